@@ -1,0 +1,21 @@
+// The five detection stages. Each prints its own progress line first, reads
+// the list that the stage before it left in the RunState and leaves its own.
+#pragma once
+
+#include "run_state.h"
+
+// Run scan: background colour into Palette, runs of other colours into PixelList.
+void FindSpriteCoordinates(RunState& run);
+
+// Run merging on X: joins runs of a row whose gap is at most SpriteDistance.
+void OrganiseCoordinatesOnX(RunState& run);
+
+// Box building: gathers the runs into 20-byte SpritePos records; releases PixelList.
+void FindSpritePositions(RunState& run);
+
+// Box fusing: one pass that fuses records near each other on X and on Y.
+void FuseSimilarSprites(RunState& run);
+
+// Compaction to 16-byte records, then the reading order into Coordinate;
+// releases SpritePos and Order.
+void PredictOrder(RunState& run);

@@ -1,0 +1,23 @@
+// Frame output: the sprite report, the frame names and the frame files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run_state.h"
+
+// Prints the numbered list of the boxes in Coordinate and the count line.
+void ReportSprites(RunState& run);
+
+// The packed decimal digits of n (above 99999999 counts as 99999999).
+uint32_t HexDec(unsigned int n);
+
+// The hexadecimal digit character of the low 4 bits of n.
+char GetASCII(int n);
+
+// "./Frames/00042.bmp"; from 100000 on the name carries every digit.
+std::string FrameFileName(int32_t frame);
+
+// Makes ./Frames and writes one 24-bit BMP per box of Coordinate. Sets
+// run.FrameFailed when a frame could not be written.
+void WriteFrames(RunState& run);

@@ -1,0 +1,4 @@
+#include "output/output.h"
+
+// Not built yet.
+void ReportSprites(RunState&) {}

@@ -1,0 +1,72 @@
+// The lists of one run of the cut, held together so that every stage takes
+// the same object and each can be driven alone from a test.
+//
+// Every list is a work buffer: a heap block of bytes (malloc/realloc), its
+// byte count `...Size` and a cursor `...Loc`. After every AdjustRam the block
+// holds Size + 1 bytes with a 0 byte at index Size. Numbers inside the lists
+// are big-endian signed 32-bit words (see work_buffer.h).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct RunState {
+    RunState() = default;
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+    ~RunState();
+
+    // Where the stages print their progress lines; the run's transcript.
+    FILE* Console = stdout;
+
+    // The chosen sheet, as the user entered it.
+    std::string FileName;
+
+    // The sheet's pixels, 4 bytes each (0, then the file's three colour
+    // bytes), top row first; BitmapLine is the byte count of one row.
+    char* Bitmap = nullptr;
+    int32_t BitmapSize = 0;
+    int32_t BitmapLoc = 0;
+    int32_t BitmapLine = 0;
+
+    // The separation distance; every comparison with it is signed.
+    int32_t SpriteDistance = 1;
+    char* SpriteDistText = nullptr;
+    int32_t SpriteDistTextLoc = 0;
+
+    // The background colour: the four bytes of the top-left pixel.
+    char* Palette = nullptr;
+    int32_t PaletteSize = 0;
+
+    // Runs of sprite pixels per row: pairs (start, end), each row closed by
+    // 0xFFFFFFFF, the list closed by 0xF0000000.
+    char* PixelList = nullptr;
+    int32_t PixelListSize = 0;
+    int32_t PixelListLoc = 0;
+
+    // Box records of 20 bytes: XStart, XEnd, YStart, YEnd, Age.
+    char* SpritePos = nullptr;
+    int32_t SpritePosSize = 0;
+    int32_t SpritePosLoc = 0;
+
+    // One band of 16-byte box records while they are put in order.
+    char* Order = nullptr;
+    int32_t OrderSize = 0;
+    int32_t OrderLoc = 0;
+
+    // The final boxes in reading order, 16 bytes each.
+    char* Coordinate = nullptr;
+    int32_t CoordinateSize = 0;
+    int32_t CoordinateLoc = 0;
+
+    // Set when a frame file could not be written.
+    bool FrameFailed = false;
+
+    int32_t SheetWidth() const { return BitmapLine / 4; }
+    int32_t SheetHeight() const { return BitmapLine == 0 ? 0 : BitmapSize / BitmapLine; }
+};
+
+// Releases a work buffer and leaves it null with Size and Loc 0.
+void ReleaseBuffer(char*& buffer, int32_t& size, int32_t& loc);
+void ReleaseBuffer(char*& buffer, int32_t& size);
