@@ -1,4 +1,163 @@
-#include "output/output.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Not built yet.
-void WriteFrames(RunState&) {}
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "output/output.h"
+#include "work_buffer.h"
+
+namespace {
+
+constexpr int32_t kBoxRecord = 16;
+constexpr uint32_t kHeaderSize = 54;
+// Bytes gathered before each write call: large enough that writing a frame
+// costs little more than the copy, small enough to stay in cache.
+constexpr size_t kChunkSize = size_t{1} << 20;
+
+struct FrameBox {
+    int32_t xStart, xEnd, yStart, yEnd;
+};
+
+bool InsideSheet(const RunState& run, const FrameBox& box) {
+    if (run.Bitmap == nullptr || run.BitmapLine <= 0) return false;
+    return 0 <= box.xStart && box.xStart <= box.xEnd && box.xEnd < run.SheetWidth() && 0 <= box.yStart &&
+           box.yStart <= box.yEnd && box.yEnd < run.SheetHeight();
+}
+
+void PutLe16(unsigned char* at, uint32_t value) {
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void PutLe32(unsigned char* at, uint32_t value) {
+    PutLe16(at, value);
+    PutLe16(at + 2, value >> 16);
+}
+
+// Writes every byte, going on after short writes and interrupted calls.
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Streams one frame file through a chunk buffer: the 54-byte header, then
+// the box's rows from the bottom row up, three colour bytes per pixel and
+// each row padded with zeros to a multiple of 4.
+class FrameFile {
+public:
+    FrameFile(int fd, unsigned char* chunk) : fd_(fd), chunk_(chunk) {}
+
+    bool Write(const RunState& run, const FrameBox& box) {
+        const uint32_t width = static_cast<uint32_t>(box.xEnd - box.xStart) + 1;
+        const uint32_t height = static_cast<uint32_t>(box.yEnd - box.yStart) + 1;
+        const uint32_t padding = width % 4;
+        const uint64_t rowBytes = uint64_t{3} * width + padding;
+        const uint64_t fileBytes = kHeaderSize + rowBytes * height;
+        if (fileBytes > UINT32_MAX) return false;  // beyond what the size fields can say
+
+        unsigned char* header = chunk_;
+        std::memset(header, 0, kHeaderSize);
+        header[0] = 'B';
+        header[1] = 'M';
+        PutLe32(header + 2, static_cast<uint32_t>(fileBytes));
+        PutLe32(header + 10, kHeaderSize);
+        PutLe32(header + 14, 40);
+        PutLe32(header + 18, width);
+        PutLe32(header + 22, height);
+        PutLe16(header + 26, 1);
+        PutLe16(header + 28, 24);
+        PutLe32(header + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
+        used_ = kHeaderSize;
+
+        const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
+        const size_t line = static_cast<size_t>(run.BitmapLine);
+        for (int32_t y = box.yEnd; y >= box.yStart; --y) {
+            const unsigned char* source = bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart);
+            size_t left = width;
+            while (left > 0) {
+                if (kChunkSize - used_ < 3 && !Flush()) return false;
+                const size_t count = std::min(left, (kChunkSize - used_) / 3);
+                unsigned char* target = chunk_ + used_;
+                for (size_t i = 0; i < count; ++i) {
+                    target[0] = source[1];
+                    target[1] = source[2];
+                    target[2] = source[3];
+                    target += 3;
+                    source += 4;
+                }
+                used_ += 3 * count;
+                left -= count;
+            }
+            if (kChunkSize - used_ < 3 && !Flush()) return false;
+            std::memset(chunk_ + used_, 0, padding);
+            used_ += padding;
+        }
+        return Flush();
+    }
+
+private:
+    bool Flush() {
+        const bool ok = WriteAll(fd_, chunk_, used_);
+        used_ = 0;
+        return ok;
+    }
+
+    int fd_;
+    unsigned char* chunk_;
+    size_t used_ = 0;
+};
+
+// Creates (or replaces) the named file and writes the frame into it. A file
+// that could not be written whole is removed again.
+bool WriteFrame(const RunState& run, const FrameBox& box, const std::string& name, unsigned char* chunk) {
+    if (!InsideSheet(run, box)) return false;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool written = FrameFile(fd, chunk).Write(run, box);
+    const bool closed = ::close(fd) == 0;
+    if (written && closed) return true;
+    ::unlink(name.c_str());
+    return false;
+}
+
+}  // namespace
+
+void WriteFrames(RunState& run) {
+    std::fputs(" -> Creating bitmap frames in the \"Frames\" folder:\n", run.Console);
+    // An existing folder is used as it is; if none can be made, every frame
+    // below fails on its own.
+    ::mkdir("./Frames", 0777);
+
+    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize]);
+    int32_t frame = 0;
+    run.CoordinateLoc = 0;
+    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecord) {
+        FrameBox box{};
+        box.xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
+        box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
+        box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        std::fprintf(run.Console, "    Writing frame %.5d...   ", frame);
+        if (WriteFrame(run, box, FrameFileName(frame), chunk.get())) {
+            std::fputs("Complete\n", run.Console);
+        } else {
+            std::fputs("Failed (Could not write the file)\n", run.Console);
+            run.FrameFailed = true;
+        }
+        ++frame;
+    }
+}

@@ -1,4 +1,29 @@
-#include "output/output.h"
+#include <cstdio>
 
-// Not built yet.
-void ReportSprites(RunState&) {}
+#include "output/output.h"
+#include "work_buffer.h"
+
+// "%.4d" is "%0.4d" without the zero flag, which printf ignores beside a
+// precision anyway: at least four digits, zero-filled, wider numbers in full.
+void ReportSprites(RunState& run) {
+    std::fputs("\n", run.Console);
+    int32_t count = 0;
+    run.CoordinateLoc = 0;
+    while (run.CoordinateSize - run.CoordinateLoc >= 16) {
+        ++count;
+        const int32_t xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
+        const int32_t xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        std::fprintf(run.Console, "  Sprite: %.4d   X Start %.4d X End %.4d\n", count, xStart, xEnd);
+        const int32_t yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
+        const int32_t yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        std::fprintf(run.Console, "                 Y Start %.4d Y End %.4d\n", yStart, yEnd);
+    }
+    const unsigned int distance = static_cast<unsigned int>(run.SpriteDistance);
+    if (count == 1) {
+        std::fprintf(run.Console,
+                     "\n -> Only 1 Sprite was found at a seperation distance of %X (Hex) pixels\n", distance);
+    } else {
+        std::fprintf(run.Console, "\n -> %d Sprites were found at a seperation distance of %X (Hex) pixels\n",
+                     count, distance);
+    }
+}
