@@ -1,0 +1,54 @@
+// Sheets for the detection tests and benchmarks: a Sheet put straight into a
+// RunState's Bitmap (as the loader leaves it, without a file), and
+// deterministic generators of random sheets.
+#pragma once
+
+#include <cstdint>
+
+#include "run_state.h"
+#include "support/bmp_builder.h"
+
+// Fills run.Bitmap, BitmapSize and BitmapLine from the sheet: 4 bytes per
+// pixel (0, blue, green, red), top row first, through AdjustRam. BitmapLoc is
+// left at 0. Any Bitmap the run held before is released.
+void PutSheet(RunState& run, const Sheet& sheet);
+
+// A small, fast random generator whose sequence is the same on every platform
+// and standard library (unlike the std distributions).
+class SheetRng {
+public:
+    explicit SheetRng(uint64_t seed) : state_(seed) {}
+    uint32_t Next();
+    // A value in [lo, hi], both inclusive; lo <= hi.
+    int32_t Range(int32_t lo, int32_t hi);
+    // True with probability num / den.
+    bool Chance(uint32_t num, uint32_t den) { return Next() % den < num; }
+
+private:
+    uint64_t state_;
+};
+
+enum class SheetKind {
+    Blobs,      // random blob shapes, some in several colours
+    VandU,      // V and U shapes whose arms meet only at the bottom
+    Chains,     // touching and near pairs and chains, on X, on Y and diagonal
+    Edges,      // sprites on every edge and in the corners
+    Dither,     // dithered and holey sprites, scattered noise
+    OneWide,    // a sheet one pixel wide
+    OneHigh,    // a sheet one pixel high
+    OneColour,  // nothing but the background
+    Mixed,      // a bit of everything, sometimes over the top-left pixel
+};
+constexpr int kSheetKindCount = 9;
+
+// A sheet of the given kind and size (width, height >= 1) drawn from seed.
+Sheet RandomSheet(uint64_t seed, SheetKind kind, int32_t width, int32_t height);
+
+// A small sheet (up to about 48 x 48) whose kind and size come from the seed;
+// every kind turns up as the seed runs through consecutive values.
+Sheet RandomSheet(uint64_t seed);
+
+// Large sheets for timing: `sprites` filled blobs and rectangles (some
+// holey) of sizes 4 to 40 scattered over the sheet; or `dots` single pixels.
+Sheet SpriteFieldSheet(uint64_t seed, int32_t width, int32_t height, int32_t sprites);
+Sheet DotSheet(uint64_t seed, int32_t width, int32_t height, int32_t dots);
