@@ -14,8 +14,6 @@
 
 #include "work_buffer.h"
 
-const char kSheetFilter[] = "24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0";
-
 void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, const char* filter, const char* defExt) {
     FileName.clear();
     ofn.Title = title;

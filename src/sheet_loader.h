@@ -29,7 +29,7 @@ constexpr uint32_t kOfnExplorer = 0x80000;
 constexpr uint32_t kOfnNoDereferenceLinks = 0x100000;
 
 // The filter list of the sheet request.
-extern const char kSheetFilter[];
+inline constexpr char kSheetFilter[] = "24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0";
 
 // Empties FileName and fills the request for choosing a sheet.
 void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, const char* filter, const char* defExt);

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "run_state.h"
+#include "sheet_loader.h"
+#include "support/bmp_builder.h"
+
+namespace {
+
+// The file bytes as an open descriptor, as the loader gets them.
+int OpenBytes(const std::string& bytes) {
+    const int fd = memfd_create("sheet", MFD_CLOEXEC);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return fd;
+}
+
+// Loads the bytes; returns the REASON ("" when loaded).
+std::string Load(RunState& run, const std::string& bytes) {
+    const int fd = OpenBytes(bytes);
+    SheetHeader header;
+    std::string reason = GetBitmapInfo(fd, header);
+    if (reason.empty()) reason = LoadSheet(run, fd, header);
+    close(fd);
+    return reason;
+}
+
+std::string BitmapBytes(const RunState& run) { return std::string(run.Bitmap, static_cast<size_t>(run.BitmapSize)); }
+
+// A 3 x 2 sheet whose file rows are, bottom row first, 01..09 and 11..19.
+std::string ThreeByTwo() {
+    std::string bytes = EncodeBmp(Sheet(3, 2));
+    const std::string rows("\x01\x02\x03\x04\x05\x06\x07\x08\x09\0\0\0"
+                           "\x11\x12\x13\x14\x15\x16\x17\x18\x19\0\0\0",
+                           24);
+    bytes.replace(54, 24, rows);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SheetLoader, ThreeByTwoSheetLoadsTopRowFirstByteForByte) {
+    RunState run;
+    ASSERT_EQ(Load(run, ThreeByTwo()), "");
+    EXPECT_EQ(run.BitmapLine, 12);
+    EXPECT_EQ(run.BitmapSize, 24);
+    EXPECT_EQ(run.BitmapLoc, 24);
+    EXPECT_EQ(BitmapBytes(run), std::string("\0\x11\x12\x13\0\x14\x15\x16\0\x17\x18\x19"
+                                            "\0\x01\x02\x03\0\x04\x05\x06\0\x07\x08\x09",
+                                            24));
+    EXPECT_EQ(run.Bitmap[24], 0);
+}
+
+TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
+    for (int32_t w = 1; w <= 5; ++w) {
+        Sheet sheet(w, 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < w; ++x) sheet.at(x, y) = {uint8_t(x), uint8_t(y), uint8_t(w)};
+        RunState run;
+        const int fd = OpenBytes(EncodeBmp(sheet));
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "");
+        EXPECT_EQ(header.padding, w % 4);
+        EXPECT_EQ(header.rowSize, 3 * w + w % 4);
+        ASSERT_EQ(LoadSheet(run, fd, header), "");
+        close(fd);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const char* p = run.Bitmap + y * run.BitmapLine + 4 * x;
+                EXPECT_EQ(std::string(p, 4), std::string({0, char(x), char(y), char(w)})) << w << " " << x << "," << y;
+            }
+    }
+}
+
+// Top-down sheets, larger information headers and a gap before the pixels
+// all load to the same Bitmap as the plain bottom-up sheet.
+TEST(SheetLoader, HeaderVariantsLoadTheSamePixels) {
+    Sheet sheet(7, 5, {1, 2, 3});
+    sheet.Fill(2, 1, 4, 3, {200, 100, 50});
+    sheet.at(6, 4) = {9, 8, 7};
+    RunState plain;
+    ASSERT_EQ(Load(plain, EncodeBmp(sheet)), "");
+    const BmpOptions variants[] = {{40, true, 0}, {108, false, 0}, {124, false, 0}, {124, true, 0}, {40, false, 10}};
+    for (const BmpOptions& options : variants) {
+        RunState run;
+        ASSERT_EQ(Load(run, EncodeBmp(sheet, options)), "") << options.infoHeaderSize;
+        EXPECT_EQ(BitmapBytes(run), BitmapBytes(plain)) << options.infoHeaderSize << " top-down " << options.topDown;
+    }
+}
+
+TEST(SheetLoader, LargeSheetIsReadInChunksAcrossRows) {
+    // Taller than one read chunk, so the rows are put in place across reads.
+    Sheet sheet(1500, 1200);
+    for (int32_t y = 0; y < sheet.height; ++y) sheet.at(y % sheet.width, y) = {uint8_t(y), uint8_t(y >> 8), 0xAB};
+    RunState run;
+    ASSERT_EQ(Load(run, EncodeBmp(sheet)), "");
+    for (int32_t y = 0; y < sheet.height; y += 97) {
+        const char* p = run.Bitmap + y * run.BitmapLine + 4 * (y % sheet.width);
+        EXPECT_EQ(std::string(p, 4), std::string({0, char(uint8_t(y)), char(y >> 8), char(0xAB)})) << y;
+    }
+}
+
+TEST(SetOFN, FillsTheRequestAndEmptiesTheName) {
+    std::string name = "left over";
+    OpenFileRequest ofn;
+    SetOFN(ofn, name, "Please select a sprite sheet (bitmap)", kSheetFilter, "bmp");
+    EXPECT_TRUE(name.empty());
+    EXPECT_EQ(ofn.File, &name);
+    EXPECT_EQ(ofn.Flags, 0x18100Eu);
+    EXPECT_STREQ(ofn.DefExt, "bmp");
+    EXPECT_EQ(std::string(kSheetFilter, sizeof kSheetFilter),
+              std::string("24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0\0", 49));
+}
