@@ -16,3 +16,10 @@ void ReferenceRunMerge(RunState& run);
 
 // Box building: PixelList -> SpritePos; releases PixelList.
 void ReferenceBoxBuild(RunState& run);
+
+// Box fusing: one pass over SpritePos, every pair compared, in place.
+void ReferenceBoxFusing(RunState& run);
+
+// Compaction to 16-byte records, then the bands, each sorted into Order by
+// insertion and appended to Coordinate; releases SpritePos and Order.
+void ReferenceOrderPrediction(RunState& run);

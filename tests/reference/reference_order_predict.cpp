@@ -1,0 +1,82 @@
+// Order prediction the slow way: the compaction word by word, then each band
+// built in Order by insertion with byte moves and appended to Coordinate.
+#include <cstdio>
+
+#include "reference/reference_stages.h"
+#include "work_buffer.h"
+
+namespace {
+
+void InsertIntoOrder(RunState& run, int32_t xStart, int32_t xEnd, int32_t yStart, int32_t yEnd) {
+    int32_t at = run.OrderSize;
+    for (int32_t loc = 0; loc < run.OrderSize; loc += 16) {
+        if (GetWord(run.Order + loc) > xStart) {
+            at = loc;
+            break;
+        }
+    }
+    const int32_t oldEnd = run.OrderSize;
+    run.OrderSize += 16;
+    AdjustRam(&run.Order, run.OrderSize);
+    for (int32_t k = oldEnd - 1; k >= at; --k) {
+        run.Order[k + 16] = run.Order[k];
+    }
+    run.OrderLoc = at;
+    WriteWord(run.Order, run.OrderLoc, xStart);
+    WriteWord(run.Order, run.OrderLoc, xEnd);
+    WriteWord(run.Order, run.OrderLoc, yStart);
+    WriteWord(run.Order, run.OrderLoc, yEnd);
+}
+
+}  // namespace
+
+void ReferenceOrderPrediction(RunState& run) {
+    // Compaction: record i's four words go from 20 * i to 16 * i.
+    const int32_t count = run.SpritePosSize / 20;
+    for (int32_t i = 1; i < count; ++i) {
+        for (int32_t w = 0; w < 4; ++w) {
+            int32_t from = 20 * i + 4 * w;
+            int32_t to = 16 * i + 4 * w;
+            const int32_t word = ReadWord(run.SpritePos, from);
+            WriteWord(run.SpritePos, to, word);
+        }
+    }
+    run.SpritePosSize = 16 * count;
+    AdjustRam(&run.SpritePos, run.SpritePosSize);
+
+    std::fputs(" -> Predicting their order\n", run.Console);
+    run.CoordinateSize = 0;
+    AdjustRam(&run.Coordinate, run.CoordinateSize);
+
+    run.SpritePosLoc = 0;
+    while (run.SpritePosLoc < run.SpritePosSize) {
+        const int32_t bound = GetWord(run.SpritePos + run.SpritePosLoc + 12);
+
+        run.OrderSize = 0;
+        AdjustRam(&run.Order, run.OrderSize);
+
+        // The opening record, then every following record that starts above the bound.
+        int32_t loc = run.SpritePosLoc;
+        do {
+            int32_t read = loc;
+            const int32_t xStart = ReadWord(run.SpritePos, read);
+            const int32_t xEnd = ReadWord(run.SpritePos, read);
+            const int32_t yStart = ReadWord(run.SpritePos, read);
+            const int32_t yEnd = ReadWord(run.SpritePos, read);
+            InsertIntoOrder(run, xStart, xEnd, yStart, yEnd);
+            loc += 16;
+        } while (loc < run.SpritePosSize && GetWord(run.SpritePos + loc + 8) < bound);
+
+        run.CoordinateLoc = run.CoordinateSize;
+        run.CoordinateSize += run.OrderSize;
+        AdjustRam(&run.Coordinate, run.CoordinateSize);
+        for (int32_t k = 0; k < run.OrderSize; ++k) {
+            run.Coordinate[run.CoordinateLoc + k] = run.Order[k];
+        }
+
+        run.SpritePosLoc = loc;
+    }
+
+    ReleaseBuffer(run.Order, run.OrderSize, run.OrderLoc);
+    ReleaseBuffer(run.SpritePos, run.SpritePosSize, run.SpritePosLoc);
+}
