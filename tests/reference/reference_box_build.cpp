@@ -1,0 +1,68 @@
+// Box building, step by step: every run is tested against every record in
+// list order, the age first; every record opened costs one resize.
+#include <cstdio>
+
+#include "reference/reference_stages.h"
+#include "work_buffer.h"
+
+namespace {
+
+bool NearOnX(int32_t start, int32_t end, int32_t xStart, int32_t xEnd, int32_t distance) {
+    const int32_t t = Diff32(start, xEnd);
+    if (t >= 0) return t <= distance;
+    const int32_t u = Diff32(xStart, end);
+    if (u < 0) return true;
+    return u <= distance;
+}
+
+}  // namespace
+
+void ReferenceBoxBuild(RunState& run) {
+    std::fputs(" -> Finding Sprite Positions\n", run.Console);
+    const int32_t distance = run.SpriteDistance;
+
+    run.SpritePosSize = 0;
+    run.SpritePosLoc = 0;
+    AdjustRam(&run.SpritePos, run.SpritePosSize);
+
+    int32_t y = 0;
+    run.PixelListLoc = 0;
+    int32_t w = ReadWord(run.PixelList, run.PixelListLoc);
+    while (w != kListEnd) {
+        while (w != kRowEnd) {
+            const int32_t start = w;
+            const int32_t end = ReadWord(run.PixelList, run.PixelListLoc);
+            bool taken = false;
+            for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += 20) {
+                char* record = run.SpritePos + run.SpritePosLoc;
+                if (GetWord(record + 16) > distance) continue;
+                const int32_t xStart = GetWord(record);
+                const int32_t xEnd = GetWord(record + 4);
+                if (!NearOnX(start, end, xStart, xEnd, distance)) continue;
+                PutWord(record, start < xStart ? start : xStart);
+                PutWord(record + 4, end > xEnd ? end : xEnd);
+                PutWord(record + 12, y);
+                PutWord(record + 16, 0);
+                taken = true;
+            }
+            if (!taken) {
+                run.SpritePosSize += 20;
+                AdjustRam(&run.SpritePos, run.SpritePosSize);
+                WriteWord(run.SpritePos, run.SpritePosLoc, start);
+                WriteWord(run.SpritePos, run.SpritePosLoc, end);
+                WriteWord(run.SpritePos, run.SpritePosLoc, y);
+                WriteWord(run.SpritePos, run.SpritePosLoc, y);
+                WriteWord(run.SpritePos, run.SpritePosLoc, 0);
+            }
+            w = ReadWord(run.PixelList, run.PixelListLoc);
+        }
+        for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += 20) {
+            char* age = run.SpritePos + run.SpritePosLoc + 16;
+            const int32_t value = GetWord(age);
+            if (value <= distance) PutWord(age, Add32(value, 1));
+        }
+        w = ReadWord(run.PixelList, run.PixelListLoc);
+        y = y + 1;
+    }
+    ReleaseBuffer(run.PixelList, run.PixelListSize, run.PixelListLoc);
+}

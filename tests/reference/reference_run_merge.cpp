@@ -1,0 +1,42 @@
+// Run merging, step by step: every join removes the 8 bytes of the end and
+// the next start by moving the whole rest of the list down, then shrinks it.
+#include <cstdio>
+
+#include "reference/reference_stages.h"
+#include "work_buffer.h"
+
+void ReferenceRunMerge(RunState& run) {
+    std::fputs(" -> Organising the co-ordinates on X\n", run.Console);
+    const int32_t distance = run.SpriteDistance;
+
+    run.PixelListLoc = 0;
+    int32_t w = ReadWord(run.PixelList, run.PixelListLoc);
+    for (;;) {
+        if (w == kListEnd) return;
+        if (w == kRowEnd) {
+            w = ReadWord(run.PixelList, run.PixelListLoc);
+            continue;
+        }
+        // w is the start of the current run.
+        for (;;) {
+            const int32_t startAt = run.PixelListLoc - 4;
+            const int32_t end = ReadWord(run.PixelList, run.PixelListLoc);
+            const int32_t next = ReadWord(run.PixelList, run.PixelListLoc);
+            if (next == kRowEnd) {
+                w = next;
+                break;
+            }
+            if (Diff32(next, end) > distance) {
+                w = next;
+                continue;
+            }
+            const int32_t removedAt = startAt + 4;
+            for (int32_t i = removedAt + 8; i < run.PixelListSize; ++i) run.PixelList[i - 8] = run.PixelList[i];
+            run.PixelListSize -= 8;
+            AdjustRam(&run.PixelList, run.PixelListSize);
+            run.PixelListLoc = startAt;
+            w = ReadWord(run.PixelList, run.PixelListLoc);
+        }
+        // w is the row terminator here; the outer loop reads past it.
+    }
+}

@@ -1,0 +1,52 @@
+// The run scan, step by step: one pixel word at a time, one resize per word.
+#include <cstdio>
+
+#include "reference/reference_stages.h"
+#include "work_buffer.h"
+
+namespace {
+
+void AppendRunWord(RunState& run, int32_t word) {
+    run.PixelListSize += 4;
+    AdjustRam(&run.PixelList, run.PixelListSize);
+    WriteWord(run.PixelList, run.PixelListLoc, word);
+}
+
+}  // namespace
+
+void ReferenceRunScan(RunState& run) {
+    std::fputs(" -> Finding Sprite Co-ordinates\n", run.Console);
+
+    run.PaletteSize += 4;
+    AdjustRam(&run.Palette, run.PaletteSize);
+    for (int i = 0; i < 4; ++i) run.Palette[i] = run.Bitmap[i];
+    int32_t paletteLoc = 0;
+    const int32_t background = ReadWord(run.Palette, paletteLoc);
+
+    run.PixelListSize = 0;
+    run.PixelListLoc = 0;
+    AdjustRam(&run.PixelList, run.PixelListSize);
+    bool inRun = false;
+
+    const int32_t rows = run.BitmapSize / run.BitmapLine;
+    const int32_t rowLength = run.BitmapLine / 4;
+    run.BitmapLoc = 0;
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < rowLength; ++x) {
+            const int32_t pixel = ReadWord(run.Bitmap, run.BitmapLoc);
+            if (pixel == background && inRun) {
+                inRun = false;
+                AppendRunWord(run, x - 1);
+            } else if (pixel != background && !inRun) {
+                inRun = true;
+                AppendRunWord(run, x);
+            }
+        }
+        if (inRun) {
+            inRun = false;
+            AppendRunWord(run, rowLength - 1);
+        }
+        AppendRunWord(run, kRowEnd);
+    }
+    AppendRunWord(run, kListEnd);
+}
