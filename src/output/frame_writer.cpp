@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,25 @@ void PutLe16(unsigned char* at, uint32_t value) {
 void PutLe32(unsigned char* at, uint32_t value) {
     PutLe16(at, value);
     PutLe16(at + 2, value >> 16);
+}
+
+// Copies the three colour bytes of each of count pixels (4 bytes each, the
+// first always 0) to target, 3 bytes per pixel. Each pixel goes out as one
+// 4-byte store whose last byte the next pixel overwrites, so target must
+// have one byte to spare behind the 3 * count bytes.
+void CopyColourBytes(unsigned char* target, const unsigned char* source, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            pixel >>= 8;
+        } else {
+            pixel <<= 8;
+        }
+        std::memcpy(target, &pixel, 4);
+        target += 3;
+        source += 4;
+    }
 }
 
 // Writes every byte, going on after short writes and interrupted calls.
@@ -91,14 +111,8 @@ public:
             while (left > 0) {
                 if (kChunkSize - used_ < 3 && !Flush()) return false;
                 const size_t count = std::min(left, (kChunkSize - used_) / 3);
-                unsigned char* target = chunk_ + used_;
-                for (size_t i = 0; i < count; ++i) {
-                    target[0] = source[1];
-                    target[1] = source[2];
-                    target[2] = source[3];
-                    target += 3;
-                    source += 4;
-                }
+                CopyColourBytes(chunk_ + used_, source, count);
+                source += 4 * count;
                 used_ += 3 * count;
                 left -= count;
             }
@@ -142,7 +156,8 @@ void WriteFrames(RunState& run) {
     // below fails on its own.
     ::mkdir("./Frames", 0777);
 
-    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize]);
+    // One byte behind the chunk for the spare byte of the last pixel's store.
+    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize + 1]);
     int32_t frame = 0;
     run.CoordinateLoc = 0;
     while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecord) {
