@@ -1,0 +1,73 @@
+// The whole detection chain, fast against literal: from a generated sheet,
+// all five stages each way, checked after fusing and at the end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "detect/stages.h"
+#include "reference/reference_stages.h"
+#include "support/box_records.h"
+#include "support/sheet_gen.h"
+
+namespace {
+
+void ExpectSameChain(const Sheet& sheet, int32_t distance) {
+    RunState fast, literal;
+    fast.SpriteDistance = literal.SpriteDistance = distance;
+    PutSheet(fast, sheet);
+    PutSheet(literal, sheet);
+    ConsoleCapture fastConsole(fast), literalConsole(literal);
+
+    FindSpriteCoordinates(fast);
+    OrganiseCoordinatesOnX(fast);
+    FindSpritePositions(fast);
+    FuseSimilarSprites(fast);
+
+    ReferenceRunScan(literal);
+    ReferenceRunMerge(literal);
+    ReferenceBoxBuild(literal);
+    ReferenceBoxFusing(literal);
+
+    ASSERT_EQ(BlockBytes(fast.SpritePos, fast.SpritePosSize), BlockBytes(literal.SpritePos, literal.SpritePosSize))
+        << "after fusing";
+    ASSERT_EQ(fast.SpritePosLoc, literal.SpritePosLoc);
+
+    PredictOrder(fast);
+    ReferenceOrderPrediction(literal);
+    ASSERT_EQ(BlockBytes(fast.Coordinate, fast.CoordinateSize),
+              BlockBytes(literal.Coordinate, literal.CoordinateSize))
+        << "Coordinate";
+    ASSERT_EQ(fast.CoordinateLoc, literal.CoordinateLoc);
+    ASSERT_EQ(fastConsole.Text(), literalConsole.Text());
+}
+
+TEST(DetectChain, SmallGeneratedSheets) {
+    const int32_t distances[] = {0, 1, 2, 3, 5, 0x1A, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u),
+                                 static_cast<int32_t>(0xFFFFFFFFu)};
+    for (uint64_t seed = 0; seed < 300; ++seed) {
+        const Sheet sheet = RandomSheet(seed);
+        for (const int32_t distance : distances) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance << ", " << sheet.width
+                                            << "x" << sheet.height);
+            ExpectSameChain(sheet, distance);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Larger sheets with many sprites, where fusing has long lists to work on and
+// order prediction forms many bands.
+TEST(DetectChain, SpriteFields) {
+    const int32_t distances[] = {0, 1, 3, 5, 9, 0x1A};
+    for (uint64_t seed = 0; seed < 6; ++seed) {
+        const Sheet sheet = seed % 2 == 0 ? SpriteFieldSheet(seed, 300, 200, 24)
+                                          : RandomSheet(seed, SheetKind::Mixed, 200, 150);
+        for (const int32_t distance : distances) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance);
+            ExpectSameChain(sheet, distance);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+}  // namespace
