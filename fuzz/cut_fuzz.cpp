@@ -1,0 +1,96 @@
+// Fuzzes the whole cut. The input is a distance line, then the sheet's bytes:
+//   "3\n" BM....
+// The sheet is loaded as the program loads it, the five detection stages
+// run, the report goes to /dev/null and the frames are written into a
+// private scratch folder. Every box must lie inside the sheet, and with the
+// boxes inside, every frame must be written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "detect/stages.h"
+#include "distance_dialog.h"
+#include "distance_parse.h"
+#include "fuzz/sheet_file.h"
+#include "output/output.h"
+#include "run_state.h"
+#include "sheet_loader.h"
+#include "work_buffer.h"
+
+namespace {
+
+// One input stays fast: larger sheets are passed over.
+constexpr int64_t kMaxPixels = 1000000;
+// Frames written per input; the writer's code is the same for every frame.
+constexpr int32_t kMaxFrames = 64;
+
+FILE* g_console = nullptr;
+
+void CheckBoxes(const RunState& run, int32_t width, int32_t height) {
+    if (run.CoordinateSize % 16 != 0) std::abort();
+    for (int32_t at = 0; at < run.CoordinateSize; at += 16) {
+        const int32_t xStart = GetWord(run.Coordinate + at), xEnd = GetWord(run.Coordinate + at + 4);
+        const int32_t yStart = GetWord(run.Coordinate + at + 8), yEnd = GetWord(run.Coordinate + at + 12);
+        if (!(0 <= xStart && xStart <= xEnd && xEnd < width && 0 <= yStart && yStart <= yEnd && yEnd < height))
+            std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A scratch folder of our own for ./Frames, in memory where possible.
+    std::string base = "/dev/shm";
+    struct stat st {};
+    if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
+    std::string dir = base + "/zuvavo-cut-fuzz-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
+    g_console = std::fopen("/dev/null", "w");
+    if (g_console == nullptr) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const void* lineEnd = std::memchr(data, '\n', size);
+    if (lineEnd == nullptr) return 0;
+    const size_t lineSize = static_cast<size_t>(static_cast<const uint8_t*>(lineEnd) - data);
+    const std::string distance(reinterpret_cast<const char*>(data), lineSize);
+    const uint8_t* sheet = data + lineSize + 1;
+    const size_t sheetSize = size - lineSize - 1;
+
+    FuzzSheetFile file(sheet, sheetSize);
+    SheetHeader header;
+    if (!GetBitmapInfo(file.fd(), header).empty()) return 0;
+    if (int64_t{header.width} * header.rows > kMaxPixels) return 0;
+
+    RunState run;
+    run.Console = g_console;
+    try {
+        if (!LoadSheet(run, file.fd(), header).empty()) std::abort();
+        // A line the dialog would refuse keeps the initial distance, so that
+        // no message is printed.
+        const HexValue parsed = ParseHexDistance(distance.data(), distance.size());
+        if (!distance.empty() && !parsed.invalid && !SpriteDistOk(run, distance)) std::abort();
+
+        FindSpriteCoordinates(run);
+        OrganiseCoordinatesOnX(run);
+        FindSpritePositions(run);
+        FuseSimilarSprites(run);
+        PredictOrder(run);
+        CheckBoxes(run, header.width, header.rows);
+        ReportSprites(run);
+        run.CoordinateSize = std::min(run.CoordinateSize, 16 * kMaxFrames);
+        WriteFrames(run);
+        if (run.FrameFailed) std::abort();  // a box inside the sheet always makes a frame
+    } catch (const MemoryLost&) {
+        return 0;
+    }
+    return 0;
+}

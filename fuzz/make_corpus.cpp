@@ -1,0 +1,129 @@
+// Writes the seed corpus of the two fuzzers:
+//   make_corpus DIR   ->   DIR/loader/*.bmp and DIR/cut/*
+// Loader seeds: small valid sheets of every header form, and one file of
+// each kind of malformed sheet that the loader refuses. Cut seeds: a
+// distance line followed by a valid sheet with a few sprites.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/bmp_builder.h"
+
+namespace {
+
+constexpr Rgb kBack{255, 255, 255};
+
+// A few sprites: two pieces a distance of 2 joins, one on the right edge,
+// one dithered, one in a second colour over the first.
+Sheet Sprites(int32_t w, int32_t h) {
+    Sheet sheet(w, h, kBack);
+    auto put = [&](int32_t x, int32_t y, Rgb c) {
+        if (x >= 0 && x < w && y >= 0 && y < h) sheet.at(x, y) = c;
+    };
+    for (int32_t y = 1; y <= 3; ++y)
+        for (int32_t x = 1; x <= 2; ++x) put(x, y, {0, 0, 200});
+    for (int32_t y = 1; y <= 2; ++y) put(5, y, {0, 0, 200});
+    for (int32_t y = 4; y < h; ++y) put(w - 1, y, {0, 150, 0});
+    for (int32_t y = 6; y < 10; ++y)
+        for (int32_t x = 2; x < 7; ++x)
+            if ((x + y) % 2 == 0) put(x, y, {10, 20, 30});
+    put(4, 8, {90, 90, 90});
+    return sheet;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    WriteFileBytes(path, bytes);
+}
+
+struct Seed {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<Seed> ValidSheets() {
+    const Sheet sprites = Sprites(12, 11);
+    Sheet onePixel(1, 1, {1, 2, 3});
+    Sheet oneWide(1, 9, kBack);
+    oneWide.at(0, 3) = oneWide.at(0, 4) = oneWide.at(0, 7) = {0, 0, 0};
+    Sheet oneHigh(10, 1, kBack);
+    oneHigh.at(2, 0) = oneHigh.at(3, 0) = oneHigh.at(8, 0) = {0, 0, 0};
+    return {
+        {"classic", EncodeBmp(sprites)},
+        {"v4-108", EncodeBmp(sprites, {108, false, 0})},
+        {"v5-124", EncodeBmp(sprites, {124, false, 0})},
+        {"top-down", EncodeBmp(sprites, {40, true, 0})},
+        {"gap-before-pixels", EncodeBmp(sprites, {40, false, 6})},
+        {"one-by-one", EncodeBmp(onePixel)},
+        {"one-wide", EncodeBmp(oneWide)},
+        {"one-high", EncodeBmp(oneHigh)},
+    };
+}
+
+std::vector<Seed> MalformedSheets() {
+    const std::string good = EncodeBmp(Sprites(5, 4));
+    auto with32 = [&](size_t offset, uint32_t value) {
+        std::string b = good;
+        PutLe32(b, offset, value);
+        return b;
+    };
+    auto with16 = [&](size_t offset, uint16_t value) {
+        std::string b = good;
+        PutLe16(b, offset, value);
+        return b;
+    };
+    std::string noBm = good;
+    noBm[0] = 'M';
+    noBm[1] = 'B';
+    std::vector<Seed> seeds = {
+        {"empty", ""},
+        {"header-cut-at-30", good.substr(0, 30)},
+        {"no-bm", noBm},
+        {"info-size-0", with32(14, 0)},
+        {"info-size-12", with32(14, 12)},
+        {"info-size-39", with32(14, 39)},
+        {"width-0", with32(18, 0)},
+        {"width-minus-1", with32(18, UINT32_MAX)},
+        {"width-int-min", with32(18, 0x80000000u)},
+        {"width-int-max", with32(18, INT_MAX)},
+        {"height-0", with32(22, 0)},
+        {"height-int-min", with32(22, 0x80000000u)},
+        {"pixels-overflow", [&] {
+             std::string b = with32(18, 40000);
+             PutLe32(b, 22, 20000);
+             return b;
+         }()},
+        {"offset-past-end", with32(10, static_cast<uint32_t>(good.size()) + 1)},
+        {"offset-inside-headers", with32(10, 20)},
+        {"rows-short-by-a-byte", good.substr(0, good.size() - 1)},
+        {"rows-short-by-a-row", good.substr(0, good.size() - 16)},
+    };
+    for (uint16_t bits : {1, 4, 8, 16, 32}) seeds.push_back({"bits-" + std::to_string(bits), with16(28, bits)});
+    for (uint32_t method = 1; method <= 6; ++method)
+        seeds.push_back({"compression-" + std::to_string(method), with32(30, method)});
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_corpus DIR\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    for (const std::string& dir : {root, root + "/loader", root + "/cut"}) mkdir(dir.c_str(), 0777);
+    for (const Seed& seed : ValidSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
+    for (const Seed& seed : MalformedSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
+    // Distances: the initial 1, none, the sample's 3, and the extremes whose
+    // signed comparisons wrap.
+    const char* distances[] = {"1", "0", "3", "7FFFFFFF", "80000000", "FFFFFFFF"};
+    for (const Seed& seed : ValidSheets())
+        for (const char* d : distances)
+            if (seed.name == "classic" || d[0] == '1' || d[0] == '3')
+                Write(root + "/cut/" + seed.name + "-d" + d, std::string(d) + "\n" + seed.bytes);
+    return 0;
+}
