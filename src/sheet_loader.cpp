@@ -143,7 +143,8 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
     // Read many file rows at a time; the spare bytes let the last pixel of a
     // chunk be loaded as one 32-bit word.
     const size_t rowSize = static_cast<size_t>(header.rowSize);
-    const size_t rowsPerChunk = std::max<size_t>(1, (size_t{4} << 20) / rowSize);
+    const size_t rowsPerChunk =
+        std::min(std::max<size_t>(1, (size_t{4} << 20) / rowSize), static_cast<size_t>(header.rows));
     std::vector<unsigned char> chunk(rowsPerChunk * rowSize + 4);
     for (int32_t first = 0; first < header.rows;) {
         const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
