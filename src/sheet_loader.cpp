@@ -102,7 +102,7 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
                       static_cast<long long>(headersEnd));
 
     const uint16_t bitCount = Le16(head + 28);
-    if (bitCount != 24) return Format("%u bits per pixel", bitCount);
+    if (bitCount != 24) return Format(bitCount == 1 ? "%u bit per pixel" : "%u bits per pixel", bitCount);
     const uint32_t compression = Le32(head + 30);
     if (compression != 0) {
         const char* name = CompressionName(compression);
