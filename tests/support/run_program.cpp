@@ -28,6 +28,7 @@ ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& optio
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(options.workDir.c_str()) != 0) _exit(126);
+        if (options.timeoutSeconds > 0) alarm(options.timeoutSeconds);  // kept across exec
         if (options.preamble.empty()) {
             execl(ZAZOVEVUR_PATH, "ZazoveVur", static_cast<char*>(nullptr));
         } else {

@@ -17,6 +17,9 @@ struct ProgramOptions {
     // Shell lines run in the child before the program starts (ulimit and the
     // like); empty runs the program directly.
     std::string preamble;
+    // Above 0: the program is ended by SIGALRM after this many seconds, so
+    // that a run that hangs fails its test instead of stalling the suite.
+    unsigned timeoutSeconds = 0;
 };
 
 ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& options = {});
