@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Turns the measurements of bench/run.sh into the results table.
+
+usage: report.py DATA_DIR [RESULTS.md]
+
+DATA_DIR holds runs.txt (one line per timed run of the cut or the floor) and
+the stages-*.json files of bench_stages. The table goes to stdout and, when a
+path is given, into that file; whatever the file holds below the line
+"<!-- notes -->" is kept.
+"""
+import datetime
+import glob
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+
+STAGES = ["load", "scan", "merge", "build", "fuse", "order", "report", "write"]
+DETECT = ["scan", "merge", "build", "fuse", "order"]
+SHEET_ORDER = ["S", "M", "L", "dots", "dense"]
+NOTES = "<!-- notes -->"
+
+
+def read_runs(path):
+    runs = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 7:
+                continue
+            sheet, dist, width, height, found, kind = parts[:6]
+            values = dict(p.split("=", 1) for p in parts[6:])
+            key = (sheet, dist)
+            entry = runs.setdefault(key, {"width": int(width), "height": int(height), "found": found,
+                                          "cut": [], "floor": []})
+            entry[kind].append(values)
+    return runs
+
+
+def median(values, field, scale=1.0):
+    return statistics.median(float(v[field]) for v in values) * scale
+
+
+def read_stages(data):
+    stages = {}
+    for path in glob.glob(os.path.join(data, "stages-*.json")):
+        with open(path) as f:
+            doc = json.load(f)
+        for b in doc.get("benchmarks", []):
+            if b.get("aggregate_name") != "median" and b.get("run_type") == "aggregate":
+                continue
+            name = b.get("run_name", b["name"])
+            sheet, dist, stage = name.split("/")[:3]
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+            stages.setdefault((sheet, dist[1:]), {})[stage] = b["real_time"] * scale
+    return stages
+
+
+def machine():
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    try:
+        compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    except (OSError, IndexError):
+        compiler = "unknown"
+    return [
+        f"- CPU: {cpu}, {os.cpu_count()} logical cores",
+        f"- Compiler: {compiler}, Release (-O3)",
+        f"- Kernel: {platform.system()} {platform.release()}",
+        f"- Date: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}",
+    ]
+
+
+def sort_key(key):
+    sheet, dist = key
+    return (SHEET_ORDER.index(sheet) if sheet in SHEET_ORDER else 99, int(dist, 16))
+
+
+def main():
+    data = sys.argv[1]
+    out_path = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
+    runs = read_runs(os.path.join(data, "runs.txt"))
+    stages = read_stages(data)
+    keys = sorted(runs, key=sort_key)
+    count = max((len(r["cut"]) for r in runs.values()), default=0)
+
+    lines = ["# Benchmark results", "", "Made by `bash bench/run.sh`; every figure is the median of "
+             f"{count} runs on this machine, the frames written to tmpfs (/dev/shm).", ""]
+    lines += machine()
+    lines += ["", "## Whole run: the cut against the floor", "",
+              "| sheet | D | pixels | MP | frames | cut wall ms | cut CPU ms | cut peak MiB | memory bound MiB "
+              "| floor wall ms | floor CPU ms | floor peak MiB | cut / floor |",
+              "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    rows = {}
+    for key in keys:
+        r = runs[key]
+        mp = r["width"] * r["height"] / 1e6
+        cut_wall = median(r["cut"], "wall", 1e3)
+        floor_wall = median(r["floor"], "wall", 1e3)
+        peak = median(r["cut"], "maxrss_kb", 1 / 1024)
+        bound = (2.2 * 4 * r["width"] * r["height"]) / 2**20 + 32
+        rows[key] = dict(mp=mp, cut=cut_wall, floor=floor_wall, peak=peak, bound=bound)
+        lines.append(f"| {key[0]} | {key[1]} | {r['width']} x {r['height']} | {mp:.1f} | {r['found']} "
+                     f"| {cut_wall:.1f} | {median(r['cut'], 'cpu', 1e3):.1f} | {peak:.1f} | {bound:.1f} "
+                     f"| {floor_wall:.1f} | {median(r['floor'], 'cpu', 1e3):.1f} "
+                     f"| {median(r['floor'], 'maxrss_kb', 1 / 1024):.1f} | {cut_wall / floor_wall:.2f} |")
+
+    lines += ["", "## Stages over the library (bench_stages), ms", "",
+              "| sheet | D | " + " | ".join(STAGES) + " | detection | detection ms/MP |",
+              "|---|---|" + "---|" * (len(STAGES) + 2)]
+    for key in keys:
+        st = stages.get(key, {})
+        detect = sum(st.get(s, 0.0) for s in DETECT)
+        rows[key]["detect_mp"] = detect / rows[key]["mp"] if st else None
+        cells = " | ".join(f"{st[s]:.2f}" if s in st else "-" for s in STAGES)
+        lines.append(f"| {key[0]} | {key[1]} | {cells} | {detect:.2f} | "
+                     f"{rows[key]['detect_mp']:.3f} |" if st else f"| {key[0]} | {key[1]} | {cells} | - | - |")
+
+    lines += ["", "## Stages, ms per megapixel", "",
+              "| sheet | D | " + " | ".join(STAGES) + " |", "|---|---|" + "---|" * len(STAGES)]
+    for key in keys:
+        st = stages.get(key, {})
+        mp = rows[key]["mp"]
+        lines.append(f"| {key[0]} | {key[1]} | " +
+                     " | ".join(f"{st[s] / mp:.3f}" if s in st else "-" for s in STAGES) + " |")
+
+    def verdict(ok):
+        return "met" if ok else "**missed**"
+
+    lines += ["", "## Targets", ""]
+    for key in keys:
+        if key[0] in ("M", "L", "dots", "dense"):
+            ratio = rows[key]["cut"] / rows[key]["floor"]
+            lines.append(f"- cut / floor <= 1.3 on {key[0]} D {key[1]}: {ratio:.2f}, {verdict(ratio <= 1.3)}")
+    for key in keys:
+        limit = {"M": 1.5, "L": 1.5, "dots": 3.0, "dense": 3.0}.get(key[0])
+        if limit is not None and rows[key].get("detect_mp") is not None:
+            v = rows[key]["detect_mp"]
+            lines.append(f"- detection <= {limit} ms/MP on {key[0]} D {key[1]}: {v:.3f}, {verdict(v <= limit)}")
+    for key in keys:
+        if key[0] == "L" and ("M", key[1]) in rows:
+            ratio = rows[key]["cut"] / rows[("M", key[1])]["cut"]
+            lines.append(f"- L / M wall <= 4.4 at D {key[1]}: {ratio:.2f}, {verdict(ratio <= 4.4)}")
+    for key in keys:
+        r = rows[key]
+        lines.append(f"- peak <= 2.2 x 4 B/pixel + 32 MiB on {key[0]} D {key[1]}: {r['peak']:.1f} of "
+                     f"{r['bound']:.1f} MiB, {verdict(r['peak'] <= r['bound'])}")
+
+    text = "\n".join(lines) + "\n"
+    sys.stdout.write(text)
+    if out_path:
+        notes = ""
+        if os.path.exists(out_path):
+            with open(out_path) as f:
+                old = f.read()
+            if NOTES in old:
+                notes = old[old.index(NOTES):]
+        with open(out_path, "w") as f:
+            f.write(text + ("\n" + notes if notes else ""))
+
+
+if __name__ == "__main__":
+    main()

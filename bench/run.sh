@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The whole benchmark in one command: builds Release, makes the sheets once,
+# runs the program through its script input on every sheet with the frames
+# on tmpfs, beside the floor, then the per-stage timings; prints the table and
+# writes it to bench/RESULTS.md.
+#
+#   bash bench/run.sh
+#
+# Settings from the environment:
+#   SHEETS="S M L dots dense"   which sheets
+#   DISTANCES="1 3"             separation distances (hexadecimal)
+#   RUNS=5                      timed runs of the cut and of the floor
+#   ZUVAVO_BENCH_BUILD=...      build folder (default build-bench)
+#   ZUVAVO_BENCH_TMP=/dev/shm   where sheets and frames live while running
+#   RESULTS=bench/RESULTS.md    where the table goes ("" for nowhere)
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
+sheets="${SHEETS:-S M L dots dense}"
+distances="${DISTANCES:-1 3}"
+runs="${RUNS:-5}"
+results="${RESULTS-$top/bench/RESULTS.md}"
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
+  -DZUVAVO_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+bin="$build/bench"
+cut="$build/ZazoveVur"
+[ -x "$bin/bench_stages" ] || { echo "bench/run.sh: bench_stages was not built (Google Benchmark missing?)" >&2; exit 1; }
+
+# Sheets are kept under the build folder, keyed by the generator's source,
+# and made only when missing.
+key="$(sha256sum "$top/bench/make_bench_sheet.cpp" | cut -c1-12)"
+cache="$build/sheets/$key"
+mkdir -p "$cache"
+for s in $sheets; do
+  if [ ! -s "$cache/$s.bmp" ] || [ ! -s "$cache/$s.count" ]; then
+    echo "making sheet $s" >&2
+    "$bin/make_bench_sheet" "$s" "$cache/$s.bmp.part" > "$cache/$s.count.part"
+    mv "$cache/$s.bmp.part" "$cache/$s.bmp"
+    mv "$cache/$s.count.part" "$cache/$s.count"
+  fi
+done
+
+work="$(mktemp -d "${ZUVAVO_BENCH_TMP:-/dev/shm}/zuvavo-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/cut" "$work/floor" "$work/stages" "$work/data"
+data="$work/data"
+: > "$data/runs.txt"
+
+for s in $sheets; do
+  cp "$cache/$s.bmp" "$work/sheet.bmp"
+  expected="$(cat "$cache/$s.count")"
+  read -r width height < <(od -An -tu4 -j18 -N8 "$work/sheet.bmp")
+  for d in $distances; do
+    echo "sheet $s (${width} x ${height}), distance $d" >&2
+    printf '%s\n%s\n' "$work/sheet.bmp" "$d" > "$data/input.txt"
+
+    # One untimed run: warms the page cache and gives the boxes for the floor.
+    rm -rf "$work/cut/Frames"
+    (cd "$work/cut" && "$cut" < "$data/input.txt" > "$data/transcript.txt")
+    found="$(sed -n 's/^ -> \([0-9]*\) Sprites were found.*/\1/p; s/^ -> Only 1 Sprite was found.*/1/p' "$data/transcript.txt")"
+    if [ "$found" != "$expected" ]; then
+      echo "  note: the cut found $found sprites, $expected were drawn" >&2
+    fi
+    sed -n 's/.*X Start \([0-9]*\) X End \([0-9]*\)$/\1 \2/p' "$data/transcript.txt" > "$data/x.txt"
+    sed -n 's/.*Y Start \([0-9]*\) Y End \([0-9]*\)$/\1 \2/p' "$data/transcript.txt" > "$data/y.txt"
+    paste -d' ' "$data/x.txt" "$data/y.txt" > "$data/boxes.txt"
+
+    # Cut and floor take turns, so that both see the same machine.
+    for ((i = 0; i < runs; ++i)); do
+      rm -rf "$work/cut/Frames" "$work/floor/Frames"
+      m="$("$bin/bench_measure" -C "$work/cut" -i "$data/input.txt" -o "$data/transcript.txt" -- "$cut")"
+      echo "$s $d $width $height $found cut $m" >> "$data/runs.txt"
+      m="$("$bin/bench_measure" -C "$work/floor" -o /dev/null -- "$bin/bench_floor" "$work/sheet.bmp" "$data/boxes.txt")"
+      echo "$s $d $width $height $found floor $m" >> "$data/runs.txt"
+    done
+    rm -rf "$work/cut/Frames" "$work/floor/Frames"
+
+    "$bin/bench_stages" --sheet="$work/sheet.bmp" --distance="$d" --label="$s" --frames-dir="$work/stages" \
+      --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+      --benchmark_out="$data/stages-$s-$d.json" --benchmark_out_format=json > /dev/null
+  done
+  rm -f "$work/sheet.bmp"
+done
+
+python3 "$top/bench/report.py" "$data" "$results"
