@@ -1,6 +1,7 @@
 #include "sheet_loader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int64_t kFileHeaderSize = 14;
 constexpr int64_t kMinInfoSize = 40;
+constexpr size_t kChunkBytes = size_t{1} << 20;
 
 uint32_t Le32(const unsigned char* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
@@ -134,17 +136,67 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
     return "";
 }
 
+namespace {
+
+// Asks for the block to be backed by 2 MiB pages where it can be: a large
+// sheet then takes hundreds of page faults instead of a hundred thousand,
+// and releasing it is as quick. Only a hint; nothing changes when it fails.
+void AdviseLargePages(char* block, size_t size) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (begin + size) & ~(kLargePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+// One file row of 3-byte pixels into Bitmap's 4-byte pixels: 0, then blue,
+// green, red as they stand in the file. src must have 4 readable bytes past
+// the last pixel's first byte.
+void ConvertRow(const unsigned char* src, char* dst, int32_t width) {
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels from three 32-bit loads.
+        for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
+            uint32_t w[3];
+            std::memcpy(w, src, 12);
+            const uint32_t out[4] = {w[0] << 8, ((w[0] >> 24) << 8) | (w[1] << 16),
+                                     ((w[1] >> 8) & 0x00FFFF00u) | (w[2] << 24), w[2] & 0xFFFFFF00u};
+            std::memcpy(dst, out, 16);
+        }
+    }
+    for (; x < width; ++x, src += 3, dst += 4) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint32_t bgr;
+            std::memcpy(&bgr, src, 4);
+            const uint32_t stored = (bgr & 0x00FFFFFFu) << 8;
+            std::memcpy(dst, &stored, 4);
+        } else {
+            dst[0] = 0;
+            std::memcpy(dst + 1, src, 3);
+        }
+    }
+}
+
+}  // namespace
+
 std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
     run.BitmapLine = 4 * header.width;
     run.BitmapSize = run.BitmapLine * header.rows;
     AdjustRam(&run.Bitmap, run.BitmapSize);
+    AdviseLargePages(run.Bitmap, static_cast<size_t>(run.BitmapSize));
     run.BitmapLoc = 0;
 
-    // Read many file rows at a time; the spare bytes let the last pixel of a
-    // chunk be loaded as one 32-bit word.
+    // Read many file rows at a time, into a chunk small enough to stay in
+    // the processor's cache while it is converted; the spare bytes let the
+    // last pixel of a chunk be loaded as one 32-bit word.
     const size_t rowSize = static_cast<size_t>(header.rowSize);
     const size_t rowsPerChunk =
-        std::min(std::max<size_t>(1, (size_t{4} << 20) / rowSize), static_cast<size_t>(header.rows));
+        std::min(std::max<size_t>(1, kChunkBytes / rowSize), static_cast<size_t>(header.rows));
     std::vector<unsigned char> chunk(rowsPerChunk * rowSize + 4);
     for (int32_t first = 0; first < header.rows;) {
         const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
@@ -155,20 +207,8 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
             const int32_t fileRow = first + r;
             // A bottom-up sheet stores its top row last.
             const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
-            const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
-            char* dst = run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine);
-            for (int32_t x = 0; x < header.width; ++x, src += 3, dst += 4) {
-                // 0, then blue, green, red as they stand in the file.
-                if constexpr (std::endian::native == std::endian::little) {
-                    uint32_t bgr;
-                    std::memcpy(&bgr, src, 4);
-                    const uint32_t stored = (bgr & 0x00FFFFFFu) << 8;
-                    std::memcpy(dst, &stored, 4);
-                } else {
-                    dst[0] = 0;
-                    std::memcpy(dst + 1, src, 3);
-                }
-            }
+            ConvertRow(chunk.data() + static_cast<size_t>(r) * rowSize,
+                       run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine), header.width);
         }
         first += count;
     }
