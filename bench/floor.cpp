@@ -10,6 +10,7 @@
 // BOXES.txt holds one box a line: "XStart XEnd YStart YEnd", rows counted
 // from the top as the cut reports them.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,26 @@ struct Box {
     int32_t x0, x1, y0, y1;
 };
 
-bool ReadWhole(const char* path, std::vector<unsigned char>& into) {
+// The same hint the loader gives for its pixel block: 2 MiB pages where the
+// kernel has them, so that neither side pays for page faults the other
+// does not.
+void AdviseLargePages(unsigned char* block, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (begin + size) & ~(kLargePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+struct Buffer {
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+    ~Buffer() { std::free(bytes); }
+    unsigned char* data() const { return bytes; }
+    unsigned char& operator[](size_t i) const { return bytes[i]; }
+};
+
+bool ReadWhole(const char* path, Buffer& into) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -34,16 +54,22 @@ bool ReadWhole(const char* path, std::vector<unsigned char>& into) {
         close(fd);
         return false;
     }
-    into.resize(static_cast<size_t>(st.st_size));
+    into.size = static_cast<size_t>(st.st_size);
+    into.bytes = static_cast<unsigned char*>(std::malloc(into.size + 1));
+    if (!into.bytes) {
+        close(fd);
+        return false;
+    }
+    AdviseLargePages(into.bytes, into.size);
     size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t got = read(fd, into.data() + done, into.size() - done);
+    while (done < into.size) {
+        const ssize_t got = read(fd, into.data() + done, into.size - done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<size_t>(got);
     }
     close(fd);
-    return done == into.size();
+    return done == into.size;
 }
 
 uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
@@ -56,10 +82,10 @@ void Put32(unsigned char* p, uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
-std::vector<Box> ParseBoxes(const std::vector<unsigned char>& text) {
+std::vector<Box> ParseBoxes(const Buffer& text) {
     std::vector<Box> boxes;
     const char* p = reinterpret_cast<const char*>(text.data());
-    const char* end = p + text.size();
+    const char* end = p + text.size;
     int32_t v[4];
     int n = 0;
     while (p < end) {
@@ -85,8 +111,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_floor SHEET.bmp BOXES.txt\n");
         return 2;
     }
-    std::vector<unsigned char> sheet, boxText;
-    if (!ReadWhole(argv[1], sheet) || sheet.size() < 54 || !ReadWhole(argv[2], boxText)) {
+    Buffer sheet, boxText;
+    if (!ReadWhole(argv[1], sheet) || sheet.size < 54 || !ReadWhole(argv[2], boxText)) {
         std::fprintf(stderr, "bench_floor: cannot read the inputs\n");
         return 1;
     }
@@ -94,7 +120,7 @@ int main(int argc, char** argv) {
     const int32_t height = static_cast<int32_t>(Le32(&sheet[22]));
     const size_t offset = Le32(&sheet[10]);
     const size_t fileRow = size_t(width) * 3 + size_t(width) % 4;
-    if (width < 1 || height < 1 || offset + fileRow * size_t(height) > sheet.size()) {
+    if (width < 1 || height < 1 || offset + fileRow * size_t(height) > sheet.size) {
         std::fprintf(stderr, "bench_floor: not a bottom-up 24-bit sheet\n");
         return 1;
     }
