@@ -3,13 +3,12 @@
 // terminator, and the list ends with the list terminator.
 //
 // Pixels are compared as whole 32-bit values straight from Bitmap, several at
-// a time where the processor allows; the words are gathered in a growing
-// vector and the list is set with a single resize at the end.
+// a time where the processor allows; the words go straight into PixelList,
+// which grows by doubling and is trimmed to the list at the end.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,6 +65,46 @@ inline uint32_t BigEndian(int32_t value) {
     return stored;
 }
 
+// Appends words straight into PixelList. The block doubles whenever it is
+// full, so a long list costs a few dozen resizes, and a block that large
+// grows in place by remapping its pages rather than by copying them; at the
+// end it is trimmed to the list. No second copy of the list is ever held.
+class ListWriter {
+public:
+    explicit ListWriter(RunState& run, size_t words) : run_(run) { Reserve(words); }
+
+    void Put(uint32_t stored) {
+        if (used_ == capacity_) Reserve(capacity_ * 2);
+        std::memcpy(run_.PixelList + 4 * used_, &stored, 4);
+        ++used_;
+    }
+
+    void Finish() {
+        run_.PixelListSize = static_cast<int32_t>(4 * used_);
+        AdjustRam(&run_.PixelList, run_.PixelListSize);
+        run_.PixelListLoc = run_.PixelListSize;
+    }
+
+private:
+    // A list too long for the 32-bit byte count cannot be held; AdjustRam
+    // reports it as memory it could not get.
+    void Reserve(size_t words) {
+        constexpr size_t kMostWords = static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1) / 4;
+        if (words > kMostWords) words = kMostWords;
+        if (words <= used_) {
+            run_.PixelListSize = -1;
+            AdjustRam(&run_.PixelList, run_.PixelListSize);
+        }
+        run_.PixelListSize = static_cast<int32_t>(4 * words);
+        AdjustRam(&run_.PixelList, run_.PixelListSize);
+        capacity_ = words;
+    }
+
+    RunState& run_;
+    size_t used_ = 0;
+    size_t capacity_ = 0;
+};
+
 }  // namespace
 
 void FindSpriteCoordinates(RunState& run) {
@@ -80,31 +119,21 @@ void FindSpriteCoordinates(RunState& run) {
     const int32_t rowLength = run.BitmapLine / 4;
     const uint32_t rowEnd = BigEndian(kRowEnd);
 
-    std::vector<uint32_t> words;
-    words.reserve(static_cast<size_t>(rows) * 3 + 1);
+    ListWriter words(run, static_cast<size_t>(rows) * 3 + 1);
     const char* row = run.Bitmap;
     for (int32_t y = 0; y < rows; ++y, row += run.BitmapLine) {
         int32_t x = 0;
         for (;;) {
             x = SkipBackground(row, x, rowLength, background);
             if (x == rowLength) break;
-            words.push_back(BigEndian(x));
+            words.Put(BigEndian(x));
             x = SkipSprite(row, x + 1, rowLength, background);
-            words.push_back(BigEndian(x - 1));
+            words.Put(BigEndian(x - 1));
             if (x == rowLength) break;
         }
-        words.push_back(rowEnd);
+        words.Put(rowEnd);
     }
-    words.push_back(BigEndian(kListEnd));
+    words.Put(BigEndian(kListEnd));
     run.BitmapLoc = run.BitmapSize;
-
-    // A list too long for the 32-bit byte count cannot be held; AdjustRam
-    // reports it as memory it could not get.
-    const size_t bytes = words.size() * 4;
-    run.PixelListSize = bytes <= static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1)
-                            ? static_cast<int32_t>(bytes)
-                            : -1;
-    AdjustRam(&run.PixelList, run.PixelListSize);
-    std::memcpy(run.PixelList, words.data(), bytes);
-    run.PixelListLoc = run.PixelListSize;
+    words.Finish();
 }
