@@ -42,10 +42,16 @@ void ShowSpriteDistDialog(RunState& run) {
         }
         return;
     }
-    std::fprintf(stderr, "\n %s\n  %s\n  %s\n", dialog64::kCaption, dialog64::kLabel1, dialog64::kLabel2);
+    PromptArea dialog;  // nothing of it is left when it closes
+    dialog.Line("");
+    dialog.Line(std::string("   == ") + dialog64::kCaption + " ==");
+    dialog.Line(std::string("   ") + dialog64::kLabel1);
+    dialog.Line(std::string("   ") + dialog64::kLabel2);
+    dialog.Line(std::string("   [") + dialog64::kOkButton + "] press Enter");
     std::string field = dialog64::kInitialText;
-    const std::string prompt = std::string("  ") + dialog64::kFieldPrefix + " ";
+    const std::string prompt = std::string("   ") + dialog64::kFieldPrefix;
     for (;;) {
+        PromptArea fieldRow;  // drawn again, holding the text as left, after a message
         auto entry = EditLine(prompt, field, Completion::None);
         field = entry.value_or("");
         if (SpriteDistOk(run, field)) return;

@@ -1,6 +1,7 @@
 #include "platform/message_box.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/line_input.h"
 
@@ -9,7 +10,9 @@ void ShowMessageBox(const char* text, const char* caption) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return;
     }
-    // At a terminal the box waits, as a modal box does, until it is acknowledged.
-    std::fprintf(stderr, "\n [%s] %s\n", caption, text);
-    EditLine(" [OK] press Enter ", "", Completion::None);
+    PromptArea box;
+    box.Line(std::string("   == ") + caption + " ==");
+    box.Line(std::string("   ") + text);
+    box.Line("   [OK] press any key");
+    WaitForKey();
 }

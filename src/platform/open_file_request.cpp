@@ -25,6 +25,19 @@ bool HasExtension(const std::string& path) {
     return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
 }
 
+// Why an entry cannot be taken, or "" when it can. `path` gets the default
+// extension when the name has none and only the extended file exists.
+std::string Refusal(const OpenFileRequest& ofn, std::string& path) {
+    if (ofn.DefExt != nullptr && !HasExtension(path) && !Exists(path)) {
+        const std::string withExt = path + "." + ofn.DefExt;
+        if (Exists(withExt)) path = withExt;
+    }
+    if ((ofn.Flags & kOfnFileMustExist) == 0) return "";
+    if (!Exists(path)) return "File not found; check the name.";
+    if (IsFolder(path)) return "This is a folder; choose a file in it.";
+    return "";
+}
+
 }  // namespace
 
 void GetOpenFileName(OpenFileRequest& ofn) {
@@ -34,20 +47,22 @@ void GetOpenFileName(OpenFileRequest& ofn) {
         if (auto line = ReadScriptLine()) file = *line;
         return;
     }
-    std::fprintf(stderr, "\n %s\n [%s]\n", ofn.Title, ofn.Filter);
+    PromptArea request;  // erased when the request closes
+    request.Line(std::string("   == ") + ofn.Title + " ==");
+    request.Line(std::string("   Files of type: ") + (ofn.Filter != nullptr ? ofn.Filter : ""));
+    request.Hint("   Tab completes, Enter opens, an empty name cancels.");
+    std::string refusal, entered;
     for (;;) {
-        auto entry = EditLine(" File name: ", "", Completion::FileNames);
+        PromptArea field;  // the last refusal and the name, drawn again for each try
+        if (!refusal.empty()) field.Line("   " + refusal);
+        auto entry = EditLine("   File name: ", LineEditing() ? entered : "", Completion::SheetNames);
         if (!entry || entry->empty()) return;  // cancel
         std::string path = *entry;
-        if (ofn.DefExt != nullptr && !HasExtension(path) && !Exists(path)) {
-            const std::string withExt = path + "." + ofn.DefExt;
-            if (Exists(withExt)) path = withExt;
+        refusal = Refusal(ofn, path);
+        if (refusal.empty()) {
+            file = path;
+            return;
         }
-        if ((ofn.Flags & kOfnFileMustExist) != 0 && (!Exists(path) || IsFolder(path))) {
-            std::fprintf(stderr, " %s: %s\n", path.c_str(), Exists(path) ? "this is a folder; choose a file" : "file not found; check the name");
-            continue;
-        }
-        file = path;
-        return;
+        entered = *entry;
     }
 }

@@ -1,0 +1,352 @@
+// The program at a real terminal: tmux gives it a pane of its own, the test
+// types with send-keys and reads the screen with capture-pane. Each run ends
+// with the screen compared, line for line, with the transcript that a script
+// run of the same sheet and distance prints: the prompts must leave nothing
+// behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+// Splits text into lines without their trailing blanks; empty lines at the
+// end are dropped (the screen's unused rows, the transcript's last line end).
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::string Joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+bool TmuxMissing() { return std::system("tmux -V >/dev/null 2>&1") != 0; }
+
+// A tmux server of the test's own with one pane running `command` in `dir`.
+class Pane {
+public:
+    Pane(const std::string& dir, int width, int height, const std::string& command) {
+        static std::atomic<int> count{0};
+        socket_ = "zuvavo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+        const std::string config = dir + "/tmux.conf";
+        FILE* file = std::fopen(config.c_str(), "w");
+        if (file != nullptr) {
+            std::fputs("set -g history-limit 10000\nset -g status off\n"
+                       "set -g default-shell /bin/sh\n",
+                       file);
+            std::fclose(file);
+        }
+        tmux_ = "tmux -L " + socket_ + " -f " + Quote(config);
+        // The shell stays as the program's parent and keeps its exit status.
+        statusFile_ = dir + "/exit-status";
+        const std::string program =
+            "env INPUTRC=/dev/null " + Quote(ZAZOVEVUR_PATH) + "; echo $? > " + Quote(statusFile_ + ".part") +
+            " && mv " + Quote(statusFile_ + ".part") + " " + Quote(statusFile_);
+        const std::string line = command.empty() ? program : command + "; " + program;
+        Capture(tmux_ + " new-session -d -s z -x " + std::to_string(width) + " -y " + std::to_string(height) +
+                " -c " + Quote(dir) + " " + Quote(line) + " 2>&1");
+    }
+    ~Pane() { Capture(tmux_ + " kill-server 2>&1"); }
+
+    void Keys(const std::string& keys) { Capture(tmux_ + " send-keys -t z " + keys + " 2>&1"); }
+    void Type(const std::string& text) { Capture(tmux_ + " send-keys -t z -l " + Quote(text) + " 2>&1"); }
+
+    // Everything the pane shows, its scrolled-off history included, with
+    // wrapped rows joined into the lines that were written.
+    Lines Screen() { return SplitLines(Capture(tmux_ + " capture-pane -p -J -S - -t z 2>/dev/null")); }
+
+    bool WaitUntil(const std::function<bool(const std::string&)>& done) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline) {
+            if (done(Joined(Screen()))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool WaitFor(const std::string& text) {
+        return WaitUntil([&](const std::string& screen) { return screen.find(text) != std::string::npos; });
+    }
+    bool WaitGone(const std::string& text) {
+        return WaitUntil([&](const std::string& screen) { return screen.find(text) == std::string::npos; });
+    }
+
+    // Presses Enter at the final prompt until the program has ended; its exit
+    // status, or -1 when it does not end.
+    int Exit() {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        auto lastPress = Clock::now() - std::chrono::seconds(1);
+        while (Clock::now() < deadline) {
+            FILE* file = std::fopen(statusFile_.c_str(), "r");
+            int status = -1;
+            if (file != nullptr) {
+                const bool read = std::fscanf(file, "%d", &status) == 1;
+                std::fclose(file);
+                if (read) return status;
+            }
+            if (Clock::now() - lastPress > std::chrono::milliseconds(300)) {
+                Keys("Enter");  // typed-ahead keys are discarded by the prompt, so press again until it ends
+                lastPress = Clock::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    std::string socket_;
+    std::string tmux_;
+    std::string statusFile_;
+};
+
+const std::string kTitle = "Please select a sprite sheet (bitmap)";
+const std::string kFilter = "24-Bit Bitmap (*.bmp)";
+const std::string kLabel = "Please type in a ''Sprite Seperation Distance'' of your sprites";
+const std::string kFinal = "Press enter key to exit...";
+const std::string kEmpty = "Please type in a sprite seperation distance";
+const std::string kNotHex = "The value you typed is not a hexadecimal value (use only digits from 0 to F)";
+
+class TerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TmuxMissing()) GTEST_SKIP() << "tmux is not installed";
+        dir_ = MakeTempDir();
+        std::filesystem::copy_file(SourcePath("samples/sheet.bmp"), dir_ + "/sheet.bmp");
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    // What a script run with this input prints, and its exit status.
+    static ProgramResult Expected(const std::string& input) {
+        const std::string dir = MakeTempDir();
+        std::filesystem::copy_file(SourcePath("samples/sheet.bmp"), dir + "/sheet.bmp");
+        ProgramResult result = RunZazoveVur(input, {dir, ""});
+        std::filesystem::remove_all(dir);
+        return result;
+    }
+
+    // Waits for the final prompt, compares the whole screen with `before`
+    // followed by the transcript, and ends the program.
+    void ExpectTranscript(Pane& pane, const ProgramResult& expected, const Lines& before = {}) {
+        ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
+        Lines want = before;
+        for (const std::string& line : SplitLines(expected.out)) want.push_back(line);
+        EXPECT_EQ(Joined(pane.Screen()), Joined(want));
+        EXPECT_EQ(pane.Exit(), expected.status);
+    }
+
+    // At the distance prompt: takes the field as it stands.
+    static void AcceptDistance(Pane& pane) {
+        ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+        pane.Keys("Enter");
+    }
+
+    std::string dir_;
+};
+
+TEST_F(TerminalRun, FullRunWithTheSheetNameCompletedByTab) {
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+    const std::string request = Joined(pane.Screen());
+    EXPECT_NE(request.find(" Bitmap:\n"), std::string::npos) << request;
+    EXPECT_NE(request.find(kTitle), std::string::npos) << request;
+    EXPECT_NE(request.find(kFilter), std::string::npos) << request;
+    pane.Type("sh");
+    pane.Keys("Tab");
+    ASSERT_TRUE(pane.WaitFor("File name: sheet.bmp")) << Joined(pane.Screen());
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor(kLabel)) << Joined(pane.Screen());
+    const std::string dialog = Joined(pane.Screen());
+    EXPECT_NE(dialog.find(" Bitmap:  \"sheet.bmp\"\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("Zuvavo ==\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("(It must be a Hexadecimal value, maximum of 8 digits)"), std::string::npos) << dialog;
+    AcceptDistance(pane);
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+}
+
+TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
+    for (const char* name : {"a1.bmp", "a2.BMP", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
+    std::filesystem::create_directory(dir_ + "/art");
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Type("a");
+    pane.Keys("Tab Tab");
+    ASSERT_TRUE(pane.WaitFor("a1.bmp")) << Joined(pane.Screen());
+    const std::string offered = Joined(pane.Screen());
+    EXPECT_NE(offered.find("a2.BMP"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("art/"), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("a.txt"), std::string::npos) << "a sheet or folder matches, so other files are not offered";
+    pane.Keys("C-u");
+    pane.Type("no");
+    pane.Keys("Tab");  // nothing but a text file matches: it is completed all the same
+    ASSERT_TRUE(pane.WaitFor("File name: notes.txt")) << Joined(pane.Screen());
+    pane.Keys("C-u");
+    pane.Type("sheet");  // the default extension is added
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+}
+
+TEST_F(TerminalRun, MissingNameIsRefusedAndAskedAgain) {
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Type("nosuch.bmp");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("File not found")) << Joined(pane.Screen());
+    ASSERT_TRUE(pane.WaitFor("File name: nosuch.bmp")) << "the field keeps the name as typed";
+    const std::string refused = Joined(pane.Screen());
+    EXPECT_EQ(refused.find(kTitle), refused.rfind(kTitle)) << "the request is drawn once:\n" << refused;
+    EXPECT_EQ(refused.find("File name:"), refused.rfind("File name:")) << refused;
+    pane.Keys("C-u");
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+}
+
+TEST_F(TerminalRun, DistanceMessagesWaitForAKeyAndGiveTheFieldBack) {
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("   0x1"));
+    struct Step {
+        const char* keys;   // what is pressed in the field
+        std::string message;
+        std::string field;  // the field when it comes back
+    };
+    const Step steps[] = {
+        {"BSpace Enter", kEmpty, "   0x\n"},
+        {"C-d", kEmpty, "   0x\n"},  // end of input counts as an empty entry
+        {"g Enter", kNotHex, "   0xg\n"},
+    };
+    for (const Step& step : steps) {
+        pane.Keys(step.keys);
+        ASSERT_TRUE(pane.WaitFor(step.message)) << step.keys << "\n" << Joined(pane.Screen());
+        const std::string box = Joined(pane.Screen());
+        EXPECT_NE(box.find("== Error =="), std::string::npos) << box;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_NE(Joined(pane.Screen()).find(step.message), std::string::npos) << "the message waits for a key";
+        pane.Keys("Space");
+        ASSERT_TRUE(pane.WaitGone(step.message)) << step.keys << "\n" << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitFor(step.field)) << step.keys << "\n" << Joined(pane.Screen());
+        const std::string back = Joined(pane.Screen());
+        EXPECT_EQ(back.find("   0x"), back.rfind("   0x")) << "one field:\n" << back;
+        EXPECT_EQ(back.find(kLabel), back.rfind(kLabel)) << back;
+    }
+    pane.Keys("BSpace");
+    pane.Type("1A");
+    pane.Keys("Enter");
+    ExpectTranscript(pane, Expected("sheet.bmp\n1A\n"));
+}
+
+TEST_F(TerminalRun, EmptyNameOrEndOfInputCancelsTheRequest) {
+    const ProgramResult cancelled = Expected("");
+    ASSERT_NE(cancelled.out.find("\"<NULL>\""), std::string::npos);
+    for (const char* keys : {"Enter", "C-d"}) {
+        SCOPED_TRACE(keys);
+        Pane pane(dir_, 80, 24, "");
+        ASSERT_TRUE(pane.WaitFor("File name:"));
+        pane.Keys(keys);
+        ExpectTranscript(pane, cancelled);
+    }
+}
+
+TEST_F(TerminalRun, RunStartingAtTheBottomOfAFullScreen) {
+    Pane pane(dir_, 80, 24, "seq 1 60");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Type("nosuch");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("File not found"));
+    pane.Keys("C-u");
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("   0x1"));
+    pane.Keys("BSpace Enter");
+    ASSERT_TRUE(pane.WaitFor(kEmpty));
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitGone(kEmpty));
+    pane.Type("3");
+    pane.Keys("Enter");
+    Lines numbers;
+    for (int i = 1; i <= 60; ++i) numbers.push_back(std::to_string(i));
+    ExpectTranscript(pane, Expected("sheet.bmp\n3\n"), numbers);
+}
+
+TEST_F(TerminalRun, NarrowTerminalWrapsThePromptsAndStillErasesThem) {
+    // 36 columns: the labels, the messages and a long name take two or three
+    // rows each, and the run starts at the bottom of the screen.
+    Pane pane(dir_, 36, 20, "seq 1 30");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    const std::string longName = "a-name-that-does-not-exist-and-wraps.bmp";
+    pane.Type(longName);
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("File not found"));
+    pane.Keys("C-u");
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("   0x1"));
+    const std::string zeros(46, '0');
+    pane.Keys("End");
+    pane.Type(zeros + "g");  // a field that wraps
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor(kNotHex));
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitGone(kNotHex));
+    pane.Keys("BSpace");
+    pane.Keys("Enter");
+    Lines numbers;
+    for (int i = 1; i <= 30; ++i) numbers.push_back(std::to_string(i));
+    ExpectTranscript(pane, Expected("sheet.bmp\n1" + zeros + "\n"), numbers);
+}
+
+}  // namespace
