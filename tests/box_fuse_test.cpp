@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detect/stages.h"
@@ -138,7 +139,9 @@ TEST(BoxFusing, UnusualCoordinatesMatchReference) {
 // roughly increasing rows, with clusters of overlapping, touching, near and
 // chained boxes, repeated records, and some tall or wide boxes.
 std::vector<BoxRecord> RandomBoxes(SheetRng& rng) {
-    const int32_t count = rng.Chance(1, 10) ? rng.Range(0, 1) : rng.Range(2, 120);
+    const int32_t count = rng.Chance(1, 10)   ? rng.Range(0, 1)
+                          : rng.Chance(1, 10) ? rng.Range(300, 700)
+                                              : rng.Range(2, 120);
     const int32_t width = rng.Range(8, 400);
     const bool huge = rng.Chance(1, 20);  // coordinates up near the top of the range
     const int32_t base = huge ? 0x7FFFFFFF - 5000 : 0;
@@ -180,6 +183,10 @@ std::vector<BoxRecord> RandomBoxes(SheetRng& rng) {
         }
     }
     boxes.resize(static_cast<size_t>(count));
+    if (rng.Chance(1, 8)) {
+        // Out of row order: the pass must not depend on it.
+        for (size_t k = boxes.size(); k > 1; --k) std::swap(boxes[k - 1], boxes[rng.Next() % k]);
+    }
     for (BoxRecord& b : boxes) {
         b.xStart += base;
         b.xEnd += base;

@@ -11,13 +11,15 @@
 //    record that moved into that slot, never going back to records it passed.
 // Deleting keeps the relative order of the rest, so a record's slot order is
 // the order of its original index. We keep records by that index and find
-// "the first live index in a range whose box is near the outer box" through a
-// segment tree holding the bounding rectangle of the live boxes under each
-// node. Every fuse and every turn costs a few tree descents instead of a walk
-// over the list, and the survivors, their slots and their unions are exactly
-// those of the slot-by-slot pass.
+// "the smallest live index in a range whose box is near the outer box" with a
+// pair of search trees over the live boxes (BoxIndex below). Every fuse and every turn
+// costs a few tree searches instead of a walk over the list, and the
+// survivors, their slots and their unions are exactly those of the
+// slot-by-slot pass.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "detect/stages.h"
@@ -81,55 +83,173 @@ struct Window {
 
 bool Plain(const Box& b) { return 0 <= b.x0 && b.x0 <= b.x1 && 0 <= b.y0 && b.y0 <= b.y1; }
 
-// Bounding rectangles of the live boxes over index ranges. A node with no live
-// box holds an empty rectangle (start INT32_MAX, end INT32_MIN), which reaches
-// no window: every window's lo is above INT32_MIN for plain boxes.
+// The live boxes, for "the smallest index in [from, to) whose box reaches a
+// window". The leaves hold the boxes in a given order; each node keeps the
+// bounding rectangle of its live boxes and the smallest and largest live index
+// under it, and a search goes down only where a box may reach the window with
+// an index in range and below the best found so far. Growing and deleting a
+// box update the path to its leaf. A search can be given a budget of nodes and
+// then gives up when it is spent.
 class BoxTree {
 public:
-    explicit BoxTree(const std::vector<Box>& boxes) {
+    BoxTree(const std::vector<Box>& boxes, const std::vector<uint32_t>& order) : leafOf_(boxes.size()) {
         const size_t n = boxes.size();
         while (leaves_ < n) leaves_ *= 2;
         nodes_.assign(2 * leaves_, kEmpty);
-        for (size_t k = 0; k < n; ++k) nodes_[leaves_ + k] = boxes[k];
+        for (size_t at = 0; at < n; ++at) {
+            const uint32_t k = order[at];
+            leafOf_[k] = leaves_ + at;
+            nodes_[leaves_ + at] = {boxes[k], k, k};
+        }
         for (size_t v = leaves_ - 1; v >= 1; --v) Pull(v);
     }
 
-    void Set(size_t k, const Box& b) {
-        size_t v = leaves_ + k;
-        nodes_[v] = b;
-        for (v /= 2; v >= 1; v /= 2) Pull(v);
-    }
+    void Set(size_t k, const Box& b) { Put(leafOf_[k], {b, static_cast<uint32_t>(k), static_cast<uint32_t>(k)}); }
+    void Clear(size_t k) { Put(leafOf_[k], kEmpty); }
 
-    void Clear(size_t k) { Set(k, kEmpty); }
-
-    // The first index in [from, to) whose box reaches the window, or -1.
-    int64_t FindFirst(size_t from, size_t to, const Window& w) const {
-        if (from >= to) return -1;
-        return Find(1, 0, leaves_, from, to, w);
+    // Searches [from, to) with at most `budget` node visits. False when the
+    // budget ran out; otherwise *found is the index, or -1 for none, and
+    // *visits the nodes the search took.
+    bool FindFirst(size_t from, size_t to, const Window& w, int64_t budget, int64_t* found, int64_t* visits) const {
+        Search search{w, static_cast<uint32_t>(from), static_cast<uint32_t>(to), kNone, budget};
+        if (from < to) Find(1, search);
+        if (search.budget < 0) return false;
+        *found = search.best == kNone ? -1 : int64_t{search.best};
+        *visits = budget - search.budget;
+        return true;
     }
 
 private:
-    static constexpr Box kEmpty{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    static constexpr uint32_t kNone = UINT32_MAX;
 
-    void Pull(size_t v) { nodes_[v] = Union(nodes_[2 * v], nodes_[2 * v + 1]); }
+    struct Node {
+        Box bounds;
+        uint32_t minIndex, maxIndex;
+    };
+    // No live box: no index (the largest is 0 so that it never raises a
+    // parent's), and an empty rectangle (start INT32_MAX, end INT32_MIN),
+    // which reaches no window: every window's lo is above INT32_MIN for plain
+    // boxes.
+    static constexpr Node kEmpty{{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}, kNone, 0};
 
-    int64_t Find(size_t v, size_t lo, size_t hi, size_t from, size_t to, const Window& w) const {
-        if (hi <= from || to <= lo || !w.Reaches(nodes_[v])) return -1;
-        if (hi - lo == 1) return static_cast<int64_t>(lo);
-        const size_t mid = lo + (hi - lo) / 2;
-        const int64_t left = Find(2 * v, lo, mid, from, to, w);
-        if (left >= 0) return left;
-        return Find(2 * v + 1, mid, hi, from, to, w);
+    struct Search {
+        const Window& window;
+        uint32_t from, to;
+        uint32_t best;
+        int64_t budget;
+    };
+
+    void Put(size_t v, const Node& leaf) {
+        nodes_[v] = leaf;
+        for (v /= 2; v >= 1; v /= 2) Pull(v);
+    }
+
+    void Pull(size_t v) {
+        const Node& a = nodes_[2 * v];
+        const Node& b = nodes_[2 * v + 1];
+        nodes_[v] = {Union(a.bounds, b.bounds), std::min(a.minIndex, b.minIndex), std::max(a.maxIndex, b.maxIndex)};
+    }
+
+    void Find(size_t v, Search& s) const {
+        if (--s.budget < 0) return;
+        const Node& node = nodes_[v];
+        if (node.minIndex == kNone || node.maxIndex < s.from || node.minIndex >= std::min(s.to, s.best) ||
+            !s.window.Reaches(node.bounds)) {
+            return;
+        }
+        if (v >= leaves_) {
+            s.best = node.minIndex;
+            return;
+        }
+        size_t first = 2 * v, second = 2 * v + 1;
+        if (nodes_[second].minIndex < nodes_[first].minIndex) std::swap(first, second);
+        Find(first, s);
+        Find(second, s);
     }
 
     size_t leaves_ = 1;
-    std::vector<Box> nodes_;
+    std::vector<Node> nodes_;
+    std::vector<size_t> leafOf_;
+};
+
+// Two trees over the same boxes, in two leaf orders that fail in different
+// places. In index order a node covers consecutive records; since records
+// come roughly row by row, that prunes well, except where many tall boxes
+// cross the same rows (a node spanning several rows spans the whole width).
+// In the second order the boxes are grouped by bands of kBandRows rows of
+// their first row and by XStart within a band, so a node covers boxes that lie
+// together on the sheet; that one does badly where records skipped earlier in
+// a turn lie among the candidates of the same band. A search runs on both in
+// turn with a doubling budget, so it costs about what the better one costs.
+class BoxIndex {
+public:
+    static constexpr int32_t kBandRows = 32;
+
+    explicit BoxIndex(const std::vector<Box>& boxes)
+        : byIndex_(boxes, IndexOrder(boxes.size())), byPlace_(boxes, PlaceOrder(boxes)) {}
+
+    void Set(size_t k, const Box& b) {
+        byIndex_.Set(k, b);
+        byPlace_.Set(k, b);
+    }
+
+    void Clear(size_t k) {
+        byIndex_.Clear(k);
+        byPlace_.Clear(k);
+    }
+
+    // The smallest live index in [from, to) whose box reaches the window, or
+    // -1. Searches that follow each other look alike, so the tree that
+    // answered the last one goes first, with a budget of about what it took
+    // then; when that is not enough, both trees take turns with doubling
+    // budgets.
+    int64_t FindFirst(size_t from, size_t to, const Window& w) {
+        int64_t found = -1;
+        int64_t visits = 0;
+        const BoxTree* trees[2] = {&byIndex_, &byPlace_};
+        if (trees[lastTree_]->FindFirst(from, to, w, 2 * lastVisits_ + 64, &found, &visits)) {
+            lastVisits_ = visits;
+            return found;
+        }
+        for (int64_t budget = 64;; budget *= 2) {
+            for (int t = 0; t < 2; ++t) {
+                if (trees[t]->FindFirst(from, to, w, budget, &found, &visits)) {
+                    lastTree_ = t;
+                    lastVisits_ = visits;
+                    return found;
+                }
+            }
+        }
+    }
+
+private:
+    static std::vector<uint32_t> IndexOrder(size_t n) {
+        std::vector<uint32_t> order(n);
+        for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+        return order;
+    }
+
+    static std::vector<uint32_t> PlaceOrder(const std::vector<Box>& boxes) {
+        std::vector<uint32_t> order = IndexOrder(boxes.size());
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const int32_t bandA = boxes[a].y0 / kBandRows, bandB = boxes[b].y0 / kBandRows;
+            if (bandA != bandB) return bandA < bandB;
+            if (boxes[a].x0 != boxes[b].x0) return boxes[a].x0 < boxes[b].x0;
+            return a < b;
+        });
+        return order;
+    }
+
+    BoxTree byIndex_;
+    BoxTree byPlace_;
+    int lastTree_ = 0;
+    int64_t lastVisits_ = 0;
 };
 
 // The pass over plain boxes, by original index.
 void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
     const size_t n = boxes.size();
-    BoxTree tree(boxes);
+    BoxIndex tree(boxes);
     for (size_t o = 0; o < n; ++o) {
         if (!alive[o]) continue;
         Box outer = boxes[o];
