@@ -307,6 +307,7 @@ TEST_F(TerminalRun, RunStartingAtTheBottomOfAFullScreen) {
     pane.Type("nosuch");
     pane.Keys("Enter");
     ASSERT_TRUE(pane.WaitFor("File not found"));
+    ASSERT_TRUE(pane.WaitFor("File name: nosuch"));
     pane.Keys("C-u");
     pane.Type("sheet.bmp");
     pane.Keys("Enter");
@@ -315,6 +316,7 @@ TEST_F(TerminalRun, RunStartingAtTheBottomOfAFullScreen) {
     ASSERT_TRUE(pane.WaitFor(kEmpty));
     pane.Keys("Enter");
     ASSERT_TRUE(pane.WaitGone(kEmpty));
+    ASSERT_TRUE(pane.WaitFor("   0x\n"));
     pane.Type("3");
     pane.Keys("Enter");
     Lines numbers;
@@ -331,6 +333,7 @@ TEST_F(TerminalRun, NarrowTerminalWrapsThePromptsAndStillErasesThem) {
     pane.Type(longName);
     pane.Keys("Enter");
     ASSERT_TRUE(pane.WaitFor("File not found"));
+    ASSERT_TRUE(pane.WaitFor("File name: " + longName));
     pane.Keys("C-u");
     pane.Type("sheet.bmp");
     pane.Keys("Enter");
@@ -342,6 +345,7 @@ TEST_F(TerminalRun, NarrowTerminalWrapsThePromptsAndStillErasesThem) {
     ASSERT_TRUE(pane.WaitFor(kNotHex));
     pane.Keys("Enter");
     ASSERT_TRUE(pane.WaitGone(kNotHex));
+    ASSERT_TRUE(pane.WaitFor(zeros + "g\n"));
     pane.Keys("BSpace");
     pane.Keys("Enter");
     Lines numbers;

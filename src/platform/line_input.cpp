@@ -239,8 +239,8 @@ void RestoreTerminal() {
     settingsTaken = false;
 }
 
-// While the user edits a line the terminal has its own settings back: readline
-// shows what is typed only on a terminal that echoes.
+// While a line is typed without line editing the terminal has its own
+// settings back: it echoes and edits the line itself.
 struct OwnSettingsWhileEditing {
     OwnSettingsWhileEditing() {
         if (settingsTaken) tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
@@ -445,7 +445,11 @@ std::optional<std::string> PlainLine(const std::string& prompt, const std::strin
     }
     if (!rest && !any) return std::nullopt;
     line += rest.value_or("");
-    if (out != stderr) TheConsole().cursor.Feed(line + "\n");
+    if (out != stderr) {
+        TheConsole().cursor.Feed(line + "\n");
+    } else {
+        std::fputc('\n', out);  // what was typed is not written here: end the prompt's line
+    }
     return line.empty() ? initial : line;
 }
 
@@ -461,6 +465,19 @@ size_t nextSheetMatch = 0;
 int InsertStartText() {
     if (startText != nullptr) rl_insert_text(startText->c_str());
     return 0;
+}
+
+// Readline takes the terminal's settings as it finds them and shows what is
+// typed only on a terminal that echoes: it finds the terminal's own settings,
+// given back just before, and leaves ours behind when it is done.
+void PrepareTerminal(int meta) {
+    if (settingsTaken) tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
+    rl_prep_terminal(meta);
+}
+
+void RestoreQuietTerminal() {
+    rl_deprep_terminal();
+    if (settingsTaken) tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
 }
 
 int NextInputByte(FILE* in) {
@@ -544,11 +561,9 @@ std::optional<std::string> EditLine(const std::string& prompt, const std::string
     rl_startup_hook = InsertStartText;
     rl_attempted_completion_function = completion == Completion::SheetNames ? CompleteSheetName : NoCompletion;
     rl_completer_word_break_characters = "";  // the whole line is one name
-    char* line = nullptr;
-    {
-        OwnSettingsWhileEditing editing;
-        line = readline(prompt.c_str());
-    }
+    rl_prep_term_function = PrepareTerminal;
+    rl_deprep_term_function = RestoreQuietTerminal;
+    char* line = readline(prompt.c_str());
     std::fflush(out);
     rl_startup_hook = nullptr;
     startText = nullptr;

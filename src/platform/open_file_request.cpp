@@ -50,7 +50,7 @@ void GetOpenFileName(OpenFileRequest& ofn) {
     PromptArea request;  // erased when the request closes
     request.Line(std::string("   == ") + ofn.Title + " ==");
     request.Line(std::string("   Files of type: ") + (ofn.Filter != nullptr ? ofn.Filter : ""));
-    request.Hint("   Tab completes, Enter opens, an empty name cancels.");
+    if (LineEditing()) request.Hint("   Tab completes, Enter opens, an empty name cancels.");
     std::string refusal, entered;
     for (;;) {
         PromptArea field;  // the last refusal and the name, drawn again for each try
