@@ -5,6 +5,7 @@
 // Pixels are compared as whole 32-bit values straight from Bitmap, several at
 // a time where the processor allows; the words go straight into PixelList,
 // which grows by doubling and is trimmed to the list at the end.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,34 +26,24 @@ inline uint32_t LoadPixel(const char* at) {
     return v;
 }
 
-// The first column from x on whose pixel is not the background, or n.
-inline int32_t SkipBackground(const char* row, int32_t x, int32_t n, uint32_t background) {
+// Bit i set where the pixel at column x + i differs from the background,
+// for the count (at most 16) pixels from column x on.
+inline uint32_t SpriteMask(const char* row, int32_t x, int32_t count, uint32_t background) {
 #if defined(__SSE2__)
-    const __m128i bg = _mm_set1_epi32(static_cast<int>(background));
-    while (x + 8 <= n) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, bg), _mm_cmpeq_epi32(b, bg));
-        if (_mm_movemask_epi8(same) != 0xFFFF) break;
-        x += 8;
+    if (count == 16) {
+        const __m128i bg = _mm_set1_epi32(static_cast<int>(background));
+        const auto* at = reinterpret_cast<const __m128i*>(row + 4 * x);
+        uint32_t same = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(at + k), bg);
+            same |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << (4 * k);
+        }
+        return ~same & 0xFFFFu;
     }
 #endif
-    while (x < n && LoadPixel(row + 4 * x) == background) ++x;
-    return x;
-}
-
-// The first column from x on whose pixel is the background, or n.
-inline int32_t SkipSprite(const char* row, int32_t x, int32_t n, uint32_t background) {
-#if defined(__SSE2__)
-    const __m128i bg = _mm_set1_epi32(static_cast<int>(background));
-    while (x + 4 <= n) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, bg)) != 0) break;
-        x += 4;
-    }
-#endif
-    while (x < n && LoadPixel(row + 4 * x) != background) ++x;
-    return x;
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < count; ++i) mask |= uint32_t{LoadPixel(row + 4 * (x + i)) != background} << i;
+    return mask;
 }
 
 // A word as the list stores it: most significant byte first.
@@ -73,36 +64,43 @@ class ListWriter {
 public:
     explicit ListWriter(RunState& run, size_t words) : run_(run) { Reserve(words); }
 
+    // Words are stored through a uint32_t pointer, which cannot alias the
+    // writer's own fields, so the cursor stays in a register.
     void Put(uint32_t stored) {
-        if (used_ == capacity_) Reserve(capacity_ * 2);
-        std::memcpy(run_.PixelList + 4 * used_, &stored, 4);
-        ++used_;
+        if (cursor_ == limit_) Reserve(2 * Capacity());
+        *cursor_++ = stored;
     }
 
     void Finish() {
-        run_.PixelListSize = static_cast<int32_t>(4 * used_);
+        run_.PixelListSize = static_cast<int32_t>(4 * Used());
         AdjustRam(&run_.PixelList, run_.PixelListSize);
         run_.PixelListLoc = run_.PixelListSize;
     }
 
 private:
+    size_t Used() const { return static_cast<size_t>(cursor_ - Base()); }
+    size_t Capacity() const { return static_cast<size_t>(limit_ - Base()); }
+    uint32_t* Base() const { return reinterpret_cast<uint32_t*>(run_.PixelList); }
+
     // A list too long for the 32-bit byte count cannot be held; AdjustRam
     // reports it as memory it could not get.
     void Reserve(size_t words) {
         constexpr size_t kMostWords = static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1) / 4;
+        const size_t used = cursor_ ? Used() : 0;
         if (words > kMostWords) words = kMostWords;
-        if (words <= used_) {
+        if (words <= used) {
             run_.PixelListSize = -1;
             AdjustRam(&run_.PixelList, run_.PixelListSize);
         }
         run_.PixelListSize = static_cast<int32_t>(4 * words);
         AdjustRam(&run_.PixelList, run_.PixelListSize);
-        capacity_ = words;
+        cursor_ = Base() + used;
+        limit_ = Base() + words;
     }
 
     RunState& run_;
-    size_t used_ = 0;
-    size_t capacity_ = 0;
+    uint32_t* cursor_ = nullptr;
+    uint32_t* limit_ = nullptr;
 };
 
 }  // namespace
@@ -122,15 +120,22 @@ void FindSpriteCoordinates(RunState& run) {
     ListWriter words(run, static_cast<size_t>(rows) * 3 + 1);
     const char* row = run.Bitmap;
     for (int32_t y = 0; y < rows; ++y, row += run.BitmapLine) {
-        int32_t x = 0;
-        for (;;) {
-            x = SkipBackground(row, x, rowLength, background);
-            if (x == rowLength) break;
-            words.Put(BigEndian(x));
-            x = SkipSprite(row, x + 1, rowLength, background);
-            words.Put(BigEndian(x - 1));
-            if (x == rowLength) break;
+        // Sixteen pixels at a time: a bit of edges marks a column whose pixel
+        // starts a run (it is inside, the one before is not) or follows one
+        // (the other way round). Edges alternate, so inRun tells which.
+        uint32_t inRun = 0;
+        for (int32_t x = 0; x < rowLength; x += 16) {
+            const int32_t count = rowLength - x < 16 ? rowLength - x : 16;
+            const uint32_t mask = SpriteMask(row, x, count, background);
+            uint32_t edges = (mask ^ ((mask << 1) | inRun)) & ((uint32_t{1} << count) - 1);
+            while (edges != 0) {
+                // A start is its own column, an end the column before.
+                words.Put(BigEndian(x + std::countr_zero(edges) - static_cast<int32_t>(inRun)));
+                inRun ^= 1;
+                edges &= edges - 1;
+            }
         }
+        if (inRun) words.Put(BigEndian(rowLength - 1));
         words.Put(rowEnd);
     }
     words.Put(BigEndian(kListEnd));
