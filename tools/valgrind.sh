@@ -4,9 +4,9 @@
 # the end-to-end tests start are traced too, so the loader, the cut and the
 # writer are checked on the malformed sheets and the real runs as well.
 #
-# Left out: the comparisons with the literal reference stages over random
-# sheets and the timing tests (far too slow under valgrind), and the runs
-# under `ulimit -v`, which leaves valgrind no room to start. Runs whose
+# Left out: the timing tests (disabled anyway, and meaningless under
+# valgrind) and the run under `ulimit -v`, which leaves valgrind no room to
+# start. Runs whose
 # shell preamble sets a limit start the program from /bin/sh, which is not
 # traced; they stay in, and their forked children are checked.
 #
@@ -21,8 +21,7 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed (tools/setup
 cmake -S "$top" -B "$build" -G Ninja -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF >/dev/null
 cmake --build "$build" --target zuvavo_tests ZazoveVur
 
-skip="DetectAgainstReference.*:DetectChain.*:DetectTiming.*:*MatchesReferenceOnRandomLists*"
-skip+=":OutputFaults.SheetTooLargeForMemoryEndsTheRunCleanly"
+skip="DetectTiming.*:OutputFaults.SheetTooLargeForMemoryEndsTheRunCleanly"
 
 # An error in a traced program run gives status 99, which no test expects,
 # so the test that started it fails as well as the whole run.
