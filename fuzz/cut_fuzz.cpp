@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "detect/stages.h"
@@ -32,6 +33,12 @@ constexpr int64_t kMaxPixels = 1000000;
 constexpr int32_t kMaxFrames = 64;
 
 FILE* g_console = nullptr;
+std::string g_scratch;
+
+void RemoveScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_scratch, ignored);
+}
 
 void CheckBoxes(const RunState& run, int32_t width, int32_t height) {
     if (run.CoordinateSize % 16 != 0) std::abort();
@@ -52,6 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
     std::string dir = base + "/zuvavo-cut-fuzz-XXXXXX";
     if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
+    g_scratch = dir;
+    std::atexit(RemoveScratch);
     g_console = std::fopen("/dev/null", "w");
     if (g_console == nullptr) std::abort();
     return 0;
