@@ -7,6 +7,8 @@
 // run in which every frame was written, 1 otherwise.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <new>
 
@@ -81,6 +83,9 @@ int CutSheet(RunState& run) {
 }  // namespace
 
 int main() {
+    // Past a file-size limit a write then fails with EFBIG, and the frame is
+    // reported as failed, instead of the process being killed mid-frame.
+    std::signal(SIGXFSZ, SIG_IGN);
     int status = 1;
     {
         RunState run;

@@ -133,7 +133,9 @@ TEST(OutputFaults, DiskFullMidFrameRemovesThatFrameOnly) {
     WriteFileBytes(work.path + "/Frames/00001.bmp", "frame 1 of an earlier run");
     WriteFileBytes(work.path + "/Frames/notes.txt", "kept");
     // 20 blocks: 10240 bytes in the shell's 512-byte blocks, 20480 in 1024s.
-    const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "trap '' XFSZ\nulimit -f 20", kTimeout});
+    // SIGXFSZ is left at its default: the program itself must not be killed
+    // by the limit.
+    const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "ulimit -f 20", kTimeout});
     EXPECT_TRUE(EndsWith(r.out, FrameLines({true, false, true}))) << r.out;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00000.bmp"), ExpectedFrame(sheet, kBoxes[0]));

@@ -24,7 +24,8 @@ struct ProgramOptions {
 
 ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& options = {});
 
-// A fresh empty directory under the system's temporary folder.
+// A fresh empty directory under the system's temporary folder, removed with
+// all it holds when the test program ends.
 std::string MakeTempDir();
 
 // The path of a file kept in the repository, from its top folder.
