@@ -12,6 +12,7 @@
 
 #include "detect/stages.h"
 #include "reference/reference_stages.h"
+#include "support/console_capture.h"
 #include "support/sheet_gen.h"
 #include "work_buffer.h"
 
@@ -78,16 +79,9 @@ Sheet Art(const std::vector<const char*>& rows) {
 // Runs a stage with its progress line captured.
 template <typename Stage>
 std::string PrintedBy(RunState& run, Stage stage) {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* console = open_memstream(&text, &length);
-    run.Console = console;
+    ConsoleCapture console(run);
     stage(run);
-    std::fclose(console);
-    run.Console = Quiet();
-    std::string printed(text, length);
-    std::free(text);
-    return printed;
+    return console.Text();
 }
 
 // --- Run scan ---------------------------------------------------------------

@@ -52,17 +52,7 @@ Sheet ThreeSprites() {
     return sheet;
 }
 
-// The frame file of a box: a plain 24-bit BMP of the cut-out pixels with no
-// resolution fields.
-std::string ExpectedFrame(const Sheet& sheet, const Box& b) {
-    Sheet crop(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
-    for (int32_t y = 0; y < crop.height; ++y)
-        for (int32_t x = 0; x < crop.width; ++x) crop.at(x, y) = sheet.at(b.x0 + x, b.y0 + y);
-    std::string bytes = EncodeBmp(crop);
-    PutLe32(bytes, 38, 0);
-    PutLe32(bytes, 42, 0);
-    return bytes;
-}
+std::string ExpectedFrame(const Sheet& sheet, const Box& b) { return FrameBmp(sheet, b.x0, b.y0, b.x1, b.y1); }
 
 std::string FrameLines(const std::vector<bool>& written) {
     std::string text = " -> Creating bitmap frames in the \"Frames\" folder:\n";

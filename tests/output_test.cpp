@@ -15,6 +15,7 @@
 
 #include "output/output.h"
 #include "support/bmp_builder.h"
+#include "support/console_capture.h"
 #include "support/run_program.h"
 #include "work_buffer.h"
 
@@ -68,29 +69,14 @@ Sheet PatternSheet(int32_t width, int32_t height, uint8_t seed = 0) {
     return sheet;
 }
 
-// The frame file a box of the sheet should give: the box cut out as a 24-bit
-// bottom-up BMP, with zero resolution fields.
 std::string ExpectedFrame(const Sheet& sheet, const Box& box) {
-    Sheet crop(box.xEnd - box.xStart + 1, box.yEnd - box.yStart + 1);
-    for (int32_t y = 0; y < crop.height; ++y)
-        for (int32_t x = 0; x < crop.width; ++x) crop.at(x, y) = sheet.at(box.xStart + x, box.yStart + y);
-    std::string bytes = EncodeBmp(crop);
-    PutLe32(bytes, 38, 0);
-    PutLe32(bytes, 42, 0);
-    return bytes;
+    return FrameBmp(sheet, box.xStart, box.yStart, box.xEnd, box.yEnd);
 }
 
 std::string Report(RunState& run) {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* stream = open_memstream(&text, &length);
-    run.Console = stream;
+    ConsoleCapture console(run);
     ReportSprites(run);
-    std::fclose(stream);
-    run.Console = stdout;
-    std::string result(text, length);
-    std::free(text);
-    return result;
+    return console.Text();
 }
 
 struct WriterResult {

@@ -57,6 +57,16 @@ std::string EncodeBmp(const Sheet& sheet, const BmpOptions& options) {
     return bytes;
 }
 
+std::string FrameBmp(const Sheet& sheet, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Sheet crop(x1 - x0 + 1, y1 - y0 + 1);
+    for (int32_t y = 0; y < crop.height; ++y)
+        for (int32_t x = 0; x < crop.width; ++x) crop.at(x, y) = sheet.at(x0 + x, y0 + y);
+    std::string bytes = EncodeBmp(crop);
+    PutLe32(bytes, 38, 0);
+    PutLe32(bytes, 42, 0);
+    return bytes;
+}
+
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);

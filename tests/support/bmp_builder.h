@@ -34,6 +34,11 @@ struct BmpOptions {
 // The file bytes of a 24-bit BMP holding the sheet.
 std::string EncodeBmp(const Sheet& sheet, const BmpOptions& options = {});
 
+// The frame file that the writer makes of a box of the sheet (inclusive
+// corners): the box cut out as a 24-bit bottom-up BMP with zero resolution
+// fields.
+std::string FrameBmp(const Sheet& sheet, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 // Little-endian field access for breaking headers in tests.
 void PutLe32(std::string& bytes, size_t offset, uint32_t value);
 void PutLe16(std::string& bytes, size_t offset, uint16_t value);

@@ -31,20 +31,3 @@ std::string BlockBytes(const char* block, int32_t size) {
     if (block == nullptr) return "(null)";
     return std::string(block, static_cast<size_t>(size) + 1);
 }
-
-ConsoleCapture::ConsoleCapture(RunState& run) : run_(run), file_(std::tmpfile()), previous_(run.Console) {
-    run_.Console = file_;
-}
-
-ConsoleCapture::~ConsoleCapture() {
-    run_.Console = previous_;
-    std::fclose(file_);
-}
-
-std::string ConsoleCapture::Text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string text;
-    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text.push_back(static_cast<char>(c));
-    return text;
-}

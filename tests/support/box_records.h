@@ -1,6 +1,5 @@
 // Box lists for the fusing and ordering tests: records written into and read
-// back from the work buffers as the stages see them, and a console that the
-// tests can read.
+// back from the work buffers as the stages see them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "run_state.h"
+#include "support/console_capture.h"
 
 // A SpritePos record (Age kept) or, with age unused, a 16-byte box record.
 struct BoxRecord {
@@ -26,18 +26,3 @@ std::string RecordBytes(const std::vector<BoxRecord>& records, bool withAge);
 // A block's content plus the byte at index size, which must be the 0 that
 // AdjustRam puts there.
 std::string BlockBytes(const char* block, int32_t size);
-
-// Replaces run.Console with a temporary file and gives back what was printed.
-class ConsoleCapture {
-public:
-    explicit ConsoleCapture(RunState& run);
-    ~ConsoleCapture();
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    std::string Text();
-
-private:
-    RunState& run_;
-    FILE* file_;
-    FILE* previous_;
-};
