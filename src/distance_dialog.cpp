@@ -7,6 +7,7 @@
 
 #include "distance_parse.h"
 #include "platform/line_input.h"
+#include "platform/prompt_area.h"
 #include "platform/message_box.h"
 #include "res/dialog64.h"
 #include "work_buffer.h"

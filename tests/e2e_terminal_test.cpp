@@ -158,6 +158,9 @@ class TerminalRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (TmuxMissing()) GTEST_SKIP() << "tmux is not installed";
+#ifndef ZUVAVO_HAVE_READLINE
+        GTEST_SKIP() << "built without GNU readline: the prompts read plain lines";
+#endif
         dir_ = MakeTempDir();
         std::filesystem::copy_file(SourcePath("samples/sheet.bmp"), dir_ + "/sheet.bmp");
     }

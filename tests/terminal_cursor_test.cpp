@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/line_input.h"
+#include "platform/cursor_model.h"
 
 namespace {
 

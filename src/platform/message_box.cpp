@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/line_input.h"
+#include "platform/prompt_area.h"
 
 void ShowMessageBox(const char* text, const char* caption) {
     if (!InputIsTerminal()) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/line_input.h"
+#include "platform/prompt_area.h"
 
 namespace {
 

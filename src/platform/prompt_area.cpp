@@ -1,0 +1,93 @@
+#include "platform/prompt_area.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/line_input.h"
+#include "platform/terminal.h"
+
+PromptArea::PromptArea() {
+    if (!PromptsAreDrawn()) return;
+    PromptConsole& console = TheConsole();
+    FILE* out = Followed();
+    if (console.openAreas == 0) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        QuietTerminal();
+        const int width = TerminalWidth();
+        const int column = AskCursorColumn();
+        console.cursor = CursorModel(width, std::max(column, 0), NewlineReturns());
+        // Without an answer the column is not known: the area starts on the
+        // next row and gives that row back when it closes.
+        if (column < 0) std::fputs("\r\n", out);
+    }
+    ++console.openAreas;
+    open_ = true;
+    startRow_ = console.cursor.Row();
+    startColumn_ = console.cursor.Column();
+}
+
+PromptArea::~PromptArea() {
+    if (!open_) return;
+    Erase();
+    if (--TheConsole().openAreas == 0) RestoreTerminal();
+}
+
+void PromptArea::Line(const std::string& text) {
+    FILE* out = PromptStream();
+    if (open_) TheConsole().cursor.SetWidth(TerminalWidth());
+    StartRow(out);
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void PromptArea::Hint(const std::string& text) {
+    if (!open_ || static_cast<int>(text.size()) < TerminalWidth()) Line(text);
+}
+
+void PromptArea::Erase() {
+    if (!open_) return;
+    FILE* out = Followed();
+    std::string moves;
+    const int up = TheConsole().cursor.Row() - startRow_;
+    if (up > 0) moves += "\x1b[" + std::to_string(up) + "A";
+    moves += "\r";
+    if (startColumn_ > 0) moves += "\x1b[" + std::to_string(startColumn_ + 1) + "G";
+    moves += "\x1b[J";
+    std::fputs(moves.c_str(), out);
+    std::fflush(out);
+}
+
+void WaitForKey() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    unsigned char byte = 0;
+    if (TakeTypedAhead(byte)) return;
+    termios before{};
+    const bool set = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (set) {
+        termios key = before;
+        key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        key.c_cc[VMIN] = 1;
+        key.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &key);
+    }
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 1 && byte == 0x1b) {  // the rest of a function key's sequence belongs to the same press
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        char rest[64];
+        while (poll(&ready, 1, 30) > 0 && read(STDIN_FILENO, rest, sizeof rest) > 0) {
+        }
+    }
+    if (set) tcsetattr(STDIN_FILENO, TCSANOW, &before);
+}
+

@@ -1,0 +1,153 @@
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <iterator>
+
+#include "platform/line_input.h"
+
+namespace {
+
+// The terminal's own settings while an area is open, and ours: no echo and
+// no line discipline, so that keys typed while a prompt is being drawn wait
+// for the prompt instead of landing on the screen.
+termios ownSettings{};
+termios quietSettings{};
+bool settingsTaken = false;
+
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previousActions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+void RestoreTerminalAndDie(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+PromptConsole& TheConsole() {
+    static PromptConsole console;
+    return console;
+}
+
+void QuietTerminal() {
+    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
+    if (!settingsTaken) return;
+    quietSettings = ownSettings;
+    quietSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quietSettings.c_cc[VMIN] = 1;
+    quietSettings.c_cc[VTIME] = 0;
+    struct sigaction action {};
+    action.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
+}
+
+void RestoreTerminal() {
+    if (!settingsTaken) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &previousActions[i], nullptr);
+    settingsTaken = false;
+}
+
+void GiveTerminalItsOwnSettings() {
+    if (settingsTaken) tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
+}
+
+void TakeQuietSettings() {
+    if (settingsTaken) tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
+}
+
+bool NewlineReturns() {
+    termios now{};
+    if (tcgetattr(STDERR_FILENO, &now) != 0) return true;
+    return (now.c_oflag & OPOST) != 0 && (now.c_oflag & ONLCR) != 0;
+}
+
+int TerminalWidth() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+ssize_t WriteFollowed(void*, const char* bytes, size_t count) {
+    TheConsole().cursor.Feed(bytes, count);
+    WriteAll(STDERR_FILENO, bytes, count);
+    return static_cast<ssize_t>(count);
+}
+
+// Standard error, with the cursor followed through everything written.
+FILE* Followed() {
+    PromptConsole& console = TheConsole();
+    if (console.stream == nullptr) {
+        cookie_io_functions_t io{};
+        io.write = WriteFollowed;
+        console.stream = fopencookie(nullptr, "w", io);
+        if (console.stream == nullptr) return stderr;
+        setvbuf(console.stream, nullptr, _IONBF, 0);
+    }
+    return console.stream;
+}
+
+FILE* PromptStream() { return PromptsAreDrawn() ? Followed() : stderr; }
+
+// Asks the terminal where the cursor is and returns its column, or -1 when
+// no answer comes (a terminal that does not answer is not asked again).
+int AskCursorColumn() {
+    PromptConsole& console = TheConsole();
+    if (!console.answersReports) return -1;
+    WriteAll(STDERR_FILENO, "\x1b[6n", 4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::string input;
+    int column = -1;
+    while (column < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;
+        char bytes[256];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) break;
+        input.append(bytes, static_cast<size_t>(n));
+        column = TakeCursorReport(input);
+    }
+    console.typedAhead += input;
+    if (column < 0) console.answersReports = false;
+    return column;
+}
+
+bool TakeTypedAhead(unsigned char& byte) {
+    std::string& typed = TheConsole().typedAhead;
+    if (typed.empty()) return false;
+    byte = static_cast<unsigned char>(typed[0]);
+    typed.erase(0, 1);
+    return true;
+}
+
+// Puts the cursor at the start of a row of its own.
+void StartRow(FILE* out) {
+    if (out != stderr && TheConsole().cursor.Column() != 0) std::fputc('\n', out);
+}

@@ -1,0 +1,62 @@
+// The console while prompts are drawn on it: standard error with the cursor
+// followed through everything written, what was typed while the terminal was
+// asked where the cursor is, and the terminal's settings while an area is
+// open. Used by the prompt areas and the line input only.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/cursor_model.h"
+
+struct PromptConsole {
+    int openAreas = 0;
+    CursorModel cursor{80, 0, true};
+    std::string typedAhead;  // came in while the terminal was asked where the cursor is
+    bool answersReports = true;
+    FILE* stream = nullptr;
+};
+
+PromptConsole& TheConsole();
+
+// Our settings while an area is open: no echo and no line discipline, so
+// that keys typed while a prompt is being drawn wait for the prompt instead
+// of landing on the screen. A fatal signal gives the terminal its own
+// settings back first.
+void QuietTerminal();
+void RestoreTerminal();
+
+// Around a line typed by the terminal's own means (readline, or a plain
+// line): the terminal's own settings, then ours again.
+void GiveTerminalItsOwnSettings();
+void TakeQuietSettings();
+
+// While a line is typed without line editing the terminal has its own
+// settings back: it echoes and edits the line itself.
+struct OwnSettingsWhileEditing {
+    OwnSettingsWhileEditing() { GiveTerminalItsOwnSettings(); }
+    ~OwnSettingsWhileEditing() { TakeQuietSettings(); }
+    OwnSettingsWhileEditing(const OwnSettingsWhileEditing&) = delete;
+    OwnSettingsWhileEditing& operator=(const OwnSettingsWhileEditing&) = delete;
+};
+
+// The terminal turns "\n" into a return and a new line.
+bool NewlineReturns();
+
+int TerminalWidth();
+
+// Standard error, with the cursor followed through everything written.
+FILE* Followed();
+
+// Where prompts write: the followed stream when they are drawn, else stderr.
+FILE* PromptStream();
+
+// Asks the terminal where the cursor is and returns its column, or -1 when
+// no answer comes (a terminal that does not answer is not asked again).
+int AskCursorColumn();
+
+// The next key that came in while the terminal was asked; false when none.
+bool TakeTypedAhead(unsigned char& byte);
+
+// Puts the cursor at the start of a row of its own.
+void StartRow(FILE* out);
