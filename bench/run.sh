@@ -21,9 +21,13 @@ distances="${DISTANCES:-1 3}"
 runs="${RUNS:-5}"
 results="${RESULTS-$top/bench/RESULTS.md}"
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
-  -DZUVAVO_BENCH=ON >/dev/null
-cmake --build "$build" >/dev/null
+# Quiet unless the build fails; then its output is shown.
+if ! log="$(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
+  -DZUVAVO_BENCH=ON 2>&1 && cmake --build "$build" 2>&1)"; then
+  printf '%s\n' "$log" >&2
+  echo "bench/run.sh: the Release build failed" >&2
+  exit 1
+fi
 bin="$build/bench"
 cut="$build/ZazoveVur"
 [ -x "$bin/bench_stages" ] || { echo "bench/run.sh: bench_stages was not built (Google Benchmark missing?)" >&2; exit 1; }
