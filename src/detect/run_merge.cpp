@@ -4,7 +4,8 @@
 // run after it as well.
 //
 // One pass over the list with a read and a write cursor, then a single
-// shrink of the block.
+// shrink of the block; no pass at all when the distance is below the
+// smallest gap.
 #include <cstdio>
 
 #include "detect/stages.h"
@@ -13,6 +14,10 @@
 void OrganiseCoordinatesOnX(RunState& run) {
     std::fputs(" -> Organising the co-ordinates on X\n", run.Console);
     const int32_t distance = run.SpriteDistance;
+    run.PixelListLoc = run.PixelListSize;
+    // The scan leaves at least one background pixel between two runs of a
+    // row, a gap of 2 or more: below 2 nothing can join.
+    if (distance < 2) return;
     char* list = run.PixelList;
 
     int32_t read = 0;
