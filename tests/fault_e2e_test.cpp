@@ -94,6 +94,13 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
                     ReadFileBytes(dir + "/Frames/00007.bmp") == "an earlier run's frame";
          },
          {true, false, true}},
+        {"a FIFO at frame 1's path, with no reader: the run must not wait for one",
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/Frames");
+             ASSERT_EQ(mkfifo((dir + "/Frames/00001.bmp").c_str(), 0600), 0);
+         },
+         [](const std::string& dir) { return fs::is_fifo(dir + "/Frames/00001.bmp"); },
+         {true, false, true}},
     };
     const Sheet sheet = ThreeSprites();
     for (const Obstacle& o : obstacles) {

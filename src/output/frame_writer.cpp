@@ -139,7 +139,9 @@ private:
 // that could not be written whole is removed again.
 bool WriteFrame(const RunState& run, const FrameBox& box, const std::string& name, unsigned char* chunk) {
     if (!InsideSheet(run, box)) return false;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a FIFO standing at the frame's path fails the frame
+    // instead of waiting for a reader; regular files are not affected.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return false;
     const bool written = FrameFile(fd, chunk).Write(run, box);
     const bool closed = ::close(fd) == 0;
