@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,80 @@ TEST(BoxFusing, MatchesReferenceOnRandomLists) {
     }
     // The lists must exercise fusing, not just pass through.
     EXPECT_GT(fusedSome, 1000);
+}
+
+// Bigger lists of the kinds that stress the search for near boxes: a field
+// of dots, dots crossed by long lines, short chains that fuse into boxes much
+// larger than the dots, many copies of one box, a few boxes as wide as the
+// field among the dots, and rows of dots that each fuse into a long box.
+std::vector<BoxRecord> FieldOfBoxes(SheetRng& rng, int kind) {
+    const int32_t side = rng.Range(200, 600);
+    std::vector<BoxRecord> boxes;
+    if (kind == 5) {
+        for (int32_t row = 0; row < 50; ++row) {
+            // The second record, a dot over the row's far end, is passed
+            // while the row fuses and joins the row's box in a later turn.
+            const int32_t x = rng.Range(0, 20), y = 10 * row + rng.Range(2, 5);
+            for (int32_t c = 0; c < 70; ++c) {
+                boxes.push_back({x + 2 * c, x + 2 * c, y, y, c});
+                if (c == 0) boxes.push_back({x + 2 * 69, x + 2 * 69, y - 2, y - 2, -1});
+            }
+        }
+        return boxes;
+    }
+    auto dot = [&] {
+        const int32_t x = rng.Range(0, side), y = rng.Range(0, side), s = rng.Range(0, 1);
+        boxes.push_back({x, x + s, y, y + s, static_cast<int32_t>(rng.Next())});
+    };
+    const int count = kind == 2 ? 500 : 1200;
+    for (int k = 0; k < count; ++k) {
+        if (kind == 1 && rng.Chance(1, 40)) {
+            const int32_t x = rng.Range(0, side);
+            boxes.push_back({x, x, 0, side, static_cast<int32_t>(rng.Next())});
+        } else if (kind == 2 && rng.Chance(1, 6)) {
+            // Links one column apart: a chain for D >= 2.
+            const int32_t x = rng.Range(0, side), y = rng.Range(0, side), length = rng.Range(20, 40);
+            const int32_t link = rng.Range(1, 3);
+            for (int32_t c = 0; c < length; ++c) {
+                boxes.push_back({x + (link + 1) * c, x + (link + 1) * c + link - 1, y, y + 1, c});
+            }
+        } else if (kind == 3 && rng.Chance(1, 3)) {
+            boxes.push_back({7, 7, 7, 7, k});
+        } else if (kind == 4 && rng.Chance(1, 500)) {
+            const int32_t y = rng.Range(0, side);
+            boxes.push_back({0, side, y, y + rng.Range(0, 3), k});
+        } else {
+            dot();
+        }
+    }
+    if (!rng.Chance(1, 4)) {
+        std::sort(boxes.begin(), boxes.end(), [](const BoxRecord& a, const BoxRecord& b) {
+            return a.yStart != b.yStart ? a.yStart < b.yStart : a.xStart < b.xStart;
+        });
+    }
+    return boxes;
+}
+
+TEST(BoxFusing, MatchesReferenceOnFieldsOfBoxes) {
+    const int32_t distances[] = {0, 1, 2, 3, 5, 0x1A, INT32_MAX, -1};
+    SheetRng rng(77031);
+    for (int kind = 0; kind < 6; ++kind) {
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<BoxRecord> boxes = FieldOfBoxes(rng, kind);
+            for (const int32_t d : distances) {
+                RunState fast, reference;
+                fast.SpriteDistance = reference.SpriteDistance = d;
+                PutSpritePos(fast, boxes);
+                PutSpritePos(reference, boxes);
+                ConsoleCapture c1(fast), c2(reference);
+                FuseSimilarSprites(fast);
+                ReferenceBoxFusing(reference);
+                ASSERT_EQ(BlockBytes(fast.SpritePos, fast.SpritePosSize),
+                          BlockBytes(reference.SpritePos, reference.SpritePosSize))
+                    << "kind " << kind << ", round " << round << ", D " << d;
+            }
+        }
+    }
 }
 
 }  // namespace
