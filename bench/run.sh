@@ -82,7 +82,7 @@ for s in $sheets; do
     rm -rf "$work/cut/Frames" "$work/floor/Frames"
 
     "$bin/bench_stages" --sheet="$work/sheet.bmp" --distance="$d" --label="$s" --frames-dir="$work/stages" \
-      --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+      --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
       --benchmark_out="$data/stages-$s-$d.json" --benchmark_out_format=json > /dev/null
   done
   rm -f "$work/sheet.bmp"

@@ -134,7 +134,11 @@ int main(int argc, char** argv) {
     std::snprintf(distance, sizeof distance, "%X", static_cast<unsigned>(in.distance));
     const std::string prefix = in.label + "/D" + distance + "/";
     auto add = [&](const char* name, auto&& body) {
-        benchmark::RegisterBenchmark((prefix + name).c_str(), body)->Unit(benchmark::kMillisecond);
+        // A fixed count of iterations: the untimed set-up (copying a list of
+        // tens of MB) can cost far more than a stage that has little to do,
+        // and letting the library pick the count from the timed part alone
+        // would repeat that set-up for minutes.
+        benchmark::RegisterBenchmark((prefix + name).c_str(), body)->Unit(benchmark::kMillisecond)->Iterations(3);
     };
 
     add("load", [](benchmark::State& state) {
