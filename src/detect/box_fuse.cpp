@@ -12,29 +12,27 @@
 // Deleting keeps the relative order of the rest, so a record's slot order is
 // the order of its original index. We keep records by that index and find
 // "the smallest live index in a range whose box is near the outer box"
-// through LiveBoxes below: a uniform grid over the small boxes, which answers
+// through LiveBoxes (live_boxes.h): a uniform grid over the small boxes, which answers
 // a search with a small window from the few cells it touches, and pairs of
 // search trees (BoxIndex) over the big boxes and for the windows the grid
 // does not take. Every fuse and every turn costs a few searches instead of a
 // walk over the list, and the survivors, their slots and their unions are
 // exactly those of the slot-by-slot pass.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <utility>
 #include <vector>
 
+#include "detect/live_boxes.h"
 #include "detect/stages.h"
 #include "work_buffer.h"
 
 namespace {
 
-constexpr int32_t kRecordBytes = 20;
+using fusing::Box;
+using fusing::LiveBoxes;
+using fusing::Window;
 
-struct Box {
-    int32_t x0, x1, y0, y1;
-};
+constexpr int32_t kRecordBytes = 20;
 
 Box ReadBox(const char* at) { return {GetWord(at), GetWord(at + 4), GetWord(at + 8), GetWord(at + 12)}; }
 
@@ -43,11 +41,6 @@ void WriteBox(char* at, const Box& b) {
     PutWord(at + 4, b.x1);
     PutWord(at + 8, b.y0);
     PutWord(at + 12, b.y1);
-}
-
-Box Union(const Box& a, const Box& b) {
-    return {a.x0 < b.x0 ? a.x0 : b.x0, a.x1 > b.x1 ? a.x1 : b.x1, a.y0 < b.y0 ? a.y0 : b.y0,
-            a.y1 > b.y1 ? a.y1 : b.y1};
 }
 
 // Nearness of the outer range a0..a1 and the inner range b0..b1 on one axis,
@@ -64,429 +57,6 @@ bool Near(const Box& outer, const Box& inner, int32_t d) {
            NearOnAxis(outer.y0, outer.y1, inner.y0, inner.y1, d);
 }
 
-// With 0 <= start <= end on both axes no difference wraps, and "near on both
-// axes" becomes a plain rectangle test: the inner box reaches the window
-// [lo, hi] of the outer box on each axis (b1 >= lo and b0 <= hi). For D >= 0
-// the window is the outer range widened by D; for D < 0 nearness means the
-// ranges overlap with each starting before the other ends, a0 < b1 and
-// b0 < a1, which is the window a0 + 1 .. a1 - 1.
-struct Window {
-    int64_t xLo, xHi, yLo, yHi;
-
-    static Window Around(const Box& b, int32_t d) {
-        if (d >= 0) return {int64_t{b.x0} - d, int64_t{b.x1} + d, int64_t{b.y0} - d, int64_t{b.y1} + d};
-        return {int64_t{b.x0} + 1, int64_t{b.x1} - 1, int64_t{b.y0} + 1, int64_t{b.y1} - 1};
-    }
-
-    // Whether a box within the bounds (min start, max end on each axis) can reach the window.
-    bool Reaches(const Box& bounds) const {
-        return bounds.x1 >= xLo && bounds.x0 <= xHi && bounds.y1 >= yLo && bounds.y0 <= yHi;
-    }
-};
-
-bool Plain(const Box& b) { return 0 <= b.x0 && b.x0 <= b.x1 && 0 <= b.y0 && b.y0 <= b.y1; }
-
-// The live boxes, for "the smallest index in [from, to) whose box reaches a
-// window". The leaves hold the boxes in a given order; each node keeps the
-// bounding rectangle of its live boxes and the smallest and largest live index
-// under it, and a search goes down only where a box may reach the window with
-// an index in range and below the best found so far. Growing and deleting a
-// box update the path to its leaf. A search can be given a budget of nodes and
-// then gives up when it is spent.
-class BoxTree {
-public:
-    // Holds the boxes listed in `order`, in that order, with room for
-    // `spare` more to be added.
-    BoxTree(const std::vector<Box>& boxes, const std::vector<uint32_t>& order, size_t spare)
-        : leafOf_(boxes.size()), used_(order.size()) {
-        while (leaves_ < order.size() + spare) leaves_ *= 2;
-        nodes_.assign(2 * leaves_, kEmpty);
-        for (size_t at = 0; at < order.size(); ++at) {
-            const uint32_t k = order[at];
-            leafOf_[k] = leaves_ + at;
-            nodes_[leaves_ + at] = {boxes[k], k, k};
-        }
-        for (size_t v = leaves_ - 1; v >= 1; --v) Pull(v);
-    }
-
-    // Adds box k in the next free leaf; false when there is none.
-    bool Add(size_t k, const Box& b) {
-        if (used_ == leaves_) return false;
-        leafOf_[k] = leaves_ + used_++;
-        Set(k, b);
-        return true;
-    }
-
-    // For a box the tree holds.
-    void Set(size_t k, const Box& b) { Put(leafOf_[k], {b, static_cast<uint32_t>(k), static_cast<uint32_t>(k)}); }
-    void Clear(size_t k) { Put(leafOf_[k], kEmpty); }
-
-    // Searches [from, to) with at most `budget` node visits. False when the
-    // budget ran out; otherwise *found is the index, or -1 for none, and
-    // *visits the nodes the search took.
-    bool FindFirst(size_t from, size_t to, const Window& w, int64_t budget, int64_t* found, int64_t* visits) const {
-        Search search{w, static_cast<uint32_t>(from), static_cast<uint32_t>(to), kNone, budget};
-        if (from < to) Find(1, search);
-        if (search.budget < 0) return false;
-        *found = search.best == kNone ? -1 : int64_t{search.best};
-        *visits = budget - search.budget;
-        return true;
-    }
-
-private:
-    static constexpr uint32_t kNone = UINT32_MAX;
-
-    struct Node {
-        Box bounds;
-        uint32_t minIndex, maxIndex;
-    };
-    // No live box: no index (the largest is 0 so that it never raises a
-    // parent's), and an empty rectangle (start INT32_MAX, end INT32_MIN),
-    // which reaches no window: every window's lo is above INT32_MIN for plain
-    // boxes.
-    static constexpr Node kEmpty{{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}, kNone, 0};
-
-    struct Search {
-        const Window& window;
-        uint32_t from, to;
-        uint32_t best;
-        int64_t budget;
-    };
-
-    void Put(size_t v, const Node& leaf) {
-        nodes_[v] = leaf;
-        for (v /= 2; v >= 1; v /= 2) Pull(v);
-    }
-
-    void Pull(size_t v) {
-        const Node& a = nodes_[2 * v];
-        const Node& b = nodes_[2 * v + 1];
-        nodes_[v] = {Union(a.bounds, b.bounds), std::min(a.minIndex, b.minIndex), std::max(a.maxIndex, b.maxIndex)};
-    }
-
-    void Find(size_t v, Search& s) const {
-        if (--s.budget < 0) return;
-        const Node& node = nodes_[v];
-        if (node.minIndex == kNone || node.maxIndex < s.from || node.minIndex >= std::min(s.to, s.best) ||
-            !s.window.Reaches(node.bounds)) {
-            return;
-        }
-        if (v >= leaves_) {
-            s.best = node.minIndex;
-            return;
-        }
-        size_t first = 2 * v, second = 2 * v + 1;
-        if (nodes_[second].minIndex < nodes_[first].minIndex) std::swap(first, second);
-        Find(first, s);
-        Find(second, s);
-    }
-
-    size_t leaves_ = 1;
-    std::vector<Node> nodes_;
-    std::vector<size_t> leafOf_;
-    size_t used_;  // leaves given to boxes
-};
-
-// Two trees over the same boxes, in two leaf orders that fail in different
-// places. In index order a node covers consecutive records; since records
-// come roughly row by row, that prunes well, except where many tall boxes
-// cross the same rows (a node spanning several rows spans the whole width).
-// In the second order the boxes are grouped by bands of kBandRows rows of
-// their first row and by XStart within a band, so a node covers boxes that lie
-// together on the sheet; that one does badly where records skipped earlier in
-// a turn lie among the candidates of the same band. A search runs on both in
-// turn with a doubling budget, so it costs about what the better one costs.
-class BoxIndex {
-public:
-    static constexpr int32_t kBandRows = 32;
-
-    // Over the boxes listed in `indices`, in increasing order, with room for
-    // `spare` more. Boxes added later take the leaves after those in both
-    // trees, which prunes less well but gives the same answers.
-    BoxIndex(const std::vector<Box>& boxes, const std::vector<uint32_t>& indices, size_t spare)
-        : byIndex_(boxes, indices, spare), byPlace_(boxes, PlaceOrder(boxes, indices), spare) {}
-
-    // False when there is no room left.
-    bool Add(size_t k, const Box& b) { return byIndex_.Add(k, b) && byPlace_.Add(k, b); }
-
-    void Set(size_t k, const Box& b) {
-        byIndex_.Set(k, b);
-        byPlace_.Set(k, b);
-    }
-
-    void Clear(size_t k) {
-        byIndex_.Clear(k);
-        byPlace_.Clear(k);
-    }
-
-    // The smallest live index in [from, to) whose box reaches the window, or
-    // -1. Searches that follow each other look alike, so the tree that
-    // answered the last one goes first, with a budget of about what it took
-    // then; when that is not enough, both trees take turns with doubling
-    // budgets.
-    int64_t FindFirst(size_t from, size_t to, const Window& w) {
-        int64_t found = -1;
-        int64_t visits = 0;
-        const BoxTree* trees[2] = {&byIndex_, &byPlace_};
-        if (trees[lastTree_]->FindFirst(from, to, w, 2 * lastVisits_ + 64, &found, &visits)) {
-            lastVisits_ = visits;
-            return found;
-        }
-        for (int64_t budget = 64;; budget *= 2) {
-            for (int t = 0; t < 2; ++t) {
-                if (trees[t]->FindFirst(from, to, w, budget, &found, &visits)) {
-                    lastTree_ = t;
-                    lastVisits_ = visits;
-                    return found;
-                }
-            }
-        }
-    }
-
-private:
-    static std::vector<uint32_t> PlaceOrder(const std::vector<Box>& boxes, std::vector<uint32_t> order) {
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            const int32_t bandA = boxes[a].y0 / kBandRows, bandB = boxes[b].y0 / kBandRows;
-            if (bandA != bandB) return bandA < bandB;
-            if (boxes[a].x0 != boxes[b].x0) return boxes[a].x0 < boxes[b].x0;
-            return a < b;
-        });
-        return order;
-    }
-
-    BoxTree byIndex_;
-    BoxTree byPlace_;
-    int lastTree_ = 0;
-    int64_t lastVisits_ = 0;
-};
-
-// A uniform grid of square cells over the sheet, for small boxes. A box is
-// entered in every cell its rectangle touches; a box that grows is entered
-// in the cells it newly touches. Entries are never removed: an entry counts
-// only while its box is still in the grid (see the `inGrid` flags the caller
-// passes), so a box that dies or leaves the grid leaves stale entries behind
-// that a search skips.
-class BoxGrid {
-public:
-    // A box touching more cells than this stays out of the grid.
-    static constexpr int64_t kMaxBoxCells = 16;
-    // A search over more cells or entries than these gives up.
-    static constexpr int64_t kMaxSearchCells = 64;
-    static constexpr int64_t kMaxSearchEntries = 256;
-
-    // Cells a little larger than the usual box widened by the distance, so
-    // that most boxes and windows touch one to four cells; coarser when the
-    // grid would otherwise have more than four cells a box (a sparse grid
-    // costs more in cache misses than it saves) or more than kMaxCells.
-    BoxGrid(const std::vector<Box>& boxes, int32_t d) {
-        int64_t xMax = 0, yMax = 0;
-        std::vector<int64_t> extents(boxes.size());
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            const Box& b = boxes[k];
-            xMax = std::max<int64_t>(xMax, b.x1);
-            yMax = std::max<int64_t>(yMax, b.y1);
-            extents[k] = std::max(int64_t{b.x1} - b.x0, int64_t{b.y1} - b.y0) + 1;
-        }
-        int64_t typical = 1;
-        if (!extents.empty()) {
-            auto mid = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
-            std::nth_element(extents.begin(), mid, extents.end());
-            typical = *mid;
-        }
-        if (d > 0) typical += 2 * std::min<int64_t>(d, int64_t{1} << 24);
-        while ((int64_t{1} << shift_) < typical) ++shift_;
-        const int64_t maxCells =
-            std::min<int64_t>(kMaxCells, std::max<int64_t>(1024, 4 * static_cast<int64_t>(boxes.size())));
-        while ((At(xMax) + 1) * (At(yMax) + 1) > maxCells) ++shift_;
-        columns_ = At(xMax) + 1;
-        rows_ = At(yMax) + 1;
-        xMax_ = xMax;
-        yMax_ = yMax;
-        // With cells this crowded nearly every search would be refused: the
-        // grid is left empty and refuses them all.
-        enabled_ = static_cast<int64_t>(boxes.size()) <= kMaxSearchEntries / 4 * columns_ * rows_;
-        if (!enabled_) return;
-        cells_.assign(static_cast<size_t>(columns_ * rows_), Cell{kNone, 0});
-        entries_.reserve(boxes.size() + boxes.size() / 2);
-    }
-
-    // Whether the box is small enough to be kept in the grid.
-    bool Fits(const Box& b) const {
-        return !enabled_ || (At(b.x1) - At(b.x0) + 1) * (At(b.y1) - At(b.y0) + 1) <= kMaxBoxCells;
-    }
-
-    // Enters box k, now `now`, in the cells it touches outside the box `was`
-    // it was entered with, or in all of them for a new box (no `was`).
-    void Enter(uint32_t k, const Box* was, const Box& now) {
-        if (!enabled_) return;
-        int64_t wx0 = 1, wx1 = 0, wy0 = 1, wy1 = 0;
-        if (was) {
-            wx0 = At(was->x0);
-            wx1 = At(was->x1);
-            wy0 = At(was->y0);
-            wy1 = At(was->y1);
-        }
-        for (int64_t cy = At(now.y0); cy <= At(now.y1); ++cy) {
-            for (int64_t cx = At(now.x0); cx <= At(now.x1); ++cx) {
-                if (wx0 <= cx && cx <= wx1 && wy0 <= cy && cy <= wy1) continue;
-                Cell& cell = cells_[static_cast<size_t>(cy * columns_ + cx)];
-                entries_.push_back({k, cell.head});
-                cell.head = static_cast<uint32_t>(entries_.size() - 1);
-                ++cell.entries;
-            }
-        }
-    }
-
-    // The smallest index in [from, to) of a grid box that reaches the
-    // window, or -1 in *found. False when the window or its cells are too
-    // big for the grid to answer cheaply.
-    bool FindFirst(size_t from, size_t to, const Window& w, const std::vector<Box>& boxes,
-                   const std::vector<bool>& inGrid, int64_t* found) const {
-        *found = -1;
-        if (!enabled_) return false;
-        // A box reaching the window on an axis holds a column of the window
-        // there, or, for a window whose lo lies above its hi, all of hi..lo;
-        // either way it touches a cell over the columns between them.
-        const int64_t x0 = std::max<int64_t>(std::min(w.xLo, w.xHi), 0);
-        const int64_t x1 = std::min(std::max(w.xLo, w.xHi), xMax_);
-        const int64_t y0 = std::max<int64_t>(std::min(w.yLo, w.yHi), 0);
-        const int64_t y1 = std::min(std::max(w.yLo, w.yHi), yMax_);
-        if (x0 > x1 || y0 > y1 || from >= to) return true;
-        const int64_t cx0 = At(x0), cx1 = At(x1), cy0 = At(y0), cy1 = At(y1);
-        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMaxSearchCells) return false;
-        int64_t entries = 0;
-        for (int64_t cy = cy0; cy <= cy1; ++cy) {
-            for (int64_t cx = cx0; cx <= cx1; ++cx) entries += cells_[static_cast<size_t>(cy * columns_ + cx)].entries;
-            if (entries > kMaxSearchEntries) return false;
-        }
-        size_t best = to;
-        for (int64_t cy = cy0; cy <= cy1; ++cy) {
-            for (int64_t cx = cx0; cx <= cx1; ++cx) {
-                const Cell& cell = cells_[static_cast<size_t>(cy * columns_ + cx)];
-                for (uint32_t e = cell.head; e != kNone; e = entries_[e].next) {
-                    const uint32_t k = entries_[e].box;
-                    if (k >= from && k < best && inGrid[k] && w.Reaches(boxes[k])) best = k;
-                }
-            }
-        }
-        if (best < to) *found = static_cast<int64_t>(best);
-        return true;
-    }
-
-private:
-    static constexpr int64_t kMaxCells = int64_t{1} << 22;
-    static constexpr uint32_t kNone = UINT32_MAX;
-
-    struct Entry {
-        uint32_t box;
-        uint32_t next;
-    };
-    // A list of entries, newest first, and their number, stale ones included.
-    struct Cell {
-        uint32_t head;
-        uint32_t entries;
-    };
-
-    // The cell column (or row) of a sheet column (or row).
-    int64_t At(int64_t v) const { return v >> shift_; }
-
-    bool enabled_ = true;
-    int shift_ = 0;
-    int64_t columns_ = 1, rows_ = 1, xMax_ = 0, yMax_ = 0;
-    std::vector<Cell> cells_;
-    std::vector<Entry> entries_;
-};
-
-// The live boxes, searchable. Small boxes sit in the grid and big ones in a
-// pair of trees of their own, so a search with a small window costs a few
-// cells plus a search of the trees of big boxes, which is nothing when there
-// are none. A window the grid cannot answer goes to a pair of trees over the
-// small boxes instead, built the first time one is needed. Each box is in one
-// pair of trees only, so growing or deleting it updates one.
-class LiveBoxes {
-public:
-    LiveBoxes(std::vector<Box>& boxes, int32_t d)
-        : boxes_(boxes), grid_(boxes, d), inGrid_(boxes.size()), big_(boxes.size()) {
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            if (grid_.Fits(boxes[k])) {
-                grid_.Enter(static_cast<uint32_t>(k), nullptr, boxes[k]);
-                inGrid_[k] = true;
-            } else {
-                big_[k] = true;
-                ++bigCount_;
-                ++turnedBig_;
-            }
-        }
-    }
-
-    // The smallest live index in [from, to) whose box reaches the window, or -1.
-    int64_t FindFirst(size_t from, size_t to, const Window& w) {
-        int64_t found = -1;
-        if (!grid_.FindFirst(from, to, w, boxes_, inGrid_, &found)) {
-            if (!small_) small_ = MakeIndex(inGrid_, 0);
-            found = small_->FindFirst(from, to, w);
-        }
-        if (bigCount_ == 0) return found;
-        // Room for as many boxes again as have ever turned big, so that
-        // rebuilds get rarer as they come.
-        if (!bigIndex_) bigIndex_ = MakeIndex(big_, std::max<size_t>(16, turnedBig_));
-        const int64_t big = bigIndex_->FindFirst(from, found >= 0 ? static_cast<size_t>(found) : to, w);
-        return big >= 0 ? big : found;
-    }
-
-    // Box k grows from its stored box to `now`, which contains it.
-    void Grow(size_t k, const Box& now) {
-        const Box was = boxes_[k];
-        if (now.x0 == was.x0 && now.x1 == was.x1 && now.y0 == was.y0 && now.y1 == was.y1) return;
-        boxes_[k] = now;
-        if (inGrid_[k]) {
-            if (grid_.Fits(now)) {
-                grid_.Enter(static_cast<uint32_t>(k), &was, now);
-                if (small_) small_->Set(k, now);
-                return;
-            }
-            inGrid_[k] = false;
-            if (small_) small_->Clear(k);
-            big_[k] = true;
-            ++bigCount_;
-            ++turnedBig_;
-            // A full index is dropped, to be built again with more room.
-            if (bigIndex_ && !bigIndex_->Add(k, now)) bigIndex_.reset();
-            return;
-        }
-        if (bigIndex_) bigIndex_->Set(k, now);
-    }
-
-    // Box k is deleted.
-    void Remove(size_t k) {
-        if (inGrid_[k]) {
-            inGrid_[k] = false;
-            if (small_) small_->Clear(k);
-        } else if (big_[k]) {
-            big_[k] = false;
-            --bigCount_;
-            if (bigIndex_) bigIndex_->Clear(k);
-        }
-    }
-
-private:
-    std::unique_ptr<BoxIndex> MakeIndex(const std::vector<bool>& held, size_t spare) const {
-        std::vector<uint32_t> indices;
-        for (size_t k = 0; k < held.size(); ++k) {
-            if (held[k]) indices.push_back(static_cast<uint32_t>(k));
-        }
-        return std::make_unique<BoxIndex>(boxes_, indices, spare);
-    }
-
-    std::vector<Box>& boxes_;
-    BoxGrid grid_;
-    std::vector<bool> inGrid_, big_;  // where each live box is kept
-    size_t bigCount_ = 0;   // live big boxes
-    size_t turnedBig_ = 0;  // boxes that were ever big
-    std::unique_ptr<BoxIndex> small_;      // the grid's boxes, built when first needed
-    std::unique_ptr<BoxIndex> bigIndex_;  // the big boxes, likewise
-};
-
 // The pass over plain boxes, by original index.
 void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
     const size_t n = boxes.size();
@@ -499,7 +69,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
         const int64_t before = live.FindFirst(0, o, window);
         if (before >= 0) {
             const auto p = static_cast<size_t>(before);
-            live.Grow(p, Union(boxes[p], outer));
+            live.Grow(p, fusing::Union(boxes[p], outer));
             alive[o] = false;
             live.Remove(o);
             continue;
@@ -513,7 +83,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
             const int64_t after = live.FindFirst(scan, n, window);
             if (after < 0) break;
             const auto q = static_cast<size_t>(after);
-            outer = Union(outer, boxes[q]);
+            outer = fusing::Union(outer, boxes[q]);
             window = Window::Around(outer, d);
             alive[q] = false;
             live.Remove(q);
@@ -535,7 +105,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
         bool taken = false;
         for (size_t p = 0; p < o && !taken; ++p) {
             if (alive[p] && Near(outer, boxes[p], d)) {
-                boxes[p] = Union(boxes[p], outer);
+                boxes[p] = fusing::Union(boxes[p], outer);
                 alive[o] = false;
                 taken = true;
             }
@@ -543,7 +113,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
         if (taken) continue;
         for (size_t q = o + 1; q < n; ++q) {
             if (alive[q] && Near(outer, boxes[q], d)) {
-                outer = Union(outer, boxes[q]);
+                outer = fusing::Union(outer, boxes[q]);
                 alive[q] = false;
             }
         }
@@ -561,7 +131,7 @@ void FuseSimilarSprites(RunState& run) {
     bool plain = true;
     for (int32_t k = 0; k < count; ++k) {
         boxes[static_cast<size_t>(k)] = ReadBox(run.SpritePos + kRecordBytes * k);
-        plain = plain && Plain(boxes[static_cast<size_t>(k)]);
+        plain = plain && fusing::Plain(boxes[static_cast<size_t>(k)]);
     }
 
     std::vector<bool> alive(static_cast<size_t>(count), true);
