@@ -111,6 +111,27 @@ TEST(BoxFusing, EdgeCases) {
         for (const FuseCase& c : cases) ExpectFused(fuser, c);
 }
 
+// Runs the fast pass and the literal one on the same records and says where
+// they part: block bytes (trailing 0 included), cursor or printed line.
+// fusedSize gets the fast list's byte count.
+testing::AssertionResult FusesLikeReference(const std::vector<BoxRecord>& boxes, int32_t d,
+                                            int32_t* fusedSize = nullptr) {
+    RunState fast, reference;
+    fast.SpriteDistance = reference.SpriteDistance = d;
+    PutSpritePos(fast, boxes);
+    PutSpritePos(reference, boxes);
+    ConsoleCapture c1(fast), c2(reference);
+    FuseSimilarSprites(fast);
+    ReferenceBoxFusing(reference);
+    if (fusedSize != nullptr) *fusedSize = fast.SpritePosSize;
+    if (BlockBytes(fast.SpritePos, fast.SpritePosSize) != BlockBytes(reference.SpritePos, reference.SpritePosSize))
+        return testing::AssertionFailure() << "lists differ: " << fast.SpritePosSize << " bytes against "
+                                           << reference.SpritePosSize;
+    if (fast.SpritePosLoc != reference.SpritePosLoc) return testing::AssertionFailure() << "cursors differ";
+    if (c1.Text() != c2.Text()) return testing::AssertionFailure() << "printed lines differ";
+    return testing::AssertionSuccess();
+}
+
 TEST(BoxFusing, UnusualCoordinatesMatchReference) {
     // Not what box building leaves, but the pass must still be the same one:
     // negative coordinates, starts behind ends, and differences that wrap.
@@ -120,19 +141,7 @@ TEST(BoxFusing, UnusualCoordinatesMatchReference) {
         {{INT32_MIN, 0, 0, 0, 1}, {0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 2}, {-1, 0x7FFFFFFF, 0, 0, 3}},
     };
     for (const int32_t d : {0, 1, 5, INT32_MAX, INT32_MIN, -1}) {
-        for (const auto& list : lists) {
-            RunState fast, reference;
-            fast.SpriteDistance = reference.SpriteDistance = d;
-            PutSpritePos(fast, list);
-            PutSpritePos(reference, list);
-            ConsoleCapture c1(fast), c2(reference);
-            FuseSimilarSprites(fast);
-            ReferenceBoxFusing(reference);
-            ASSERT_EQ(fast.SpritePosSize, reference.SpritePosSize) << "D " << d;
-            EXPECT_EQ(BlockBytes(fast.SpritePos, fast.SpritePosSize),
-                      BlockBytes(reference.SpritePos, reference.SpritePosSize))
-                << "D " << d;
-        }
+        for (const auto& list : lists) EXPECT_TRUE(FusesLikeReference(list, d)) << "D " << d;
     }
 }
 
@@ -204,20 +213,9 @@ TEST(BoxFusing, MatchesReferenceOnRandomLists) {
     for (int list = 0; list < 400; ++list) {
         const std::vector<BoxRecord> boxes = RandomBoxes(rng);
         for (const int32_t d : distances) {
-            RunState fast, reference;
-            fast.SpriteDistance = reference.SpriteDistance = d;
-            PutSpritePos(fast, boxes);
-            PutSpritePos(reference, boxes);
-            ConsoleCapture c1(fast), c2(reference);
-            FuseSimilarSprites(fast);
-            ReferenceBoxFusing(reference);
-            ASSERT_EQ(fast.SpritePosSize, reference.SpritePosSize) << "list " << list << ", D " << d;
-            ASSERT_EQ(BlockBytes(fast.SpritePos, fast.SpritePosSize),
-                      BlockBytes(reference.SpritePos, reference.SpritePosSize))
-                << "list " << list << ", D " << d;
-            EXPECT_EQ(fast.SpritePosLoc, reference.SpritePosLoc);
-            EXPECT_EQ(c1.Text(), c2.Text());
-            if (fast.SpritePosSize < 20 * static_cast<int32_t>(boxes.size())) ++fusedSome;
+            int32_t fusedSize = 0;
+            ASSERT_TRUE(FusesLikeReference(boxes, d, &fusedSize)) << "list " << list << ", D " << d;
+            if (fusedSize < 20 * static_cast<int32_t>(boxes.size())) ++fusedSome;
         }
     }
     // The lists must exercise fusing, not just pass through.
@@ -282,18 +280,8 @@ TEST(BoxFusing, MatchesReferenceOnFieldsOfBoxes) {
     for (int kind = 0; kind < 6; ++kind) {
         for (int round = 0; round < 2; ++round) {
             const std::vector<BoxRecord> boxes = FieldOfBoxes(rng, kind);
-            for (const int32_t d : distances) {
-                RunState fast, reference;
-                fast.SpriteDistance = reference.SpriteDistance = d;
-                PutSpritePos(fast, boxes);
-                PutSpritePos(reference, boxes);
-                ConsoleCapture c1(fast), c2(reference);
-                FuseSimilarSprites(fast);
-                ReferenceBoxFusing(reference);
-                ASSERT_EQ(BlockBytes(fast.SpritePos, fast.SpritePosSize),
-                          BlockBytes(reference.SpritePos, reference.SpritePosSize))
-                    << "kind " << kind << ", round " << round << ", D " << d;
-            }
+            for (const int32_t d : distances)
+                ASSERT_TRUE(FusesLikeReference(boxes, d)) << "kind " << kind << ", round " << round << ", D " << d;
         }
     }
 }
