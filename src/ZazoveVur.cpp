@@ -53,11 +53,9 @@ int CutSheet(RunState& run) {
             std::fputs(" Error: the sprite sheet file could not be opened\n", stdout);
             return 1;
         }
-        SheetHeader header;
-        std::string reason = GetBitmapInfo(BitmapFile.fd, header);
-        if (reason.empty()) reason = LoadSheet(run, BitmapFile.fd, header);
-        if (!reason.empty()) {
-            std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
+        const std::string refusal = ReadSheet(run, BitmapFile.fd);
+        if (!refusal.empty()) {
+            std::printf(" Error: %s\n", refusal.c_str());
             return 1;
         }
     }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+enum class SheetFormat : uint8_t { Bmp, Png };
+
 struct RunState {
     RunState() = default;
     RunState(const RunState&) = delete;
@@ -23,12 +25,21 @@ struct RunState {
     // The chosen sheet, as the user entered it.
     std::string FileName;
 
-    // The sheet's pixels, 4 bytes each (0, then the file's three colour
-    // bytes), top row first; BitmapLine is the byte count of one row.
+    // The sheet's pixels, 4 bytes each, top row first; BitmapLine is the
+    // byte count of one row. A pixel is 255 - alpha, then blue, green and
+    // red; every fully transparent pixel is FF 00 00 00, so that equal
+    // colours are equal bytes. An opaque pixel of a 24-bit BMP is 0 and its
+    // three colour bytes as they stand in the file.
     char* Bitmap = nullptr;
     int32_t BitmapSize = 0;
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
+
+    // What the reader found: the sheet's file format, which the frames are
+    // written in, and whether its pixels can carry alpha (an alpha mask, or
+    // pixels that RLE codes left unset). Only the frame writer looks at these.
+    SheetFormat SheetKind = SheetFormat::Bmp;
+    bool SheetAlpha = false;
 
     // The separation distance; every comparison with it is signed.
     int32_t SpriteDistance = 1;
