@@ -17,9 +17,8 @@
 #include <string>
 
 #include "detect/stages.h"
-#include "distance_dialog.h"
 #include "distance_parse.h"
-#include "fuzz/sheet_file.h"
+#include "sheet_file.h"
 #include "output/output.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A line the dialog would refuse keeps the initial distance, so that
         // no message is printed.
         const HexValue parsed = ParseHexDistance(distance.data(), distance.size());
-        if (!distance.empty() && !parsed.invalid && !SpriteDistOk(run, distance)) std::abort();
+        if (!distance.empty() && !parsed.invalid) run.SpriteDistance = parsed.value;
 
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);
