@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "distance_dialog.h"
+#include "distance_check.h"
 #include "distance_parse.h"
+#include "res/dialog64.h"
 
 TEST(ParseHexDistance, ValuesAndRejections) {
     struct Case {
@@ -46,14 +47,14 @@ TEST(ParseHexDistance, ValuesAndRejections) {
     EXPECT_EQ(digits, 22);
 }
 
-TEST(SpriteDistOk, TakesAValidEntryAndKeepsTheValueOtherwise) {
+TEST(SpriteDistOk, TakesAValidEntryAndNamesTheMessageOtherwise) {
     RunState run;
-    EXPECT_FALSE(SpriteDistOk(run, ""));
+    EXPECT_EQ(SpriteDistOk(run, ""), dialog64::kEmptyEntry);
     EXPECT_EQ(run.SpriteDistance, 1);
-    EXPECT_FALSE(SpriteDistOk(run, "1G"));
+    EXPECT_EQ(SpriteDistOk(run, "1G"), dialog64::kNotHex);
     EXPECT_EQ(run.SpriteDistance, 1);
     EXPECT_NE(run.SpriteDistText, nullptr) << "the text stays allocated after an invalid entry";
-    EXPECT_TRUE(SpriteDistOk(run, "1a"));
+    EXPECT_EQ(SpriteDistOk(run, "1a"), nullptr);
     EXPECT_EQ(run.SpriteDistance, 0x1A);
     EXPECT_EQ(run.SpriteDistText, nullptr) << "released once a valid entry is taken";
 }
