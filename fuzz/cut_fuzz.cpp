@@ -18,7 +18,7 @@
 
 #include "detect/stages.h"
 #include "distance_check.h"
-#include "fuzz/sheet_file.h"
+#include "sheet_file.h"
 #include "output/output.h"
 #include "run_state.h"
 #include "sheet_loader.h"

@@ -5,8 +5,14 @@
 
 #include "run_state.h"
 
+// The message an entry calls for.
+enum class DistanceMessage {
+    None,        // taken
+    EmptyEntry,  // "Please type in a sprite seperation distance"
+    NotHex,      // "The value you typed is not a hexadecimal value ..."
+};
+
 // Takes the entry when it is a valid hexadecimal distance: SpriteDistance is
-// set, SpriteDistText released, and the result is nullptr. Otherwise the
-// result is the message the dialog shows (dialog64::kEmptyEntry or
-// dialog64::kNotHex) and SpriteDistance keeps its value.
-const char* SpriteDistOk(RunState& run, const std::string& fieldText);
+// set, SpriteDistText released, and the result is None. Otherwise the result
+// names the message the dialog shows, and SpriteDistance keeps its value.
+DistanceMessage SpriteDistOk(RunState& run, const std::string& fieldText);

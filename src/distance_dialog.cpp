@@ -14,9 +14,11 @@ namespace {
 
 // Presses OK: true when the entry was taken, otherwise its message is shown.
 bool PressOk(RunState& run, const std::string& field) {
-    const char* message = SpriteDistOk(run, field);
-    if (message == nullptr) return true;
-    ShowMessageBox(message, dialog64::kErrorCaption);
+    switch (SpriteDistOk(run, field)) {
+    case DistanceMessage::None: return true;
+    case DistanceMessage::EmptyEntry: ShowMessageBox(dialog64::kEmptyEntry, dialog64::kErrorCaption); break;
+    case DistanceMessage::NotHex: ShowMessageBox(dialog64::kNotHex, dialog64::kErrorCaption); break;
+    }
     return false;
 }
 

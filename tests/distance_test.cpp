@@ -5,7 +5,6 @@
 
 #include "distance_check.h"
 #include "distance_parse.h"
-#include "res/dialog64.h"
 
 TEST(ParseHexDistance, ValuesAndRejections) {
     struct Case {
@@ -49,12 +48,12 @@ TEST(ParseHexDistance, ValuesAndRejections) {
 
 TEST(SpriteDistOk, TakesAValidEntryAndNamesTheMessageOtherwise) {
     RunState run;
-    EXPECT_EQ(SpriteDistOk(run, ""), dialog64::kEmptyEntry);
+    EXPECT_EQ(SpriteDistOk(run, ""), DistanceMessage::EmptyEntry);
     EXPECT_EQ(run.SpriteDistance, 1);
-    EXPECT_EQ(SpriteDistOk(run, "1G"), dialog64::kNotHex);
+    EXPECT_EQ(SpriteDistOk(run, "1G"), DistanceMessage::NotHex);
     EXPECT_EQ(run.SpriteDistance, 1);
     EXPECT_NE(run.SpriteDistText, nullptr) << "the text stays allocated after an invalid entry";
-    EXPECT_EQ(SpriteDistOk(run, "1a"), nullptr);
+    EXPECT_EQ(SpriteDistOk(run, "1a"), DistanceMessage::None);
     EXPECT_EQ(run.SpriteDistance, 0x1A);
     EXPECT_EQ(run.SpriteDistText, nullptr) << "released once a valid entry is taken";
 }

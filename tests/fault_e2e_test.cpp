@@ -161,7 +161,10 @@ TEST(OutputFaults, SheetTooLargeForMemoryEndsTheRunCleanly) {
 
     const ProgramResult r = RunZazoveVur("big.bmp\n1\n", {work.path, "ulimit -v 150000", kTimeout});
     EXPECT_EQ(r.out, "Zuvavo Raw V:1.5 - by Dorovuzav\n\n Bitmap:  \"big.bmp\"\n" + kFinal);
-    EXPECT_NE(r.err.find("Could not reallocate memory"), std::string::npos) << r.err;
+    const std::string message = "Error: Could not reallocate memory\n";
+    const size_t shown = r.err.find(message);
+    ASSERT_NE(shown, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(message, shown + 1), std::string::npos) << "the message is shown once\n" << r.err;
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(work.path + "/Frames"));
 #endif

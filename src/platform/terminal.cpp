@@ -81,6 +81,8 @@ int TerminalWidth() {
     return 80;
 }
 
+namespace {
+
 void WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t n = write(fd, bytes, count);
@@ -98,6 +100,8 @@ ssize_t WriteFollowed(void*, const char* bytes, size_t count) {
     WriteAll(STDERR_FILENO, bytes, count);
     return static_cast<ssize_t>(count);
 }
+
+}  // namespace
 
 // Standard error, with the cursor followed through everything written.
 FILE* Followed() {
