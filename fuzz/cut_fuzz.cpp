@@ -17,7 +17,7 @@
 #include <string>
 
 #include "detect/stages.h"
-#include "distance_parse.h"
+#include "distance_check.h"
 #include "sheet_file.h"
 #include "output/output.h"
 #include "run_state.h"
@@ -82,10 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.Console = g_console;
     try {
         if (!LoadSheet(run, file.fd(), header).empty()) std::abort();
-        // A line the dialog would refuse keeps the initial distance, so that
-        // no message is printed.
-        const HexValue parsed = ParseHexDistance(distance.data(), distance.size());
-        if (!distance.empty() && !parsed.invalid) run.SpriteDistance = parsed.value;
+        SpriteDistOk(run, distance);  // a line the dialog would refuse keeps the initial distance
 
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);

@@ -20,6 +20,7 @@
 #include "platform/open_file_request.h"
 #include "run_state.h"
 #include "sheet_loader.h"
+#include "sheet_request.h"
 #include "work_buffer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/line_input.h"
+#include "platform/terminal.h"
 
 void FinalPrompt() {
     std::fputs("\nPress enter key to exit...\n", stdout);

@@ -1,7 +1,6 @@
 #include "platform/line_input.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,66 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/plain_line.h"
 #include "platform/terminal.h"
 
 #ifdef ZUVAVO_HAVE_READLINE
 #include <readline/readline.h>
 #include <readline/tilde.h>
 #endif
-
-bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-
-bool PromptsAreDrawn() { return InputIsTerminal() && isatty(STDERR_FILENO) == 1; }
-
-std::optional<std::string> ReadScriptLine() {
-    std::string line;
-    int c;
-    bool any = false;
-    while ((c = std::getc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!any) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-
-namespace {
-
-// A line from the terminal without line editing: the terminal echoes what is
-// typed, so the echo is followed as if the program had written it.
-std::optional<std::string> PlainLine(const std::string& prompt, const std::string& initial) {
-    FILE* out = PromptStream();
-    StartRow(out);
-    std::fputs(prompt.c_str(), out);
-    if (!initial.empty()) std::fprintf(out, "[%s] ", initial.c_str());
-    std::fflush(out);
-    std::string line;
-    bool any = false;
-    unsigned char byte = 0;
-    while (TakeTypedAhead(byte)) {
-        any = true;
-        if (byte == '\n' || byte == '\r') return line.empty() ? initial : line;
-        line.push_back(static_cast<char>(byte));
-    }
-    std::optional<std::string> rest;
-    {
-        OwnSettingsWhileEditing editing;
-        rest = ReadScriptLine();
-    }
-    if (!rest && !any) return std::nullopt;
-    line += rest.value_or("");
-    if (out != stderr) {
-        TheConsole().cursor.Feed(line + "\n");
-    } else {
-        std::fputc('\n', out);  // what was typed is not written here: end the prompt's line
-    }
-    return line.empty() ? initial : line;
-}
-
-}  // namespace
 
 #ifdef ZUVAVO_HAVE_READLINE
 namespace {

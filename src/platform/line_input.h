@@ -1,5 +1,5 @@
-// Line input for the prompts: GNU readline at a terminal (when the program
-// was built with it), a plain line otherwise, and the lines of a script.
+// Line input for the prompts at a terminal: GNU readline with file-name
+// completion (when the program was built with it), a plain line otherwise.
 //
 // Prompts are drawn when standard input and standard error are both
 // terminals (see prompt_area.h); when standard error is not a terminal the
@@ -8,17 +8,6 @@
 
 #include <optional>
 #include <string>
-
-// Standard input is a terminal: the prompts are interactive.
-bool InputIsTerminal();
-
-// Standard input and standard error are terminals: prompts are drawn on the
-// console and erased when they close.
-bool PromptsAreDrawn();
-
-// The next line of standard input without its line end; nullopt at end of
-// input. Used for the script protocol.
-std::optional<std::string> ReadScriptLine();
 
 enum class Completion {
     None,

@@ -7,6 +7,8 @@
 
 #include "platform/line_input.h"
 #include "platform/prompt_area.h"
+#include "platform/script_line.h"
+#include "platform/terminal.h"
 
 namespace {
 

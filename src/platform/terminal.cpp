@@ -11,8 +11,6 @@
 #include <csignal>
 #include <iterator>
 
-#include "platform/line_input.h"
-
 namespace {
 
 // The terminal's own settings while an area is open, and ours: no echo and
@@ -32,6 +30,10 @@ void RestoreTerminalAndDie(int signal) {
 }
 
 }  // namespace
+
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool PromptsAreDrawn() { return InputIsTerminal() && isatty(STDERR_FILENO) == 1; }
 
 PromptConsole& TheConsole() {
     static PromptConsole console;

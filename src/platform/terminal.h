@@ -9,6 +9,13 @@
 
 #include "platform/cursor_model.h"
 
+// Standard input is a terminal: the prompts are interactive.
+bool InputIsTerminal();
+
+// Standard input and standard error are terminals: prompts are drawn on the
+// console and erased when they close.
+bool PromptsAreDrawn();
+
 struct PromptConsole {
     int openAreas = 0;
     CursorModel cursor{80, 0, true};
