@@ -222,7 +222,7 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
             const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
             if (!decoder.Convert(src, run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine))) {
                 const auto [x, index] = decoder.FirstBadIndex(src);
-                return Format("the pixel at x %d, y %d has palette index %u, past its palette of %u colours", x, y,
+                return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, y,
                               index, header.paletteSize);
             }
         }
