@@ -20,6 +20,15 @@ void AdjustRam(char** buffer, const int& size) {
     *buffer = block;
 }
 
+void ZeroedRam(char** buffer, const int& size) {
+    std::free(*buffer);
+    *buffer = size >= 0 ? static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1)) : nullptr;
+    if (*buffer == nullptr) {
+        ShowMessageBox("Could not reallocate memory", "Error");
+        throw MemoryLost();
+    }
+}
+
 void ReleaseBuffer(char*& buffer, int32_t& size, int32_t& loc) {
     std::free(buffer);
     buffer = nullptr;
@@ -34,6 +43,7 @@ void ReleaseBuffer(char*& buffer, int32_t& size) {
 
 RunState::~RunState() {
     std::free(Bitmap);
+    std::free(HiddenColours);
     std::free(SpriteDistText);
     std::free(Palette);
     std::free(PixelList);
