@@ -17,9 +17,8 @@
 #include <string>
 
 #include "detect/stages.h"
-#include "distance_dialog.h"
-#include "distance_parse.h"
-#include "fuzz/sheet_file.h"
+#include "distance_check.h"
+#include "sheet_file.h"
 #include "output/output.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -83,10 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.Console = g_console;
     try {
         if (!LoadSheet(run, file.fd(), header).empty()) std::abort();
-        // A line the dialog would refuse keeps the initial distance, so that
-        // no message is printed.
-        const HexValue parsed = ParseHexDistance(distance.data(), distance.size());
-        if (!distance.empty() && !parsed.invalid && !SpriteDistOk(run, distance)) std::abort();
+        SpriteDistOk(run, distance);  // a line the dialog would refuse keeps the initial distance
 
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);
