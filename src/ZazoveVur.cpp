@@ -20,6 +20,7 @@
 #include "platform/open_file_request.h"
 #include "run_state.h"
 #include "sheet_loader.h"
+#include "sheet_request.h"
 #include "work_buffer.h"
 
 namespace {
@@ -87,17 +88,18 @@ int main() {
     // reported as failed, instead of the process being killed mid-frame.
     std::signal(SIGXFSZ, SIG_IGN);
     int status = 1;
+    bool memoryLost = false;
     {
         RunState run;
         try {
             status = CutSheet(run);
         } catch (const MemoryLost&) {
-            status = 1;  // AdjustRam has shown the message
+            memoryLost = true;
         } catch (const std::bad_alloc&) {
-            ShowMessageBox("Could not reallocate memory", "Error");
-            status = 1;
+            memoryLost = true;
         }
     }  // every list is released here
+    if (memoryLost) ShowMessageBox(kMemoryLostText, "Error");
     FinalPrompt();
     return status;
 }

@@ -15,16 +15,6 @@
 
 #include "work_buffer.h"
 
-void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, const char* filter, const char* defExt) {
-    FileName.clear();
-    ofn.Title = title;
-    ofn.Filter = filter;
-    ofn.DefExt = defExt;
-    ofn.Flags = kOfnOverwritePrompt | kOfnHideReadOnly | kOfnNoChangeDir | kOfnFileMustExist | kOfnExplorer |
-                kOfnNoDereferenceLinks;
-    ofn.File = &FileName;
-}
-
 int OpenSheet(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }

@@ -11,8 +11,6 @@
 #include <csignal>
 #include <iterator>
 
-#include "platform/line_input.h"
-
 namespace {
 
 // The terminal's own settings while an area is open, and ours: no echo and
@@ -33,23 +31,47 @@ void RestoreTerminalAndDie(int signal) {
 
 }  // namespace
 
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool PromptsAreDrawn() { return InputIsTerminal() && isatty(STDERR_FILENO) == 1; }
+
 PromptConsole& TheConsole() {
     static PromptConsole console;
     return console;
 }
 
-void QuietTerminal() {
-    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
-    if (!settingsTaken) return;
-    quietSettings = ownSettings;
-    quietSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quietSettings.c_cc[VMIN] = 1;
-    quietSettings.c_cc[VTIME] = 0;
+namespace {
+
+// Keeps the terminal's own settings and sets `ours`; a fatal signal gives the
+// terminal its own settings back first.
+void TakeTerminal(termios ours) {
+    quietSettings = ours;
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
     tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
+}
+
+}  // namespace
+
+void QuietTerminal() {
+    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
+    if (!settingsTaken) return;
+    termios quiet = ownSettings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    TakeTerminal(quiet);
+}
+
+void SilentLines() {
+    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
+    if (!settingsTaken) return;
+    termios silent = ownSettings;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    silent.c_lflag |= ICANON;
+    TakeTerminal(silent);
 }
 
 void RestoreTerminal() {
@@ -79,6 +101,8 @@ int TerminalWidth() {
     return 80;
 }
 
+namespace {
+
 void WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t n = write(fd, bytes, count);
@@ -96,6 +120,8 @@ ssize_t WriteFollowed(void*, const char* bytes, size_t count) {
     WriteAll(STDERR_FILENO, bytes, count);
     return static_cast<ssize_t>(count);
 }
+
+}  // namespace
 
 // Standard error, with the cursor followed through everything written.
 FILE* Followed() {

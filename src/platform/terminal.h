@@ -9,6 +9,13 @@
 
 #include "platform/cursor_model.h"
 
+// Standard input is a terminal: the prompts are interactive.
+bool InputIsTerminal();
+
+// Standard input and standard error are terminals: prompts are drawn on the
+// console and erased when they close.
+bool PromptsAreDrawn();
+
 struct PromptConsole {
     int openAreas = 0;
     CursorModel cursor{80, 0, true};
@@ -25,6 +32,10 @@ PromptConsole& TheConsole();
 // settings back first.
 void QuietTerminal();
 void RestoreTerminal();
+
+// Lines are read whole, up to Enter, but nothing typed is shown; undone by
+// RestoreTerminal.
+void SilentLines();
 
 // Around a line typed by the terminal's own means (readline, or a plain
 // line): the terminal's own settings, then ours again.
