@@ -8,6 +8,7 @@
 #include "bmp_reader.h"
 #include "bmp_rle.h"
 #include "sheet_read.h"
+#include "work_buffer.h"
 
 namespace {
 
@@ -198,8 +199,10 @@ private:
 
 std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
     PrepareBitmap(run, header.width, header.rows);
-    run.SheetKind = SheetFormat::Bmp;
-    run.SheetAlpha = header.HasAlphaMask();
+    run.Format = SheetFormat::Bmp;
+    run.SheetHasAlpha = header.HasAlphaMask();
+    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
+    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
 
     // Read many file rows at a time, into a chunk small enough to stay in

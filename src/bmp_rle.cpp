@@ -118,7 +118,7 @@ public:
                 x_ += static_cast<int32_t>(value);
             }
         }
-        run_.SheetAlpha = passed_;
+        run_.SheetHasAlpha = passed_;
         return "";
     }
 

@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <string>
 
-enum class SheetFormat : uint8_t { Bmp, Png };
+// What the sheet was read from; the frames are written in the same kind.
+enum class SheetFormat { Bmp, Png };
 
 struct RunState {
     RunState() = default;
@@ -35,11 +36,21 @@ struct RunState {
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
 
-    // What the reader found: the sheet's file format, which the frames are
-    // written in, and whether its pixels can carry alpha (an alpha mask, or
-    // pixels that RLE codes left unset). Only the frame writer looks at these.
-    SheetFormat SheetKind = SheetFormat::Bmp;
-    bool SheetAlpha = false;
+    SheetFormat Format = SheetFormat::Bmp;
+    // Whether the frames carry alpha: for a PNG, whether some pixel is less
+    // than fully opaque; for a BMP, whether it has an alpha mask or RLE codes
+    // left pixels unset.
+    bool SheetHasAlpha = false;
+
+    // The colours that fully transparent pixels hid. Bitmap holds each of
+    // them as FF 00 00 00; the red, green and blue it had in the sheet are
+    // HiddenColour, or where HiddenColours is not null, HiddenColour XOR the
+    // 3 bytes at 3 * (y * width + x) in it. HiddenColours is allocated
+    // zeroed and written only where a pixel hid another colour, so it takes
+    // memory only there (see hidden_colours.h).
+    unsigned char HiddenColour[3] = {0, 0, 0};
+    char* HiddenColours = nullptr;
+    int32_t HiddenColoursSize = 0;
 
     // The separation distance; every comparison with it is signed.
     int32_t SpriteDistance = 1;

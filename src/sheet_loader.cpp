@@ -3,20 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstring>
-
-#include "png_sheet.h"
+#include "png_reader.h"
 #include "sheet_read.h"
 
 int OpenSheet(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
-
-namespace {
-
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-}  // namespace
 
 std::string ReadSheet(RunState& run, int file) {
     unsigned char magic[8] = {};
@@ -35,7 +27,7 @@ std::string ReadSheet(RunState& run, int file) {
         return (is24 ? "the sprite sheet is not a usable 24-bit bitmap (" : "the sprite sheet is not a usable bitmap (") +
                reason + ")";
     }
-    if (got == static_cast<int64_t>(sizeof magic) && std::memcmp(magic, kPngSignature, sizeof magic) == 0) {
+    if (got > 0 && HasPngSignature(magic, static_cast<size_t>(got))) {
         const std::string reason = ReadPngSheet(run, file);
         return reason.empty() ? "" : "the sprite sheet is not a usable PNG image (" + reason + ")";
     }

@@ -1,5 +1,5 @@
 // Choosing and loading the sprite sheet: a BMP of any kind in use
-// (bmp_reader.h) or a PNG (png_sheet.h).
+// (bmp_reader.h) or a PNG (png_reader.h).
 #pragma once
 
 #include <cstdint>
