@@ -121,8 +121,8 @@ TEST_P(PngForms, DecodeMatchesPilPixelForPixel) {
             ASSERT_EQ(std::string(run.Bitmap + i, 4), std::string("\xFF\0\0\0", 4));
         }
     }
-    EXPECT_EQ(run.SheetHasAlpha, anyAlpha);
-    EXPECT_EQ(run.Format, SheetFormat::Png);
+    EXPECT_EQ(run.SheetAlpha, anyAlpha);
+    EXPECT_EQ(run.SheetKind, SheetFormat::Png);
     // The palette, grey and RGB keys always hide one colour: no plane.
     if (f.colourType != 4 && f.colourType != 6) {
         EXPECT_EQ(run.HiddenColours, nullptr);
