@@ -19,7 +19,7 @@ namespace {
 void CheckAlpha(const RunState& run, const SheetHeader& h) {
     if (run.BitmapLine != 4 * h.width || run.BitmapSize != run.BitmapLine * h.rows) std::abort();
     if (run.BitmapLoc != run.BitmapSize || run.Bitmap[run.BitmapSize] != 0) std::abort();
-    if (run.Format != SheetFormat::Bmp) std::abort();
+    if (run.SheetKind != SheetFormat::Bmp) std::abort();
     const bool mayBeClear = h.HasAlphaMask() || h.coding == BmpCoding::Rle8 || h.coding == BmpCoding::Rle4;
     bool anyClear = false;
     for (int32_t at = 0; at < run.BitmapSize; at += 4) {
@@ -28,7 +28,7 @@ void CheckAlpha(const RunState& run, const SheetHeader& h) {
         if (pixel[0] == 0xFF && (pixel[1] | pixel[2] | pixel[3]) != 0) std::abort();
     }
     if (anyClear && !mayBeClear) std::abort();
-    if (h.coding != BmpCoding::Masked && h.coding != BmpCoding::Rgb24 && anyClear != run.SheetHasAlpha) std::abort();
+    if (h.coding != BmpCoding::Masked && h.coding != BmpCoding::Rgb24 && anyClear != run.SheetAlpha) std::abort();
 }
 
 void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data, size_t size) {

@@ -199,8 +199,8 @@ private:
 
 std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
     PrepareBitmap(run, header.width, header.rows);
-    run.Format = SheetFormat::Bmp;
-    run.SheetHasAlpha = header.HasAlphaMask();
+    run.SheetKind = SheetFormat::Bmp;
+    run.SheetAlpha = header.HasAlphaMask();
     run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
     ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr size_t kChunkBytes = size_t{1} << 20;
-// The longest code: an absolute run of 255 indexes after its two bytes.
-constexpr size_t kLongestCode = 2 + 256;
 
 // The codes from the file, read a chunk at a time.
 class CodeReader {
@@ -118,7 +116,7 @@ public:
                 x_ += static_cast<int32_t>(value);
             }
         }
-        run_.SheetHasAlpha = passed_;
+        run_.SheetAlpha = passed_;
         return "";
     }
 

@@ -7,7 +7,7 @@
 #include "run_state.h"
 
 // Decodes the codes from the header's data offset into a Bitmap that
-// PrepareBitmap has sized, and sets run.SheetHasAlpha when the codes leave any
+// PrepareBitmap has sized, and sets run.SheetAlpha when the codes leave any
 // pixel unset (those are transparent). Returns "" or the reason, with the
 // byte offset of the code at fault.
 std::string LoadRleSheet(RunState& run, int file, const SheetHeader& header);

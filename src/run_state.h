@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <string>
 
-// What the sheet was read from; the frames are written in the same kind.
-enum class SheetFormat { Bmp, Png };
+enum class SheetFormat : uint8_t { Bmp, Png };
 
 struct RunState {
     RunState() = default;
@@ -36,11 +35,12 @@ struct RunState {
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
 
-    SheetFormat Format = SheetFormat::Bmp;
-    // Whether the frames carry alpha: for a PNG, whether some pixel is less
-    // than fully opaque; for a BMP, whether it has an alpha mask or RLE codes
-    // left pixels unset.
-    bool SheetHasAlpha = false;
+    // What the reader found: the sheet's file format, which the frames are
+    // written in, and whether its pixels carry alpha (a PNG: whether some
+    // pixel is less than fully opaque; a BMP: whether it has an alpha mask or
+    // RLE codes left pixels unset). Only the frame writer looks at these.
+    SheetFormat SheetKind = SheetFormat::Bmp;
+    bool SheetAlpha = false;
 
     // The colours that fully transparent pixels hid. Bitmap holds each of
     // them as FF 00 00 00; the red, green and blue it had in the sheet are

@@ -94,8 +94,8 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
         EXPECT_EQ(run.BitmapLine, 4 * picture.width) << v.name;
         EXPECT_EQ(run.BitmapLoc, run.BitmapSize) << v.name;
         EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
-        EXPECT_EQ(run.SheetHasAlpha, CarriesAlpha(v) || v.code == BmpCode::Rle) << v.name;
-        EXPECT_EQ(run.Format, SheetFormat::Bmp);
+        EXPECT_EQ(run.SheetAlpha, CarriesAlpha(v) || v.code == BmpCode::Rle) << v.name;
+        EXPECT_EQ(run.SheetKind, SheetFormat::Bmp);
     }
 }
 
