@@ -59,6 +59,3 @@ inline int32_t Add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-// List markers of the run list.
-constexpr int32_t kRowEnd = -1;                                   // FF FF FF FF
-constexpr int32_t kListEnd = static_cast<int32_t>(0xF0000000u);   // F0 00 00 00
