@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
 #include "platform/program_entry.h"
+#include "png_reader.h"
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
@@ -53,12 +54,20 @@ int CutSheet(RunState& run) {
             std::fputs(" Error: the sprite sheet file could not be opened\n", stdout);
             return 1;
         }
-        SheetHeader header;
-        std::string reason = GetBitmapInfo(BitmapFile.fd, header);
-        if (reason.empty()) reason = LoadSheet(run, BitmapFile.fd, header);
-        if (!reason.empty()) {
-            std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
-            return 1;
+        if (IsPngSheet(BitmapFile.fd)) {
+            const std::string reason = ReadPngSheet(run, BitmapFile.fd);
+            if (!reason.empty()) {
+                std::printf(" Error: the sprite sheet is not a usable PNG image (%s)\n", reason.c_str());
+                return 1;
+            }
+        } else {
+            SheetHeader header;
+            std::string reason = GetBitmapInfo(BitmapFile.fd, header);
+            if (reason.empty()) reason = LoadSheet(run, BitmapFile.fd, header);
+            if (!reason.empty()) {
+                std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
+                return 1;
+            }
         }
     }
 

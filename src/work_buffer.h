@@ -20,6 +20,11 @@ struct MemoryLost : std::runtime_error {
 // the lost block. Nothing is shown here; that is the driver's part.
 void AdjustRam(char** buffer, const int& size);
 
+// Replaces *buffer with a fresh block of size + 1 zero bytes, failing as
+// AdjustRam does (MemoryLost). The zeros come from the system as untouched
+// pages, so a large block takes memory only where it is written.
+void ZeroedRam(char** buffer, const int& size);
+
 // A word: a signed 32-bit value as 4 bytes, most significant first.
 inline void PutWord(char* at, int32_t value) {
     const auto u = static_cast<uint32_t>(value);

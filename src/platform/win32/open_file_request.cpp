@@ -18,22 +18,22 @@ namespace {
 constexpr DWORD kMaxPath = 260;
 }  // namespace
 
-void GetOpenFileName(OpenFileRequest& request) {
-    std::string& file = *request.File;
+void GetOpenFileName(OpenFileRequest& ofn) {
+    std::string& file = *ofn.File;
     file.clear();
     if (!InputIsConsole()) {
         if (auto line = ReadScriptLine()) file = *line;
         return;
     }
     char FileName[1024] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // without the fields added in Windows 2000
-    ofn.hwndOwner = nullptr;
-    ofn.lpstrFilter = request.Filter;
-    ofn.lpstrFile = FileName;
-    ofn.nMaxFile = kMaxPath;
-    ofn.lpstrTitle = request.Title;
-    ofn.Flags = request.Flags;
-    ofn.lpstrDefExt = request.DefExt;
-    if (GetOpenFileNameA(&ofn)) file = FileName;
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // without the fields added in Windows 2000
+    dialog.hwndOwner = nullptr;
+    dialog.lpstrFilter = ofn.Filter;
+    dialog.lpstrFile = FileName;
+    dialog.nMaxFile = kMaxPath;
+    dialog.lpstrTitle = ofn.Title;
+    dialog.Flags = ofn.Flags;
+    dialog.lpstrDefExt = ofn.DefExt;
+    if (GetOpenFileNameA(&dialog)) file = FileName;
 }
