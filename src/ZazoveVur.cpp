@@ -7,8 +7,6 @@
 // run in which every frame was written, 1 otherwise.
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cstdio>
 #include <new>
 
@@ -18,6 +16,7 @@
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
+#include "platform/program_entry.h"
 #include "png_reader.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -92,10 +91,7 @@ int CutSheet(RunState& run) {
 
 }  // namespace
 
-int main() {
-    // Past a file-size limit a write then fails with EFBIG, and the frame is
-    // reported as failed, instead of the process being killed mid-frame.
-    std::signal(SIGXFSZ, SIG_IGN);
+int ZazoveVurMain(int, char**) {
     int status = 1;
     bool memoryLost = false;
     {
