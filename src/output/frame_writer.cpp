@@ -152,11 +152,15 @@ bool WriteFrame(const RunState& run, const FrameBox& box, const std::string& nam
 
 }  // namespace
 
-void WriteFrames(RunState& run) {
-    std::fputs(" -> Creating bitmap frames in the \"Frames\" folder:\n", run.Console);
+std::string FolderLabel(const std::string& folder) {
+    return folder.size() > 2 && folder.compare(0, 2, "./") == 0 ? folder.substr(2) : folder;
+}
+
+void WriteFrames(RunState& run, const FrameOutput& output) {
+    std::fprintf(run.Console, " -> Creating bitmap frames in the \"%s\" folder:\n", FolderLabel(output.folder).c_str());
     // An existing folder is used as it is; if none can be made, every frame
     // below fails on its own.
-    ::mkdir("./Frames", 0777);
+    ::mkdir(output.folder.c_str(), 0777);
 
     // One byte behind the chunk for the spare byte of the last pixel's store.
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize + 1]);
@@ -169,10 +173,12 @@ void WriteFrames(RunState& run) {
         box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
         box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
         std::fprintf(run.Console, "    Writing frame %.5d...   ", frame);
-        if (WriteFrame(run, box, FrameFileName(frame), chunk.get())) {
+        const std::string name = FrameFileName(output.folder, frame);
+        if (WriteFrame(run, box, name, chunk.get())) {
             std::fputs("Complete\n", run.Console);
         } else {
             std::fputs("Failed (Could not write the file)\n", run.Console);
+            if (run.Errors != nullptr) std::fprintf(run.Errors, "ZazoveVur: %s: could not write the frame\n", name.c_str());
             run.FrameFailed = true;
         }
         ++frame;
