@@ -13,6 +13,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/run_program.h"
+#include "support/transcript.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -26,14 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kFinal = "\nPress enter key to exit...\n";
-constexpr unsigned kTimeout = 60;
-
-struct WorkDir {
-    const std::string path = MakeTempDir();
-    ~WorkDir() { fs::remove_all(path); }
-};
 
 struct Box {
     int32_t x0, y0, x1, y1;
@@ -54,14 +47,8 @@ Sheet ThreeSprites() {
 
 std::string ExpectedFrame(const Sheet& sheet, const Box& b) { return FrameBmp(sheet, b.x0, b.y0, b.x1, b.y1); }
 
-std::string FrameLines(const std::vector<bool>& written) {
-    std::string text = " -> Creating bitmap frames in the \"Frames\" folder:\n";
-    for (size_t k = 0; k < written.size(); ++k) {
-        text += "    Writing frame 0000" + std::to_string(k) + "...   ";
-        text += written[k] ? "Complete\n" : "Failed (Could not write the file)\n";
-    }
-    return text + " -> Complete\n" + kFinal;
-}
+// How the transcript ends when frame k is written where written[k] holds.
+std::string Ending(const std::vector<bool>& written) { return FrameLines(written) + " -> Complete\n" + kFinal; }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -107,13 +94,13 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         const WorkDir work;
         WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
         o.place(work.path);
-        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "", kTimeout});
-        EXPECT_TRUE(EndsWith(r.out, FrameLines(o.written))) << o.name << "\n" << r.out;
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, ""});
+        EXPECT_TRUE(EndsWith(r.out, Ending(o.written))) << o.name << "\n" << r.out;
         EXPECT_EQ(r.status, 1) << o.name;
         EXPECT_TRUE(o.untouched(work.path)) << o.name;
         for (size_t k = 0; k < o.written.size(); ++k) {
             if (!o.written[k]) continue;
-            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/0000" + std::to_string(k) + ".bmp"),
+            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)),
                       ExpectedFrame(sheet, kBoxes[k]))
                 << o.name << " frame " << k;
         }
@@ -132,8 +119,8 @@ TEST(OutputFaults, DiskFullMidFrameRemovesThatFrameOnly) {
     // 20 blocks: 10240 bytes in the shell's 512-byte blocks, 20480 in 1024s.
     // SIGXFSZ is left at its default: the program itself must not be killed
     // by the limit.
-    const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "ulimit -f 20", kTimeout});
-    EXPECT_TRUE(EndsWith(r.out, FrameLines({true, false, true}))) << r.out;
+    const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "ulimit -f 20"});
+    EXPECT_TRUE(EndsWith(r.out, Ending({true, false, true}))) << r.out;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00000.bmp"), ExpectedFrame(sheet, kBoxes[0]));
     EXPECT_FALSE(fs::exists(work.path + "/Frames/00001.bmp")) << "the partial frame is removed";
@@ -159,8 +146,8 @@ TEST(OutputFaults, SheetTooLargeForMemoryEndsTheRunCleanly) {
     WriteFileBytes(path, header);
     ASSERT_EQ(truncate(path.c_str(), fileSize), 0);
 
-    const ProgramResult r = RunZazoveVur("big.bmp\n1\n", {work.path, "ulimit -v 150000", kTimeout});
-    EXPECT_EQ(r.out, "Zuvavo Raw V:1.5 - by Dorovuzav\n\n Bitmap:  \"big.bmp\"\n" + kFinal);
+    const ProgramResult r = RunZazoveVur("big.bmp\n1\n", {work.path, "ulimit -v 150000"});
+    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"big.bmp\"\n" + kFinal);
     const std::string message = "Error: Could not reallocate memory\n";
     const size_t shown = r.err.find(message);
     ASSERT_NE(shown, std::string::npos) << r.err;

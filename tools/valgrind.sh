@@ -21,7 +21,7 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed (tools/setup
 cmake -S "$top" -B "$build" -G Ninja -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF >/dev/null
 cmake --build "$build" --target zuvavo_tests ZazoveVur
 
-skip="DetectTiming.*:OutputFaults.SheetTooLargeForMemoryEndsTheRunCleanly"
+skip="OutputFaults.SheetTooLargeForMemoryEndsTheRunCleanly"
 
 # An error in a traced program run gives status 99, which no test expects,
 # so the test that started it fails as well as the whole run.
