@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "distance_check.h"
 #include "res/dialog64.h"
@@ -128,7 +129,10 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
-        case 'd': error = DistanceError(value, options.distance); break;
+        case 'd':
+            error = DistanceError(value, options.distance);
+            if (!error.empty()) error = "-d/--distance \"" + value + "\": " + error;
+            break;
         case 'o':
             if (value.empty()) error = "-o/--output needs a folder";
             options.output = value;
@@ -152,13 +156,19 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         case kHelp: options.action = CommandLine::Action::Help; return parsed;
         case kVersion: options.action = CommandLine::Action::Version; return parsed;
         case ':': error = OptionName(optopt, argv[optind - 1]) + " needs a value"; break;
-        default:
-            if (optopt != 0 && optopt < 256) {
+        default: {
+            // A long option is the last word read; a short one may stand
+            // inside a word of several ("-qx").
+            const std::string word = argv[optind - 1];
+            if (word.compare(0, 2, "--") != 0) {
                 error = std::string("unknown option -") + static_cast<char>(optopt);
+            } else if (optopt != 0) {
+                error = OptionName(optopt, word.c_str()) + " takes no value";
             } else {
-                error = std::string("unknown option ") + argv[optind - 1];
+                error = "unknown or ambiguous option " + word.substr(0, word.find('='));
             }
             break;
+        }
         }
         if (!error.empty()) return parsed;
     }
@@ -195,9 +205,12 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) 
             return "with several sheets, the file name \"" + file + "\" needs {name} so that each sheet has its own";
         }
     }
+    std::set<std::string> inputs;
+    for (const std::string& sheet : options.sheets) inputs.insert(PathKey(sheet));
     // Every path written, with the sheet that writes it.
     std::map<std::string, std::string> taken;
     auto claim = [&](const std::string& path, const std::string& sheet) -> std::string {
+        if (inputs.count(PathKey(path)) != 0) return "\"" + path + "\" would be written over a sheet";
         const auto [at, fresh] = taken.emplace(PathKey(path), sheet);
         if (fresh) return "";
         return "\"" + at->second + "\" and \"" + sheet + "\" would both write \"" + path + "\"";

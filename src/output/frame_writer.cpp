@@ -160,6 +160,11 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
     std::fprintf(run.Console, " -> Creating bitmap frames in the \"%s\" folder:\n", FolderLabel(output.folder).c_str());
     // An existing folder is used as it is; if none can be made, every frame
     // below fails on its own.
+    // The folders above it are made too.
+    for (size_t slash = output.folder.find('/', 1); slash != std::string::npos;
+         slash = output.folder.find('/', slash + 1)) {
+        ::mkdir(output.folder.substr(0, slash).c_str(), 0777);
+    }
     ::mkdir(output.folder.c_str(), 0777);
 
     // One byte behind the chunk for the spare byte of the last pixel's store.
