@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "run_state.h"
 #include "support/sheet_gen.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
                 merged = run.PixelListSize;
                 FindSpritePositions(run);
                 const auto t3 = Clock::now();
-                boxes = run.SpritePosSize / 20;
+                boxes = run.SpritePosSize / kSpritePosRecordBytes;
                 const Clock::time_point marks[] = {t0, t1, t2, t3};
                 for (int i = 0; i < 3; ++i)
                     best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(marks[i + 1] - marks[i]).count());

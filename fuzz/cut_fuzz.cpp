@@ -17,8 +17,15 @@
 #include <string>
 
 #include "detect/stages.h"
+<<<<<<< HEAD
+#include "distance_dialog.h"
+#include "distance_parse.h"
+#include "fuzz/sheet_file.h"
+#include "list_layout.h"
+=======
 #include "distance_check.h"
 #include "sheet_file.h"
+>>>>>>> main
 #include "output/output.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -40,10 +47,11 @@ void RemoveScratch() {
 }
 
 void CheckBoxes(const RunState& run, int32_t width, int32_t height) {
-    if (run.CoordinateSize % 16 != 0) std::abort();
-    for (int32_t at = 0; at < run.CoordinateSize; at += 16) {
-        const int32_t xStart = GetWord(run.Coordinate + at), xEnd = GetWord(run.Coordinate + at + 4);
-        const int32_t yStart = GetWord(run.Coordinate + at + 8), yEnd = GetWord(run.Coordinate + at + 12);
+    if (run.CoordinateSize % kBoxRecordBytes != 0) std::abort();
+    for (int32_t at = 0; at < run.CoordinateSize; at += kBoxRecordBytes) {
+        const char* box = run.Coordinate + at;
+        const int32_t xStart = GetWord(box + kXStartAt), xEnd = GetWord(box + kXEndAt);
+        const int32_t yStart = GetWord(box + kYStartAt), yEnd = GetWord(box + kYEndAt);
         if (!(0 <= xStart && xStart <= xEnd && xEnd < width && 0 <= yStart && yStart <= yEnd && yEnd < height))
             std::abort();
     }
@@ -91,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PredictOrder(run);
         CheckBoxes(run, header.width, header.rows);
         ReportSprites(run);
-        run.CoordinateSize = std::min(run.CoordinateSize, 16 * kMaxFrames);
+        run.CoordinateSize = std::min(run.CoordinateSize, kBoxRecordBytes * kMaxFrames);
         WriteFrames(run);
         if (run.FrameFailed) std::abort();  // a box inside the sheet always makes a frame
     } catch (const MemoryLost&) {

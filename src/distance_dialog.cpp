@@ -37,12 +37,12 @@ void ShowSpriteDistDialog(RunState& run) {
     dialog.Line(std::string("   ") + dialog64::kLabel1);
     dialog.Line(std::string("   ") + dialog64::kLabel2);
     dialog.Line(std::string("   [") + dialog64::kOkButton + "] press Enter");
-    std::string field = dialog64::kInitialText;
+    LineOptions field;
+    field.initial = dialog64::kInitialText;
     const std::string prompt = std::string("   ") + dialog64::kFieldPrefix;
     for (;;) {
         PromptArea fieldRow;  // drawn again, holding the text as left, after a message
-        auto entry = EditLine(prompt, field, Completion::None);
-        field = entry.value_or("");
-        if (PressOk(run, field)) return;
+        field.initial = EditLine(prompt, field).value_or("");
+        if (PressOk(run, field.initial)) return;
     }
 }

@@ -16,6 +16,7 @@ void ReleaseBuffer(char*& buffer, int32_t& size) {
 
 RunState::~RunState() {
     std::free(Bitmap);
+    std::free(HiddenColours);
     std::free(SpriteDistText);
     std::free(Palette);
     std::free(PixelList);

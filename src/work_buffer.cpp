@@ -15,3 +15,9 @@ void AdjustRam(char** buffer, const int& size) {
     block[size] = 0;
     *buffer = block;
 }
+
+void ZeroedRam(char** buffer, const int& size) {
+    std::free(*buffer);
+    *buffer = size >= 0 ? static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1)) : nullptr;
+    if (*buffer == nullptr) throw MemoryLost();
+}

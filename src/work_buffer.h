@@ -20,6 +20,11 @@ struct MemoryLost : std::runtime_error {
 // the lost block. Nothing is shown here; that is the driver's part.
 void AdjustRam(char** buffer, const int& size);
 
+// Replaces *buffer with a fresh block of size + 1 zero bytes, failing as
+// AdjustRam does (MemoryLost). The zeros come from the system as untouched
+// pages, so a large block takes memory only where it is written.
+void ZeroedRam(char** buffer, const int& size);
+
 // A word: a signed 32-bit value as 4 bytes, most significant first.
 inline void PutWord(char* at, int32_t value) {
     const auto u = static_cast<uint32_t>(value);
@@ -59,6 +64,3 @@ inline int32_t Add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-// List markers of the run list.
-constexpr int32_t kRowEnd = -1;                                   // FF FF FF FF
-constexpr int32_t kListEnd = static_cast<int32_t>(0xF0000000u);   // F0 00 00 00

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/console_capture.h"
 #include "support/sheet_gen.h"
@@ -347,6 +348,25 @@ TEST(DetectAgainstReference, WideGeneratedSheets) {
                                                         kind == SheetKind::OneHigh ? 1 : 90);
         for (const int32_t distance : distances) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance);
+            ExpectSameAsReference(sheet, distance);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Large noisy sprites thinned by fine patterns (dithered and holey giants
+// among them): boxes by the hundred overlap and stay apart while they grow.
+TEST(DetectAgainstReference, PatternedGiants) {
+    for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+        PatternSpec spec;
+        spec.width = 112;
+        spec.height = 96;
+        spec.pattern = static_cast<Pattern>(pattern);
+        spec.param = 30 + 10 * pattern;
+        spec.noisePerMille = pattern % 2 == 0 ? 4 : 0;
+        const Sheet sheet = PatternSheet(static_cast<uint64_t>(pattern), spec);
+        for (const int32_t distance : {0, 1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << "pattern " << pattern << ", distance " << distance);
             ExpectSameAsReference(sheet, distance);
             if (HasFatalFailure()) return;
         }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test Zuvavo Raw.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tmux libspng-dev python3 python3-pil)
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tmux
+  libspng-dev pkg-config libpng-dev zlib1g-dev python3-pil)
 if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind); fi
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "hidden_colours.h"
 #include "output/output_file.h"
 #include "res/digit_font.h"
 #include "work_buffer.h"
@@ -32,16 +33,6 @@ struct SheetPixels {
         return bytes + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(x);
     }
 };
-
-bool HasAlpha(const SheetPixels& sheet) {
-    for (int32_t y = 0; y < sheet.height; ++y) {
-        const unsigned char* row = sheet.At(0, y);
-        for (int32_t x = 0; x < sheet.width; ++x) {
-            if (row[4 * x] != 0) return true;
-        }
-    }
-    return false;
-}
 
 // The frame number's place: above the box, else below it, else inside its
 // top-left corner; moved left where it would pass the right edge.
@@ -103,7 +94,7 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     const uint32_t colour = OutlineColour(run);
     const unsigned char ink[3] = {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
                                   static_cast<unsigned char>(colour)};
-    const bool alpha = HasAlpha(sheet);
+    const bool alpha = run.SheetHasAlpha;
     const size_t channels = alpha ? 4 : 3;
     unsigned char background[4];
     std::memcpy(background, sheet.At(0, 0), 4);
@@ -151,9 +142,13 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
         const unsigned char* source = sheet.At(0, y);
         unsigned char* target = row.data();
         for (int32_t x = 0; x < sheet.width; ++x, source += 4, target += channels) {
-            target[0] = source[3];
-            target[1] = source[2];
-            target[2] = source[1];
+            if (IsTransparentPixel(source)) {
+                HiddenColourAt(run, x, y, target);
+            } else {
+                target[0] = source[3];
+                target[1] = source[2];
+                target[2] = source[1];
+            }
             if (alpha) target[3] = static_cast<unsigned char>(255 - source[0]);
         }
         while (next < marks.size() && marks[next].top <= y) active.push_back(&marks[next++]);

@@ -9,9 +9,14 @@
 #include "platform/terminal.h"
 
 void FinalPrompt() {
+    const bool atTerminal = InputIsTerminal();
+    if (atTerminal) {
+        SilentLines();  // the screen keeps the transcript as it stands
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
     std::fputs("\nPress enter key to exit...\n", stdout);
     std::fflush(stdout);
-    if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
     __fpurge(stdin);
     (void)std::getc(stdin);
+    if (atTerminal) RestoreTerminal();
 }

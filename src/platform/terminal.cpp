@@ -40,18 +40,38 @@ PromptConsole& TheConsole() {
     return console;
 }
 
-void QuietTerminal() {
-    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
-    if (!settingsTaken) return;
-    quietSettings = ownSettings;
-    quietSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quietSettings.c_cc[VMIN] = 1;
-    quietSettings.c_cc[VTIME] = 0;
+namespace {
+
+// Keeps the terminal's own settings and sets `ours`; a fatal signal gives the
+// terminal its own settings back first.
+void TakeTerminal(termios ours) {
+    quietSettings = ours;
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
     tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
+}
+
+}  // namespace
+
+void QuietTerminal() {
+    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
+    if (!settingsTaken) return;
+    termios quiet = ownSettings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    TakeTerminal(quiet);
+}
+
+void SilentLines() {
+    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
+    if (!settingsTaken) return;
+    termios silent = ownSettings;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    silent.c_lflag |= ICANON;
+    TakeTerminal(silent);
 }
 
 void RestoreTerminal() {

@@ -33,6 +33,10 @@ PromptConsole& TheConsole();
 void QuietTerminal();
 void RestoreTerminal();
 
+// Lines are read whole, up to Enter, but nothing typed is shown; undone by
+// RestoreTerminal.
+void SilentLines();
+
 // Around a line typed by the terminal's own means (readline, or a plain
 // line): the terminal's own settings, then ours again.
 void GiveTerminalItsOwnSettings();

@@ -1,7 +1,6 @@
 #include "support/python_reader.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,16 +15,9 @@ std::string Quoted(const std::string& word) {
     return quoted + "'";
 }
 
-// The first Python 3 on the machine that has PIL: Debian's own, then the
-// one on the PATH.
+// Debian's Python 3, which has PIL (python3-pil).
 const std::string& Python() {
-    static const std::string python = [] {
-        for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-            const std::string probe = std::string(candidate) + " -c 'import PIL' >/dev/null 2>&1";
-            if (std::system(probe.c_str()) == 0) return std::string(candidate);
-        }
-        throw std::runtime_error("no python3 with PIL (python3-pil) found");
-    }();
+    static const std::string python = ZUVAVO_PYTHON;
     return python;
 }
 

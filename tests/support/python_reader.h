@@ -7,8 +7,7 @@
 #include <vector>
 
 // Runs the Python script with the arguments and returns what it printed.
-// Fails the calling test (by throwing) when Python or PIL is missing or the
-// script fails.
+// Throws when the script fails.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args);
 
 // A picture as PIL reads it, every pixel as 0xRRGGBBAA, top row first.
