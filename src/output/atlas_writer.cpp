@@ -4,6 +4,7 @@
 
 #include "output/output.h"
 #include "output/output_file.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
@@ -89,10 +90,10 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
     const LargestBox largest = FindLargestBox(run);
     std::string out = "{\n  \"frames\": {";
     int32_t frame = 0;
-    for (int32_t at = 0; run.CoordinateSize - at >= 16; at += 16, ++frame) {
+    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
         const char* record = run.Coordinate + at;
-        const int64_t x = GetWord(record), y = GetWord(record + 8);
-        const int64_t w = int64_t{GetWord(record + 4)} - x + 1, h = int64_t{GetWord(record + 12)} - y + 1;
+        const int64_t x = GetWord(record + kXStartAt), y = GetWord(record + kYStartAt);
+        const int64_t w = int64_t{GetWord(record + kXEndAt)} - x + 1, h = int64_t{GetWord(record + kYEndAt)} - y + 1;
         const FramePlacement place = PlaceBox(region, w, h, largest);
         const std::string name = FrameFileName(frame);
         out += frame == 0 ? "\n    " : ",\n    ";

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "list_layout.h"
 #include "work_buffer.h"
 
 LargestBox FindLargestBox(const RunState& run) {
     LargestBox largest;
-    for (int32_t at = 0; run.CoordinateSize - at >= 16; at += 16) {
+    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes) {
         const char* box = run.Coordinate + at;
-        largest.width = std::max(largest.width, int64_t{GetWord(box + 4)} - GetWord(box) + 1);
-        largest.height = std::max(largest.height, int64_t{GetWord(box + 12)} - GetWord(box + 8) + 1);
+        const int32_t xStart = GetWord(box + kXStartAt), xEnd = GetWord(box + kXEndAt), yStart = GetWord(box + kYStartAt), yEnd = GetWord(box + kYEndAt);
+        const bool inside = 0 <= xStart && xStart <= xEnd && xEnd < run.SheetWidth() && 0 <= yStart &&
+                            yStart <= yEnd && yEnd < run.SheetHeight();
+        if (!inside) continue;  // no frame is made of it
+        largest.width = std::max(largest.width, int64_t{xEnd} - xStart + 1);
+        largest.height = std::max(largest.height, int64_t{yEnd} - yStart + 1);
     }
     return largest;
 }

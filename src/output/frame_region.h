@@ -29,7 +29,7 @@ struct FramePlacement {
 };
 
 // The width and height of the widest and of the tallest box of Coordinate
-// (0 and 0 for an empty list).
+// that lies inside the sheet (0 and 0 for none).
 struct LargestBox {
     int64_t width = 0;
     int64_t height = 0;

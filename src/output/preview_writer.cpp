@@ -10,6 +10,7 @@
 #include "hidden_colours.h"
 #include "output/output_file.h"
 #include "res/digit_font.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
@@ -102,13 +103,13 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     // Every mark, in the order of its first row.
     std::vector<Mark> marks;
     int32_t frame = 0;
-    for (int32_t at = 0; run.CoordinateSize - at >= 16; at += 16, ++frame) {
+    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
         const char* record = run.Coordinate + at;
         Mark box;
-        box.left = GetWord(record);
-        box.right = GetWord(record + 4);
-        box.top = GetWord(record + 8);
-        box.bottom = GetWord(record + 12);
+        box.left = GetWord(record + kXStartAt);
+        box.right = GetWord(record + kXEndAt);
+        box.top = GetWord(record + kYStartAt);
+        box.bottom = GetWord(record + kYEndAt);
         if (box.left < 0 || box.left > box.right || box.right >= sheet.width || box.top < 0 || box.top > box.bottom ||
             box.bottom >= sheet.height) {
             return "a box lies outside the sheet";
