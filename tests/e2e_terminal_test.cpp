@@ -346,6 +346,50 @@ TEST_F(TerminalRun, DistanceMessagesWaitForAKeyAndGiveTheFieldBack) {
     ExpectTranscript(pane, Expected("sheet.bmp\n1A\n"));
 }
 
+std::string ReadAll(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The transcript goes to a file: the prompts, the final one too, are shown
+// on the terminal and leave it as it was.
+TEST_F(TerminalRun, PromptsShowWhenTheTranscriptGoesToAFile) {
+    Pane pane(dir_, 80, 24, "", "> out.txt");
+    ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
+    EXPECT_EQ(pane.Exit(), 0);
+    EXPECT_EQ(Joined(pane.Screen()), "");
+    EXPECT_EQ(ReadAll(dir_ + "/out.txt"), Expected("sheet.bmp\n1\n").out);
+}
+
+// Standard error goes to a log: the prompts are drawn on the terminal all the
+// same, with completion and message boxes, and nothing of them is logged.
+TEST_F(TerminalRun, PromptsAreDrawnOnTheTerminalWhenStandardErrorIsALog) {
+    Pane pane(dir_, 80, 24, "", "2> log.txt");
+    ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+    pane.Type("sh");
+    pane.Keys("Tab");
+    ASSERT_TRUE(pane.WaitFor("File name: sheet.bmp")) << Joined(pane.Screen());
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+    pane.Keys("End g Enter");
+    ASSERT_TRUE(pane.WaitFor(kNotHex)) << Joined(pane.Screen());
+    pane.Keys("Space");
+    ASSERT_TRUE(pane.WaitGone(kNotHex)) << Joined(pane.Screen());
+    pane.Keys("BSpace Enter");
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+    EXPECT_EQ(ReadAll(dir_ + "/log.txt"), "");
+}
+
 TEST_F(TerminalRun, EmptyNameOrEndOfInputCancelsTheRequest) {
     const ProgramResult cancelled = Expected("");
     ASSERT_NE(cancelled.out.find("\"<NULL>\""), std::string::npos);

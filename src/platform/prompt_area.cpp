@@ -48,12 +48,19 @@ void PromptArea::Hint(const std::string& text) {
 void PromptArea::Erase() {
     if (!open_) return;
     FILE* out = Followed();
+    CursorModel& cursor = TheConsole().cursor;
+    // Row by row: some terminals keep a screen cleared whole in their
+    // history, as if it had scrolled away.
     std::string moves;
-    const int up = TheConsole().cursor.Row() - startRow_;
+    const int up = cursor.Row() - startRow_;
+    const int below = cursor.LowestRow() - startRow_;
+    const std::string toStart = startColumn_ > 0 ? "\r\x1b[" + std::to_string(startColumn_ + 1) + "G" : "\r";
     if (up > 0) moves += "\x1b[" + std::to_string(up) + "A";
-    moves += "\r";
-    if (startColumn_ > 0) moves += "\x1b[" + std::to_string(startColumn_ + 1) + "G";
-    moves += "\x1b[J";
+    if (up < 0) moves += "\x1b[" + std::to_string(-up) + "B";
+    moves += toStart + "\x1b[K";
+    for (int row = 1; row <= below; ++row) moves += "\x1b[B\x1b[2K";
+    if (below > 0) moves += "\x1b[" + std::to_string(below) + "A" + toStart;
     std::fputs(moves.c_str(), out);
     std::fflush(out);
+    cursor.ForgetBelow();
 }

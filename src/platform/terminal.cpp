@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -33,7 +34,15 @@ void RestoreTerminalAndDie(int signal) {
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-bool PromptsAreDrawn() { return InputIsTerminal() && isatty(STDERR_FILENO) == 1; }
+int ConsoleFd() {
+    static const int fd = [] {
+        if (isatty(STDERR_FILENO) == 1) return STDERR_FILENO;
+        return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);  // stays open for the whole run
+    }();
+    return fd;
+}
+
+bool PromptsAreDrawn() { return InputIsTerminal() && ConsoleFd() >= 0; }
 
 PromptConsole& TheConsole() {
     static PromptConsole console;
@@ -65,13 +74,28 @@ void QuietTerminal() {
     TakeTerminal(quiet);
 }
 
-void SilentLines() {
-    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
-    if (!settingsTaken) return;
+SilentLines::SilentLines() : took_(!settingsTaken) {
+    if (took_ && tcgetattr(STDIN_FILENO, &ownSettings) != 0) {
+        took_ = false;
+        return;
+    }
     termios silent = ownSettings;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     silent.c_lflag |= ICANON;
-    TakeTerminal(silent);
+    if (took_) {
+        settingsTaken = true;
+        TakeTerminal(silent);  // given back when the line has been read
+    } else {
+        tcsetattr(STDIN_FILENO, TCSANOW, &silent);  // an open area's settings come back after the line
+    }
+}
+
+SilentLines::~SilentLines() {
+    if (took_) {
+        RestoreTerminal();
+    } else {
+        TakeQuietSettings();
+    }
 }
 
 void RestoreTerminal() {
@@ -91,13 +115,13 @@ void TakeQuietSettings() {
 
 bool NewlineReturns() {
     termios now{};
-    if (tcgetattr(STDERR_FILENO, &now) != 0) return true;
+    if (tcgetattr(ConsoleFd(), &now) != 0) return true;
     return (now.c_oflag & OPOST) != 0 && (now.c_oflag & ONLCR) != 0;
 }
 
 int TerminalWidth() {
     winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (ioctl(ConsoleFd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
 }
 
@@ -117,7 +141,7 @@ void WriteAll(int fd, const char* bytes, size_t count) {
 
 ssize_t WriteFollowed(void*, const char* bytes, size_t count) {
     TheConsole().cursor.Feed(bytes, count);
-    WriteAll(STDERR_FILENO, bytes, count);
+    WriteAll(ConsoleFd(), bytes, count);
     return static_cast<ssize_t>(count);
 }
 
@@ -143,7 +167,7 @@ FILE* PromptStream() { return PromptsAreDrawn() ? Followed() : stderr; }
 int AskCursorColumn() {
     PromptConsole& console = TheConsole();
     if (!console.answersReports) return -1;
-    WriteAll(STDERR_FILENO, "\x1b[6n", 4);
+    WriteAll(ConsoleFd(), "\x1b[6n", 4);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     std::string input;
     int column = -1;

@@ -1,4 +1,4 @@
-// The console while prompts are drawn on it: standard error with the cursor
+// The console while prompts are drawn on it: the terminal with the cursor
 // followed through everything written, what was typed while the terminal was
 // asked where the cursor is, and the terminal's settings while an area is
 // open. Used by the prompt areas and the line input only.
@@ -12,8 +12,12 @@
 // Standard input is a terminal: the prompts are interactive.
 bool InputIsTerminal();
 
-// Standard input and standard error are terminals: prompts are drawn on the
-// console and erased when they close.
+// Where prompts are drawn: standard error when it is a terminal, else the
+// controlling terminal (/dev/tty); -1 when there is neither.
+int ConsoleFd();
+
+// Standard input is a terminal and there is a terminal to draw on: prompts
+// are drawn on the console and erased when they close.
 bool PromptsAreDrawn();
 
 struct PromptConsole {
@@ -33,9 +37,18 @@ PromptConsole& TheConsole();
 void QuietTerminal();
 void RestoreTerminal();
 
-// Lines are read whole, up to Enter, but nothing typed is shown; undone by
-// RestoreTerminal.
-void SilentLines();
+// While it lives, lines are read whole, up to Enter, but nothing typed is
+// shown; then the settings are as they were.
+class SilentLines {
+public:
+    SilentLines();
+    ~SilentLines();
+    SilentLines(const SilentLines&) = delete;
+    SilentLines& operator=(const SilentLines&) = delete;
+
+private:
+    bool took_;
+};
 
 // Around a line typed by the terminal's own means (readline, or a plain
 // line): the terminal's own settings, then ours again.
@@ -56,7 +69,7 @@ bool NewlineReturns();
 
 int TerminalWidth();
 
-// Standard error, with the cursor followed through everything written.
+// The console, with the cursor followed through everything written.
 FILE* Followed();
 
 // Where prompts write: the followed stream when they are drawn, else stderr.
