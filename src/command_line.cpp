@@ -210,7 +210,7 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) 
     // Every path written, with the sheet that writes it.
     std::map<std::string, std::string> taken;
     auto claim = [&](const std::string& path, const std::string& sheet) -> std::string {
-        if (inputs.count(PathKey(path)) != 0) return "\"" + path + "\" would be written over a sheet";
+        if (inputs.contains(PathKey(path))) return "\"" + path + "\" would be written over a sheet";
         const auto [at, fresh] = taken.emplace(PathKey(path), sheet);
         if (fresh) return "";
         return "\"" + at->second + "\" and \"" + sheet + "\" would both write \"" + path + "\"";

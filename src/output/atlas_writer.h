@@ -4,18 +4,14 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "output/frame_region.h"
 #include "run_state.h"
 
 // The atlas text of the boxes of Coordinate. image is the sheet's file name
-// as the atlas names it (meta.image).
+// as the atlas names it (meta.image); bytes of it that are not UTF-8 become
+// U+FFFD.
 std::string AtlasText(const RunState& run, const std::string& image, const FrameRegion& region);
-
-// Appends text as a JSON string, quotes included: quote, backslash and
-// control characters escaped, bytes that are not UTF-8 replaced by U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text);
 
 // Writes the atlas to path, with its line in the transcript. False when it
 // could not be written.
