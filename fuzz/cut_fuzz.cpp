@@ -17,17 +17,11 @@
 #include <string>
 
 #include "detect/stages.h"
-<<<<<<< HEAD
-#include "distance_dialog.h"
-#include "distance_parse.h"
-#include "fuzz/sheet_file.h"
-#include "list_layout.h"
-=======
 #include "distance_check.h"
-#include "sheet_file.h"
->>>>>>> main
+#include "list_layout.h"
 #include "output/output.h"
 #include "run_state.h"
+#include "sheet_file.h"
 #include "sheet_loader.h"
 #include "work_buffer.h"
 

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <string>
 
-// What the sheet was read from; the frames are written in the same kind.
-enum class SheetFormat { Bmp, Png };
+enum class SheetFormat : uint8_t { Bmp, Png };
 
 struct RunState {
     RunState() = default;
@@ -36,9 +35,11 @@ struct RunState {
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
 
-    SheetFormat Format = SheetFormat::Bmp;
-    // Whether some pixel of the sheet is less than fully opaque.
-    bool SheetHasAlpha = false;
+    // What the reader found: the sheet's file format, which the frames are
+    // written in, and whether its pixels carry alpha (a PNG: whether some
+    // pixel is less than fully opaque). Only the frame writer looks at these.
+    SheetFormat SheetKind = SheetFormat::Bmp;
+    bool SheetAlpha = false;
 
     // The colours that fully transparent pixels hid. Bitmap holds each of
     // them as FF 00 00 00; the red, green and blue it had in the sheet are
