@@ -196,7 +196,7 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
     if (padded && run.Bitmap != nullptr) {
         static const unsigned char kTransparent[4] = {0xFF, 0, 0, 0};
         uint32_t background;
-        std::memcpy(&background, run.SheetHasAlpha ? reinterpret_cast<const char*>(kTransparent) : run.Bitmap, 4);
+        std::memcpy(&background, run.SheetAlpha ? reinterpret_cast<const char*>(kTransparent) : run.Bitmap, 4);
         blank.assign(static_cast<size_t>(largest.width + 2 * int64_t{output.region.margin}), background);
     }
     int32_t frame = 0;

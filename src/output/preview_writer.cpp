@@ -95,7 +95,7 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     const uint32_t colour = OutlineColour(run);
     const unsigned char ink[3] = {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
                                   static_cast<unsigned char>(colour)};
-    const bool alpha = run.SheetHasAlpha;
+    const bool alpha = run.SheetAlpha;
     const size_t channels = alpha ? 4 : 3;
     unsigned char background[4];
     std::memcpy(background, sheet.At(0, 0), 4);
