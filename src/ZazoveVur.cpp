@@ -7,8 +7,6 @@
 // run in which every frame was written, 1 otherwise.
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
+#include "platform/program_entry.h"
 #include "png_reader.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -181,10 +180,7 @@ int RunCommandLine(int argc, char* argv[]) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-    // Past a file-size limit a write then fails with EFBIG, and the frame is
-    // reported as failed, instead of the process being killed mid-frame.
-    std::signal(SIGXFSZ, SIG_IGN);
+int ZazoveVurMain(int argc, char** argv) {
     if (argc > 1) return RunCommandLine(argc, argv);
     int status = 1;
     bool memoryLost = false;
