@@ -12,6 +12,9 @@ lean=()
 if [ "${ZUVAVO_SETUP_WINDOWS:-0}" = 1 ]; then
   lean+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xdotool)
 fi
+# With ZUVAVO_SETUP_BENCH=1, the OpenCV script that the benchmark runs beside
+# the cut of PNG sheets (bench/opencv_cut.py); not needed by CI.
+if [ "${ZUVAVO_SETUP_BENCH:-0}" = 1 ]; then lean+=(python3-opencv); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
