@@ -33,11 +33,11 @@ void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSheetFile file(data, size);
     SheetHeader header;
-    const std::string reason = GetBitmapInfo(file.fd(), header);
+    const std::string reason = GetBitmapInfo(file.file(), header);
     if (!reason.empty()) return 0;
     RunState run;
     try {
-        if (!LoadSheet(run, file.fd(), header).empty()) std::abort();  // the bytes are all there
+        if (!LoadSheet(run, file.file(), header).empty()) std::abort();  // the bytes are all there
     } catch (const MemoryLost&) {
         return 0;  // reported; nothing is left to check
     }

@@ -5,15 +5,15 @@
 // prompt. Standard output carries the transcript and nothing else; prompts
 // and messages go to standard error. The exit status is 0 after a complete
 // run in which every frame was written, 1 otherwise.
-#include <unistd.h>
-
 #include <csignal>
-
 #include <cstdio>
 #include <new>
+#include <string>
 
+#include "console_watch.h"
 #include "detect/stages.h"
 #include "distance_dialog.h"
+#include "file_access.h"
 #include "output/output.h"
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
@@ -23,14 +23,6 @@
 #include "work_buffer.h"
 
 namespace {
-
-// Closes the sheet when loading ends, however it ends.
-struct SheetFile {
-    int fd = -1;
-    ~SheetFile() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 // The run up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
@@ -48,14 +40,16 @@ int CutSheet(RunState& run) {
     std::printf("\"%s\"\n", run.FileName.c_str());
 
     {
-        SheetFile BitmapFile{OpenSheet(run.FileName)};
-        if (BitmapFile.fd < 0) {
+        // Closed when loading ends, however it ends.
+        ReadOnlyFile BitmapFile;
+        std::string reason;
+        if (!BitmapFile.Open(run.FileName, reason)) {
             std::fputs(" Error: the sprite sheet file could not be opened\n", stdout);
             return 1;
         }
         SheetHeader header;
-        std::string reason = GetBitmapInfo(BitmapFile.fd, header);
-        if (reason.empty()) reason = LoadSheet(run, BitmapFile.fd, header);
+        reason = GetBitmapInfo(BitmapFile, header);
+        if (reason.empty()) reason = LoadSheet(run, BitmapFile, header);
         if (!reason.empty()) {
             std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
             return 1;

@@ -19,6 +19,11 @@ struct RunState {
 
     // Where the stages print their progress lines; the run's transcript.
     FILE* Console = stdout;
+    // Where the reasons for failures go, apart from the transcript.
+    FILE* Messages = stderr;
+    // Why the transcript stopped reaching its reader (an errno value, or -1
+    // when the system did not say); 0 while it does.
+    int ConsoleError = 0;
 
     // The chosen sheet, as the user entered it.
     std::string FileName;

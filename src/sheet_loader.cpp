@@ -1,13 +1,7 @@
 #include "sheet_loader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -25,10 +19,6 @@ void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, cons
     ofn.File = &FileName;
 }
 
-int OpenSheet(const std::string& path) {
-    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
 namespace {
 
 constexpr int64_t kFileHeaderSize = 14;
@@ -40,24 +30,26 @@ uint32_t Le32(const unsigned char* p) {
 }
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// Reads exactly n bytes at offset; false on a read error or an early end.
-bool ReadAt(int file, void* into, size_t n, int64_t offset) {
-    auto* out = static_cast<char*>(into);
-    while (n > 0) {
-        const ssize_t got = pread(file, out, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        n -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
-
 std::string Format(const char* format, auto... values) {
     char text[256];
     std::snprintf(text, sizeof text, format, values...);
     return text;
+}
+
+// Reads exactly n bytes at offset, for the part of the sheet that ends at
+// byte partEnd. Returns "" or the reason: a read error, or the file ending
+// early although its size said otherwise (a file that changes while it is
+// read, or one of the system's own files).
+std::string ReadPart(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, const char* part,
+                     int64_t partEnd) {
+    size_t got = 0;
+    std::string error;
+    if (!file.ReadAt(into, n, offset, got, error))
+        return Format("its %s cannot be read at byte %lld: %s", part, static_cast<long long>(offset), error.c_str());
+    if (got < n)
+        return Format("the file ends before its %s do: it ends at byte %lld, they need %lld", part,
+                      static_cast<long long>(offset + static_cast<int64_t>(got)), static_cast<long long>(partEnd));
+    return "";
 }
 
 const char* CompressionName(uint32_t compression) {
@@ -78,20 +70,26 @@ bool PixelBytesFit(int64_t width, int64_t rows) {
     return rows <= (int64_t{INT_MAX} - 1) / 4 / width;
 }
 
+// Whether the run list of a sheet with no sprite at all fits a signed 32-bit
+// size: a 4-byte row terminator per row, the 4-byte list terminator and the
+// 0 byte behind them.
+bool RunListFits(int64_t rows) { return 4 * rows + 4 < int64_t{INT_MAX}; }
+
 }  // namespace
 
-std::string GetBitmapInfo(int file, SheetHeader& header) {
-    struct stat st {};
-    if (fstat(file, &st) != 0) return Format("its size cannot be read: %s", std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    header.fileSize = st.st_size;
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
+    FileKind kind = FileKind::Other;
+    std::string error;
+    if (!file.Stat(kind, header.fileSize, error)) return Format("its size cannot be read: %s", error.c_str());
+    if (kind == FileKind::Folder) return "it is a folder, not a file";
+    if (kind != FileKind::Regular) return "it is not a regular file";
 
     unsigned char head[kFileHeaderSize + kMinInfoSize];
     if (header.fileSize < static_cast<int64_t>(sizeof head))
         return Format("the file ends at byte %lld; its headers need %d", static_cast<long long>(header.fileSize),
                       static_cast<int>(sizeof head));
-    if (!ReadAt(file, head, sizeof head, 0)) return Format("its headers cannot be read: %s", std::strerror(errno));
+    error = ReadPart(file, head, sizeof head, 0, "headers", sizeof head);
+    if (!error.empty()) return error;
 
     if (head[0] != 'B' || head[1] != 'M') return "it does not begin with \"BM\"";
     header.dataOffset = Le32(head + 10);
@@ -119,6 +117,10 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
     if (!PixelBytesFit(header.width, rows))
         return Format("its %d x %lld pixels are too many: 4 x width x height must stay below 2147483647",
                       header.width, static_cast<long long>(rows));
+    if (!RunListFits(rows))
+        return Format("its %lld rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 "
+                      "must stay below 2147483647",
+                      static_cast<long long>(rows));
     header.rows = static_cast<int32_t>(rows);
     header.padding = header.width % 4;
     header.rowSize = 3 * header.width + header.padding;
@@ -137,22 +139,6 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
 }
 
 namespace {
-
-// Asks for the block to be backed by 2 MiB pages where it can be: a large
-// sheet then takes hundreds of page faults instead of a hundred thousand,
-// and releasing it is as quick. Only a hint; nothing changes when it fails.
-void AdviseLargePages(char* block, size_t size) {
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (begin + size) & ~(kLargePage - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
 
 // One file row of 3-byte pixels into Bitmap's 4-byte pixels: 0, then blue,
 // green, red as they stand in the file. src must have 4 readable bytes past
@@ -184,7 +170,7 @@ void ConvertRow(const unsigned char* src, char* dst, int32_t width) {
 
 }  // namespace
 
-std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header) {
     run.BitmapLine = 4 * header.width;
     run.BitmapSize = run.BitmapLine * header.rows;
     AdjustRam(&run.Bitmap, run.BitmapSize);
@@ -192,25 +178,44 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
     run.BitmapLoc = 0;
 
     // Read many file rows at a time, into a chunk small enough to stay in
-    // the processor's cache while it is converted; the spare bytes let the
-    // last pixel of a chunk be loaded as one 32-bit word.
+    // the processor's cache while it is converted; a row longer than the
+    // chunk is read in pieces of it. The spare bytes let the last pixel of a
+    // chunk be loaded as one 32-bit word.
     const size_t rowSize = static_cast<size_t>(header.rowSize);
-    const size_t rowsPerChunk =
-        std::min(std::max<size_t>(1, kChunkBytes / rowSize), static_cast<size_t>(header.rows));
-    std::vector<unsigned char> chunk(rowsPerChunk * rowSize + 4);
-    for (int32_t first = 0; first < header.rows;) {
-        const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
-        const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-        if (!ReadAt(file, chunk.data(), rowSize * static_cast<size_t>(count), offset))
-            return Format("its pixel rows cannot be read at byte %lld", static_cast<long long>(offset));
-        for (int32_t r = 0; r < count; ++r) {
-            const int32_t fileRow = first + r;
-            // A bottom-up sheet stores its top row last.
-            const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
-            ConvertRow(chunk.data() + static_cast<size_t>(r) * rowSize,
-                       run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine), header.width);
+    const size_t width = static_cast<size_t>(header.width);
+    const size_t line = static_cast<size_t>(run.BitmapLine);
+    const int64_t dataEnd = int64_t{header.dataOffset} + int64_t{header.rowSize} * header.rows;
+    const size_t rowsPerChunk = std::min(kChunkBytes / rowSize, static_cast<size_t>(header.rows));
+    const size_t pixelsPerPiece = std::min(kChunkBytes / 3, width);
+    std::vector<unsigned char> chunk(std::max(rowsPerChunk * rowSize, pixelsPerPiece * 3) + 4);
+    auto bitmapRow = [&](int32_t fileRow) {
+        // A bottom-up sheet stores its top row last.
+        const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
+        return run.Bitmap + static_cast<size_t>(y) * line;
+    };
+
+    if (rowsPerChunk > 0) {
+        for (int32_t first = 0; first < header.rows;) {
+            const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(header.rows - first)));
+            const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
+            const std::string error =
+                ReadPart(file, chunk.data(), rowSize * static_cast<size_t>(count), offset, "pixel rows", dataEnd);
+            if (!error.empty()) return error;
+            for (int32_t r = 0; r < count; ++r)
+                ConvertRow(chunk.data() + static_cast<size_t>(r) * rowSize, bitmapRow(first + r), header.width);
+            first += count;
         }
-        first += count;
+    } else {
+        for (int32_t fileRow = 0; fileRow < header.rows; ++fileRow) {
+            const int64_t rowStart = int64_t{header.dataOffset} + int64_t{fileRow} * header.rowSize;
+            for (size_t x = 0; x < width; x += pixelsPerPiece) {
+                const size_t count = std::min(pixelsPerPiece, width - x);
+                const int64_t offset = rowStart + static_cast<int64_t>(3 * x);
+                const std::string error = ReadPart(file, chunk.data(), 3 * count, offset, "pixel rows", dataEnd);
+                if (!error.empty()) return error;
+                ConvertRow(chunk.data(), bitmapRow(fileRow) + 4 * x, static_cast<int32_t>(count));
+            }
+        }
     }
     run.BitmapLoc = run.BitmapSize;
     return "";

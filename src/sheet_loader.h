@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "file_access.h"
 #include "run_state.h"
 
 // The open-file request: our own record, honoured by GetOpenFileName
@@ -46,14 +47,11 @@ struct SheetHeader {
     int32_t rowSize = 0;  // bytes of one row in the file
 };
 
-// Opens the sheet for reading only; never blocks on a FIFO or a device.
-// Returns the descriptor, or -1 when the file cannot be opened.
-int OpenSheet(const std::string& path);
-
-// Reads and checks the header of the open sheet. Returns "" when the sheet
-// can be loaded, otherwise the reason it cannot, with the numbers.
-std::string GetBitmapInfo(int file, SheetHeader& header);
+// Reads and checks the header of the open sheet (ReadOnlyFile::Open opens
+// it). Returns "" when the sheet can be loaded, otherwise the reason it
+// cannot, with the numbers.
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header);
 
 // Fills Bitmap (top row first, 4 bytes a pixel) from a checked sheet.
 // Returns "" or the reason the pixel rows could not be read.
-std::string LoadSheet(RunState& run, int file, const SheetHeader& header);
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header);

@@ -90,8 +90,12 @@ std::vector<Malformed> Cases() {
     add("HeightIntMin", Size(5, INT_MIN), "its 5 x 2147483648" + kTooMany);
     add("PixelsOverflow", Size(40000, 20000), "its 40000 x 20000" + kTooMany);
     add("PixelsOverflowTopDown", Size(1, -536870912), "its 1 x 536870912" + kTooMany);
-    // One row fewer fits: the header is fine, the file is far too short.
-    add("PixelsJustFit", Size(1, 536870911), "the file ends at byte 118; its pixel rows need 2147483698");
+    // Bitmap would fit, but the run list needs 4 bytes a row beyond its own
+    // 32-bit size; one row fewer fits both, and then the file is too short.
+    add("RunListTooLongTopDown", Size(1, -536870911),
+        "its 536870911 rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must stay "
+        "below 2147483647");
+    add("RowsJustFit", Size(1, 536870910), "the file ends at byte 118; its pixel rows need 2147483694");
 
     add("OffsetPastEnd", With32(10, 119), "its pixel data starts at byte 119, past the end of the file at byte 118");
     add("OffsetFarPastEnd", With32(10, UINT32_MAX),

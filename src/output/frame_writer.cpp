@@ -1,28 +1,23 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <bit>
-#include <cerrno>
+// The frame loop: one file per box of Coordinate, a transcript line per
+// frame, and on standard error why a frame failed, how many did, and which
+// frames of an earlier run are still in the folder.
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
+#include "console_watch.h"
+#include "file_access.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
 #include "work_buffer.h"
 
 namespace {
 
-constexpr int32_t kBoxRecord = 16;
-constexpr uint32_t kHeaderSize = 54;
-// Bytes gathered before each write call: large enough that writing a frame
-// costs little more than the copy, small enough to stay in cache.
-constexpr size_t kChunkSize = size_t{1} << 20;
+namespace fs = std::filesystem;
 
-struct FrameBox {
-    int32_t xStart, xEnd, yStart, yEnd;
-};
+constexpr int32_t kBoxRecord = 16;
+constexpr const char* kFolder = "./Frames";
+constexpr size_t kFolderPrefix = 9;  // "./Frames/"
 
 bool InsideSheet(const RunState& run, const FrameBox& box) {
     if (run.Bitmap == nullptr || run.BitmapLine <= 0) return false;
@@ -30,124 +25,68 @@ bool InsideSheet(const RunState& run, const FrameBox& box) {
            box.yStart <= box.yEnd && box.yEnd < run.SheetHeight();
 }
 
-void PutLe16(unsigned char* at, uint32_t value) {
-    at[0] = static_cast<unsigned char>(value);
-    at[1] = static_cast<unsigned char>(value >> 8);
+// Writes one frame file whole, or leaves whatever stood at its name as it
+// was. Returns "" or why the frame could not be written.
+std::string WriteFrame(const RunState& run, const FrameBox& box, const std::string& name, FrameEncoder& encoder,
+                       ReplacingFile& file) {
+    if (!InsideSheet(run, box)) return "its box does not lie inside the sheet";
+    std::string reason;
+    if (!file.Create(name, reason)) return reason;
+    if (!encoder.Encode(run, box, file, reason)) {
+        if (reason.empty()) reason = file.WriteError();
+        file.Abandon();
+        return reason;
+    }
+    if (!file.Commit(reason)) return reason;
+    return "";
 }
 
-void PutLe32(unsigned char* at, uint32_t value) {
-    PutLe16(at, value);
-    PutLe16(at + 2, value >> 16);
+}  // namespace
+
+bool FrameNumberOf(std::string_view name, int32_t& frame) {
+    constexpr std::string_view kExtension = ".bmp";
+    if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension) return false;
+    const std::string_view digits = name.substr(0, name.size() - kExtension.size());
+    if (digits.size() > 10) return false;
+    int64_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT32_MAX) return false;
+    frame = static_cast<int32_t>(number);
+    return std::string_view(FrameFileName(frame)).substr(kFolderPrefix) == name;
 }
 
-// Copies the three colour bytes of each of count pixels (4 bytes each, the
-// first always 0) to target, 3 bytes per pixel. Each pixel goes out as one
-// 4-byte store whose last byte the next pixel overwrites, so target must
-// have one byte to spare behind the 3 * count bytes.
-void CopyColourBytes(unsigned char* target, const unsigned char* source, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t pixel;
-        std::memcpy(&pixel, source, 4);
-        if constexpr (std::endian::native == std::endian::little) {
-            pixel >>= 8;
-        } else {
-            pixel <<= 8;
-        }
-        std::memcpy(target, &pixel, 4);
-        target += 3;
-        source += 4;
-    }
+bool IsFrameName(std::string_view name) {
+    int32_t frame = 0;
+    return FrameNumberOf(name, frame);
 }
 
-// Writes every byte, going on after short writes and interrupted calls.
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
+namespace {
+
+// Frame files numbered from count on: left by an earlier run with more
+// frames. They are only counted, never removed: they may be someone's work.
+void NoteEarlierFrames(const RunState& run, int32_t count) {
+    std::error_code error;
+    int32_t found = 0, lowest = INT32_MAX, highest = -1;
+    for (fs::directory_iterator entry(kFolder, error), end; !error && entry != end; entry.increment(error)) {
+        int32_t frame = 0;
+        if (!FrameNumberOf(entry->path().filename().string(), frame) || frame < count) continue;
+        std::error_code ignored;
+        if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
+        ++found;
+        lowest = std::min(lowest, frame);
+        highest = std::max(highest, frame);
     }
-    return true;
-}
-
-// Streams one frame file through a chunk buffer: the 54-byte header, then
-// the box's rows from the bottom row up, three colour bytes per pixel and
-// each row padded with zeros to a multiple of 4.
-class FrameFile {
-public:
-    FrameFile(int fd, unsigned char* chunk) : fd_(fd), chunk_(chunk) {}
-
-    bool Write(const RunState& run, const FrameBox& box) {
-        const uint32_t width = static_cast<uint32_t>(box.xEnd - box.xStart) + 1;
-        const uint32_t height = static_cast<uint32_t>(box.yEnd - box.yStart) + 1;
-        const uint32_t padding = width % 4;
-        const uint64_t rowBytes = uint64_t{3} * width + padding;
-        const uint64_t fileBytes = kHeaderSize + rowBytes * height;
-        if (fileBytes > UINT32_MAX) return false;  // beyond what the size fields can say
-
-        unsigned char* header = chunk_;
-        std::memset(header, 0, kHeaderSize);
-        header[0] = 'B';
-        header[1] = 'M';
-        PutLe32(header + 2, static_cast<uint32_t>(fileBytes));
-        PutLe32(header + 10, kHeaderSize);
-        PutLe32(header + 14, 40);
-        PutLe32(header + 18, width);
-        PutLe32(header + 22, height);
-        PutLe16(header + 26, 1);
-        PutLe16(header + 28, 24);
-        PutLe32(header + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
-        used_ = kHeaderSize;
-
-        const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
-        const size_t line = static_cast<size_t>(run.BitmapLine);
-        for (int32_t y = box.yEnd; y >= box.yStart; --y) {
-            const unsigned char* source = bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart);
-            size_t left = width;
-            while (left > 0) {
-                if (kChunkSize - used_ < 3 && !Flush()) return false;
-                const size_t count = std::min(left, (kChunkSize - used_) / 3);
-                CopyColourBytes(chunk_ + used_, source, count);
-                source += 4 * count;
-                used_ += 3 * count;
-                left -= count;
-            }
-            if (kChunkSize - used_ < 3 && !Flush()) return false;
-            std::memset(chunk_ + used_, 0, padding);
-            used_ += padding;
-        }
-        return Flush();
+    if (found == 0) return;
+    const std::string first = FrameFileName(lowest).substr(kFolderPrefix);
+    if (found == 1) {
+        std::fprintf(run.Messages, "Frames also holds 1 frame from an earlier run (%s)\n", first.c_str());
+    } else {
+        std::fprintf(run.Messages, "Frames also holds %d frames from an earlier run (%s to %s)\n", found, first.c_str(),
+                     FrameFileName(highest).substr(kFolderPrefix).c_str());
     }
-
-private:
-    bool Flush() {
-        const bool ok = WriteAll(fd_, chunk_, used_);
-        used_ = 0;
-        return ok;
-    }
-
-    int fd_;
-    unsigned char* chunk_;
-    size_t used_ = 0;
-};
-
-// Creates (or replaces) the named file and writes the frame into it. A file
-// that could not be written whole is removed again.
-bool WriteFrame(const RunState& run, const FrameBox& box, const std::string& name, unsigned char* chunk) {
-    if (!InsideSheet(run, box)) return false;
-    // O_NONBLOCK: a FIFO standing at the frame's path fails the frame
-    // instead of waiting for a reader; regular files are not affected.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return false;
-    const bool written = FrameFile(fd, chunk).Write(run, box);
-    const bool closed = ::close(fd) == 0;
-    if (written && closed) return true;
-    ::unlink(name.c_str());
-    return false;
 }
 
 }  // namespace
@@ -155,12 +94,13 @@ bool WriteFrame(const RunState& run, const FrameBox& box, const std::string& nam
 void WriteFrames(RunState& run) {
     std::fputs(" -> Creating bitmap frames in the \"Frames\" folder:\n", run.Console);
     // An existing folder is used as it is; if none can be made, every frame
-    // below fails on its own.
-    ::mkdir("./Frames", 0777);
+    // below fails with its own reason.
+    std::string folderReason;
+    if (MakeFolder(kFolder, folderReason)) RemoveStaleTemporaries(kFolder, IsFrameName);
 
-    // One byte behind the chunk for the spare byte of the last pixel's store.
-    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize + 1]);
-    int32_t frame = 0;
+    Bmp24Encoder encoder;
+    ReplacingFile file;
+    int32_t frame = 0, failed = 0;
     run.CoordinateLoc = 0;
     while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecord) {
         FrameBox box{};
@@ -168,13 +108,26 @@ void WriteFrames(RunState& run) {
         box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
         box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
         box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        std::fprintf(run.Console, "    Writing frame %.5d...   ", frame);
-        if (WriteFrame(run, box, FrameFileName(frame), chunk.get())) {
-            std::fputs("Complete\n", run.Console);
+        // Once the transcript's reader is gone, the frames are still written
+        // but no more lines are.
+        const bool print = ConsoleWorks(run);
+        if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", frame);
+        const std::string name = FrameFileName(frame);
+        const std::string reason = folderReason.empty()
+                                       ? WriteFrame(run, box, name, encoder, file)
+                                       : std::string("the folder ") + kFolder + " could not be made: " + folderReason;
+        if (reason.empty()) {
+            if (print) std::fputs("Complete\n", run.Console);
         } else {
-            std::fputs("Failed (Could not write the file)\n", run.Console);
+            if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
+            std::fprintf(run.Messages, "Frame %.5d could not be written to %s: %s\n", frame, name.c_str(),
+                         reason.c_str());
             run.FrameFailed = true;
+            ++failed;
         }
         ++frame;
     }
+    if (failed > 0)
+        std::fprintf(run.Messages, "%d of %d frame%s could not be written\n", failed, frame, frame == 1 ? "" : "s");
+    NoteEarlierFrames(run, frame);
 }

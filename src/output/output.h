@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "run_state.h"
 
@@ -18,6 +19,12 @@ char GetASCII(int n);
 // "./Frames/00042.bmp"; from 100000 on the name carries every digit.
 std::string FrameFileName(int32_t frame);
 
-// Makes ./Frames and writes one 24-bit BMP per box of Coordinate. Sets
-// run.FrameFailed when a frame could not be written.
+// Whether name (without folder) is the name FrameFileName gives some frame,
+// and which.
+bool FrameNumberOf(std::string_view name, int32_t& frame);
+bool IsFrameName(std::string_view name);
+
+// Makes ./Frames and writes one 24-bit BMP per box of Coordinate, each whole
+// or not at all. Sets run.FrameFailed when a frame could not be written, and
+// says why on run.Messages.
 void WriteFrames(RunState& run);
