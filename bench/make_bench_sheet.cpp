@@ -9,6 +9,11 @@
 //   L      8192 x 8192, 20000 blobs
 //   dots   4096 x 4096, 100000 dots of 1 x 1 and 2 x 2
 //   dense  4096 x 4096, 16 dithered blobs of about 900 x 900, full of holes
+//   giants 4096 x 4096, 16 irregular blobs of about 900 x 900 in noisy
+//          colours, one in three dithered (x + y even), the others with
+//          a hole at 30 to 90 percent of the pixels where x and y are odd
+//   spec:N,W,H,...  a sheet of the pattern generator (tests/support/
+//          sheet_gen.h, FormatSpec), as bench/slow_search.sh keeps them
 //
 // Blobs are 8 to 96 pixels on a side, of random outline; a tenth are
 // dithered (a solid top row over a checkerboard body), a quarter of the
@@ -24,6 +29,9 @@
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include "support/bmp_builder.h"
+#include "support/sheet_gen.h"
 
 namespace {
 
@@ -49,11 +57,11 @@ private:
     uint64_t state_;
 };
 
-struct Sheet {
+struct BenchSheet {
     int width, height;
     std::vector<uint8_t> bgr;  // top row first, 3 bytes a pixel
 
-    Sheet(int w, int h) : width(w), height(h), bgr(size_t(w) * size_t(h) * 3) {
+    BenchSheet(int w, int h) : width(w), height(h), bgr(size_t(w) * size_t(h) * 3) {
         for (size_t i = 0; i < bgr.size(); i += 3) std::memcpy(&bgr[i], kBackground, 3);
     }
     void Set(int x, int y, const uint8_t* colour) { std::memcpy(&bgr[(size_t(y) * size_t(width) + size_t(x)) * 3], colour, 3); }
@@ -146,7 +154,7 @@ void Dither(Mask& m) {
     for (int x = left; x <= right; ++x) m.at(x, top) = 1;
 }
 
-void Paint(Rng& rng, Sheet& sheet, const Mask& m, int x0, int y0) {
+void Paint(Rng& rng, BenchSheet& sheet, const Mask& m, int x0, int y0) {
     uint8_t base[3];
     SpriteColour(rng, base);
     for (int y = 0; y < m.h; ++y)
@@ -223,7 +231,7 @@ std::vector<Placed> Pack(Rng& rng, int width, int height, int count, double skew
     return boxes;
 }
 
-int Blobs(Rng& rng, Sheet& sheet, int count, double skew) {
+int Blobs(Rng& rng, BenchSheet& sheet, int count, double skew) {
     for (const Placed& b : Pack(rng, sheet.width, sheet.height, count, skew)) {
         Mask m = Blob(rng, b.w, b.h);
         const int kind = rng.Range(0, 19);
@@ -238,7 +246,7 @@ int Blobs(Rng& rng, Sheet& sheet, int count, double skew) {
 }
 
 // One dot of 1 x 1 or 2 x 2 in each of count cells of a 12-pixel grid.
-int Dots(Rng& rng, Sheet& sheet, int count) {
+int Dots(Rng& rng, BenchSheet& sheet, int count) {
     constexpr int kCell = 12;
     const int across = sheet.width / kCell, down = sheet.height / kCell;
     std::vector<int> cells(size_t(across) * size_t(down));
@@ -260,7 +268,7 @@ int Dots(Rng& rng, Sheet& sheet, int count) {
 
 // 16 sprites of about 900 x 900 in a 4 x 4 grid: checkerboard bodies with
 // hundreds of holes, so every row holds very many runs.
-int Dense(Rng& rng, Sheet& sheet) {
+int Dense(Rng& rng, BenchSheet& sheet) {
     const int cell = sheet.width / 4;
     for (int i = 0; i < 16; ++i) {
         const int w = rng.Range(880, 920), h = rng.Range(880, 920);
@@ -283,7 +291,7 @@ void Put32(uint8_t* p, uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
-bool WriteBmp(const Sheet& sheet, const char* path) {
+bool WriteBmp(const BenchSheet& sheet, const char* path) {
     const uint32_t row = uint32_t(sheet.width) * 3, pad = uint32_t(sheet.width) % 4;
     const uint32_t data = (row + pad) * uint32_t(sheet.height);
     uint8_t head[54] = {'B', 'M'};
@@ -305,19 +313,51 @@ bool WriteBmp(const Sheet& sheet, const char* path) {
     return std::fclose(f) == 0 && ok;
 }
 
+// A sheet of the pattern generator; `sprites` is printed, 0 where nobody counted them.
+int PatternMain(uint64_t seed, const PatternSpec& spec, const char* path, int sprites) {
+    const ::Sheet sheet = PatternSheet(seed, spec);
+    FILE* f = std::fopen(path, "wb");
+    const std::string bytes = EncodeBmp(sheet);
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!f || std::fclose(f) != 0 || !ok) {
+        std::fprintf(stderr, "make_bench_sheet: cannot write %s\n", path);
+        return 1;
+    }
+    std::printf("%d\n", sprites);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_bench_sheet S|M|L|dots|dense OUT.bmp\n");
+        std::fprintf(stderr, "usage: make_bench_sheet S|M|L|dots|dense|giants|spec:... OUT.bmp\n");
         return 2;
     }
     const std::string name = argv[1];
+    if (name == "giants") {
+        PatternSpec spec;
+        spec.width = spec.height = 4096;
+        spec.across = spec.down = 4;
+        spec.fillPercent = 88;
+        spec.roughness = 60;
+        spec.pattern = Pattern::Giants;
+        return PatternMain(0x6A, spec, argv[2], 16);
+    }
+    if (name.rfind("spec:", 0) == 0) {
+        uint64_t seed = 0;
+        PatternSpec spec;
+        if (!ParseSpec(name.substr(5), seed, spec)) {
+            std::fprintf(stderr, "make_bench_sheet: bad spec %s\n", name.c_str());
+            return 2;
+        }
+        return PatternMain(seed, spec, argv[2], 0);
+    }
     uint64_t seed = 0xCBF29CE484222325ull;  // FNV-1a of the name
     for (unsigned char c : name) seed = (seed ^ c) * 0x100000001B3ull;
     Rng rng(seed);
     int sprites = 0;
-    Sheet sheet(name == "S" ? 1024 : name == "L" ? 8192 : 4096, name == "S" ? 1024 : name == "L" ? 8192 : 4096);
+    BenchSheet sheet(name == "S" ? 1024 : name == "L" ? 8192 : 4096, name == "S" ? 1024 : name == "L" ? 8192 : 4096);
     if (name == "S") {
         sprites = Blobs(rng, sheet, 500, 3.0);
     } else if (name == "M") {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "output/output.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
                   ReportSprites);
     });
     add("write", [](benchmark::State& state) {
-        const auto frames = static_cast<int32_t>(in.ordered.size() / 16);
+        const auto frames = static_cast<int32_t>(in.ordered.size() / kBoxRecordBytes);
         for (auto _ : state) {
             state.PauseTiming();
             RemoveFrames(frames);

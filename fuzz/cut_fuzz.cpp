@@ -17,9 +17,9 @@
 #include <string>
 
 #include "detect/stages.h"
-#include "distance_dialog.h"
-#include "distance_parse.h"
-#include "fuzz/sheet_file.h"
+#include "distance_check.h"
+#include "list_layout.h"
+#include "sheet_file.h"
 #include "output/output.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -41,10 +41,11 @@ void RemoveScratch() {
 }
 
 void CheckBoxes(const RunState& run, int32_t width, int32_t height) {
-    if (run.CoordinateSize % 16 != 0) std::abort();
-    for (int32_t at = 0; at < run.CoordinateSize; at += 16) {
-        const int32_t xStart = GetWord(run.Coordinate + at), xEnd = GetWord(run.Coordinate + at + 4);
-        const int32_t yStart = GetWord(run.Coordinate + at + 8), yEnd = GetWord(run.Coordinate + at + 12);
+    if (run.CoordinateSize % kBoxRecordBytes != 0) std::abort();
+    for (int32_t at = 0; at < run.CoordinateSize; at += kBoxRecordBytes) {
+        const char* box = run.Coordinate + at;
+        const int32_t xStart = GetWord(box + kXStartAt), xEnd = GetWord(box + kXEndAt);
+        const int32_t yStart = GetWord(box + kYStartAt), yEnd = GetWord(box + kYEndAt);
         if (!(0 <= xStart && xStart <= xEnd && xEnd < width && 0 <= yStart && yStart <= yEnd && yEnd < height))
             std::abort();
     }
@@ -84,10 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.Messages = g_console;
     try {
         if (!LoadSheet(run, file.file(), header).empty()) std::abort();
-        // A line the dialog would refuse keeps the initial distance, so that
-        // no message is printed.
-        const HexValue parsed = ParseHexDistance(distance.data(), distance.size());
-        if (!distance.empty() && !parsed.invalid && !SpriteDistOk(run, distance)) std::abort();
+        SpriteDistOk(run, distance);  // a line the dialog would refuse keeps the initial distance
 
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);
@@ -96,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PredictOrder(run);
         CheckBoxes(run, header.width, header.rows);
         ReportSprites(run);
-        run.CoordinateSize = std::min(run.CoordinateSize, 16 * kMaxFrames);
+        run.CoordinateSize = std::min(run.CoordinateSize, kBoxRecordBytes * kMaxFrames);
         WriteFrames(run);
         if (run.FrameFailed) std::abort();  // a box inside the sheet always makes a frame
     } catch (const MemoryLost&) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/sheet_file.h"
+#include "sheet_file.h"
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "work_buffer.h"

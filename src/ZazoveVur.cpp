@@ -18,8 +18,11 @@
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
+#include "png_reader.h"
+#include "printable_name.h"
 #include "run_state.h"
 #include "sheet_loader.h"
+#include "sheet_request.h"
 #include "work_buffer.h"
 
 namespace {
@@ -37,7 +40,8 @@ int CutSheet(RunState& run) {
         std::fputs("\"<NULL>\"\n Error: No bitmap file was selected\n", stdout);
         return 1;
     }
-    std::printf("\"%s\"\n", run.FileName.c_str());
+    const std::string shownName = PrintableName(run.FileName);
+    std::printf("\"%s\"\n", shownName.c_str());
 
     {
         // Closed when loading ends, however it ends.
@@ -45,14 +49,24 @@ int CutSheet(RunState& run) {
         std::string reason;
         if (!BitmapFile.Open(run.FileName, reason)) {
             std::fputs(" Error: the sprite sheet file could not be opened\n", stdout);
+            std::fprintf(run.Messages, "The sprite sheet \"%s\" could not be opened: %s\n", shownName.c_str(),
+                         reason.c_str());
             return 1;
         }
-        SheetHeader header;
-        reason = GetBitmapInfo(BitmapFile, header);
-        if (reason.empty()) reason = LoadSheet(run, BitmapFile, header);
-        if (!reason.empty()) {
-            std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
-            return 1;
+        if (IsPngSheet(BitmapFile)) {
+            reason = ReadPngSheet(run, BitmapFile);
+            if (!reason.empty()) {
+                std::printf(" Error: the sprite sheet is not a usable PNG image (%s)\n", reason.c_str());
+                return 1;
+            }
+        } else {
+            SheetHeader header;
+            reason = GetBitmapInfo(BitmapFile, header);
+            if (reason.empty()) reason = LoadSheet(run, BitmapFile, header);
+            if (!reason.empty()) {
+                std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
+                return 1;
+            }
         }
     }
 
@@ -80,18 +94,31 @@ int main() {
     // Past a file-size limit a write then fails with EFBIG, and the frame is
     // reported as failed, instead of the process being killed mid-frame.
     std::signal(SIGXFSZ, SIG_IGN);
+    // When the transcript's reader goes away (| head -1), writing to it fails
+    // with EPIPE instead of killing the run: the frames are still written,
+    // and the loss is told on standard error.
+    std::signal(SIGPIPE, SIG_IGN);
     int status = 1;
+    bool memoryLost = false;
     {
         RunState run;
         try {
             status = CutSheet(run);
         } catch (const MemoryLost&) {
-            status = 1;  // AdjustRam has shown the message
+            memoryLost = true;
         } catch (const std::bad_alloc&) {
-            ShowMessageBox("Could not reallocate memory", "Error");
-            status = 1;
+            memoryLost = true;
         }
     }  // every list is released here
+    if (memoryLost) ShowMessageBox(kMemoryLostText, "Error");
+    // Told before the final prompt, so that a user at the terminal sees it
+    // while the program waits; the prompt's own line is checked after it.
+    int consoleError = FlushConsole(stdout);
+    if (consoleError != 0) std::fprintf(stderr, "%s\n", ConsoleLostLine(consoleError).c_str());
     FinalPrompt();
-    return status;
+    if (consoleError == 0) {
+        consoleError = FlushConsole(stdout);
+        if (consoleError != 0) std::fprintf(stderr, "%s\n", ConsoleLostLine(consoleError).c_str());
+    }
+    return consoleError != 0 ? 1 : status;
 }

@@ -1,19 +1,18 @@
-// Whether the transcript still reaches its reader.
+// Whether the transcript still reaches its reader, and why not.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-#include "run_state.h"
+// False once printing to console has failed (its reader went away, the disk
+// is full, ...). Whatever is printed after that is lost.
+bool ConsoleWorks(FILE* console);
 
-// False once run.Console has failed. The first time it finds the stream
-// failed it keeps the reason in run.ConsoleError, so call it right after
-// printing, while errno still says why.
-bool ConsoleWorks(RunState& run);
-
-// Flushes the console at the end of the run. Returns 0 when everything
-// printed reached it, otherwise the reason (as ConsoleError holds it).
-int FlushConsole(FILE* console, int earlierError);
+// Flushes console at the end of the run. Returns 0 when everything printed
+// reached it; otherwise an errno value saying why not, or -1 when the system
+// no longer says. A pipe whose reader has gone is told as EPIPE even when
+// the failed write was long ago.
+int FlushConsole(FILE* console);
 
 // The line for standard error when the transcript was lost: cut off because
 // its reader went away, or not written for another reason.

@@ -9,8 +9,3 @@
 // counts as an empty entry. From a script each line is one press of OK; at
 // end of input SpriteDistance keeps the value it had.
 void ShowSpriteDistDialog(RunState& run);
-
-// What the OK action does with the field's text: true when the entry was
-// taken (SpriteDistance set, SpriteDistText released), false after an error
-// message.
-bool SpriteDistOk(RunState& run, const std::string& fieldText);

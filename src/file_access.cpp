@@ -30,7 +30,7 @@ std::string TemporaryNameFor(const std::string& path) {
     return name;
 }
 
-bool IsTemporaryName(std::string_view name, bool (*isTarget)(std::string_view target)) {
+bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
     const size_t tail = kTemporaryMark.size() + kTemporaryLetters;
     if (name.size() < 1 + tail || name.front() != '.') return false;
     const std::string_view mark = name.substr(name.size() - tail, kTemporaryMark.size());
@@ -40,7 +40,7 @@ bool IsTemporaryName(std::string_view name, bool (*isTarget)(std::string_view ta
     return isTarget(name.substr(1, name.size() - 1 - tail));
 }
 
-int RemoveStaleTemporaries(const std::string& folder, bool (*isTarget)(std::string_view target)) {
+int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget) {
     std::error_code error;
     int removed = 0;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {

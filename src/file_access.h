@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,11 +108,15 @@ private:
 // a target can have, and out of ordinary listings.
 std::string TemporaryNameFor(const std::string& path);
 
+// Which target names (without folder) a caller writes: only their temporary
+// files are ever taken for stale ones.
+using TargetNameTest = std::function<bool(std::string_view name)>;
+
 // Whether name (without folder) has the form of a temporary file whose
 // target name isTarget accepts.
-bool IsTemporaryName(std::string_view name, bool (*isTarget)(std::string_view target));
+bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget);
 
 // Removes the temporary files that a run killed mid-write left in folder:
 // regular files whose name IsTemporaryName with isTarget, and nothing else.
 // Returns how many were removed.
-int RemoveStaleTemporaries(const std::string& folder, bool (*isTarget)(std::string_view target));
+int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget);

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <string>
 
+// What the sheet was read from; the frames are written in the same kind.
+enum class SheetFormat { Bmp, Png };
+
 struct RunState {
     RunState() = default;
     RunState(const RunState&) = delete;
@@ -21,9 +24,6 @@ struct RunState {
     FILE* Console = stdout;
     // Where the reasons for failures go, apart from the transcript.
     FILE* Messages = stderr;
-    // Why the transcript stopped reaching its reader (an errno value, or -1
-    // when the system did not say); 0 while it does.
-    int ConsoleError = 0;
 
     // The chosen sheet, as the user entered it.
     std::string FileName;
@@ -34,6 +34,20 @@ struct RunState {
     int32_t BitmapSize = 0;
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
+
+    SheetFormat Format = SheetFormat::Bmp;
+    // Whether some pixel of the sheet is less than fully opaque.
+    bool SheetHasAlpha = false;
+
+    // The colours that fully transparent pixels hid. Bitmap holds each of
+    // them as FF 00 00 00; the red, green and blue it had in the sheet are
+    // HiddenColour, or where HiddenColours is not null, HiddenColour XOR the
+    // 3 bytes at 3 * (y * width + x) in it. HiddenColours is allocated
+    // zeroed and written only where a pixel hid another colour, so it takes
+    // memory only there (see hidden_colours.h).
+    unsigned char HiddenColour[3] = {0, 0, 0};
+    char* HiddenColours = nullptr;
+    int32_t HiddenColoursSize = 0;
 
     // The separation distance; every comparison with it is signed.
     int32_t SpriteDistance = 1;

@@ -9,16 +9,6 @@
 
 #include "work_buffer.h"
 
-void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, const char* filter, const char* defExt) {
-    FileName.clear();
-    ofn.Title = title;
-    ofn.Filter = filter;
-    ofn.DefExt = defExt;
-    ofn.Flags = kOfnOverwritePrompt | kOfnHideReadOnly | kOfnNoChangeDir | kOfnFileMustExist | kOfnExplorer |
-                kOfnNoDereferenceLinks;
-    ofn.File = &FileName;
-}
-
 namespace {
 
 constexpr int64_t kFileHeaderSize = 14;

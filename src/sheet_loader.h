@@ -12,29 +12,6 @@
 #include "file_access.h"
 #include "run_state.h"
 
-// The open-file request: our own record, honoured by GetOpenFileName
-// (platform/open_file_request.h).
-struct OpenFileRequest {
-    const char* Title = nullptr;
-    const char* Filter = nullptr;  // pairs of name and pattern, each ended by 0, the list by a second 0
-    const char* DefExt = nullptr;  // added to a name without extension when that file exists
-    uint32_t Flags = 0;
-    std::string* File = nullptr;   // the chosen path; left empty on cancel
-};
-
-constexpr uint32_t kOfnOverwritePrompt = 0x2;
-constexpr uint32_t kOfnHideReadOnly = 0x4;
-constexpr uint32_t kOfnNoChangeDir = 0x8;
-constexpr uint32_t kOfnFileMustExist = 0x1000;
-constexpr uint32_t kOfnExplorer = 0x80000;
-constexpr uint32_t kOfnNoDereferenceLinks = 0x100000;
-
-// The filter list of the sheet request.
-inline constexpr char kSheetFilter[] = "24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0";
-
-// Empties FileName and fills the request for choosing a sheet.
-void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, const char* filter, const char* defExt);
-
 // What the header says, once it has been checked.
 struct SheetHeader {
     int64_t fileSize = 0;

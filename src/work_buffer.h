@@ -5,18 +5,25 @@
 #include <cstring>
 #include <stdexcept>
 
-// Thrown by AdjustRam after it has reported that a block could not be had.
-// The driver catches it, releases what is held and ends the run cleanly.
+// Thrown by AdjustRam when a block could not be had; what() is the message
+// the user sees. The driver catches it, releases what is held, shows the
+// message and ends the run cleanly.
+inline constexpr char kMemoryLostText[] = "Could not reallocate memory";
 struct MemoryLost : std::runtime_error {
-    MemoryLost() : std::runtime_error("Could not reallocate memory") {}
+    MemoryLost() : std::runtime_error(kMemoryLostText) {}
 };
 
 // Resizes *buffer to size + 1 bytes (realloc semantics: a null pointer gets a
 // fresh block, the first min(old, new) bytes are kept) and sets the byte at
 // index size to 0. When no block can be had, the old block is released, the
-// pointer is left null, "Could not reallocate memory" is shown and MemoryLost
-// is thrown: nothing may write through the lost block.
+// pointer is left null and MemoryLost is thrown: nothing may write through
+// the lost block. Nothing is shown here; that is the driver's part.
 void AdjustRam(char** buffer, const int& size);
+
+// Replaces *buffer with a fresh block of size + 1 zero bytes, failing as
+// AdjustRam does (MemoryLost). The zeros come from the system as untouched
+// pages, so a large block takes memory only where it is written.
+void ZeroedRam(char** buffer, const int& size);
 
 // A word: a signed 32-bit value as 4 bytes, most significant first.
 inline void PutWord(char* at, int32_t value) {
@@ -57,6 +64,3 @@ inline int32_t Add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-// List markers of the run list.
-constexpr int32_t kRowEnd = -1;                                   // FF FF FF FF
-constexpr int32_t kListEnd = static_cast<int32_t>(0xF0000000u);   // F0 00 00 00

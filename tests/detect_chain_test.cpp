@@ -70,4 +70,21 @@ TEST(DetectChain, SpriteFields) {
     }
 }
 
+// Dithered and holey giants: hundreds of overlapping boxes reach fusing,
+// which must fold them into the few sprites in the same order.
+TEST(DetectChain, DitheredAndHoleyGiants) {
+    for (uint64_t seed = 0; seed < 4; ++seed) {
+        PatternSpec spec;
+        spec.width = 160;
+        spec.height = 128;
+        spec.across = 2 + static_cast<int32_t>(seed % 2);
+        const Sheet sheet = PatternSheet(seed, spec);
+        for (const int32_t distance : {0, 1, 2, 3, 8, 0x40}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance);
+            ExpectSameChain(sheet, distance);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 }  // namespace

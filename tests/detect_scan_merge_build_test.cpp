@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/console_capture.h"
 #include "support/sheet_gen.h"
@@ -354,55 +354,21 @@ TEST(DetectAgainstReference, WideGeneratedSheets) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// Timing of the three stages on large sheets; run by hand with
-// --gtest_also_run_disabled_tests --gtest_filter='*DetectTiming*', and
-// ZUVAVO_TIMING_DISTANCE=<hex> to time one distance only.
-TEST(DetectTiming, DISABLED_LargeSheets) {
-    struct Load {
-        const char* name;
-        Sheet sheet;
-    };
-    const Load loads[] = {
-        {"8192x8192, 20000 sprites", SpriteFieldSheet(1, 8192, 8192, 20000)},
-        {"4096x4096, 100000 dots", DotSheet(2, 4096, 4096, 100000)},
-    };
-    for (const Load& load : loads) {
-        for (const int32_t distance : {0, 1, 5, 0x1A, 0x7FFFFFFF, -1}) {
-            const char* only = std::getenv("ZUVAVO_TIMING_DISTANCE");
-            if (only != nullptr && distance != static_cast<int32_t>(std::strtoul(only, nullptr, 16))) continue;
-            // The best of three, to see past other work on the machine.
-            double best[3] = {1e9, 1e9, 1e9};
-            int32_t scanned = 0, merged = 0, boxes = 0;
-            for (int repeat = 0; repeat < 3; ++repeat) {
-                RunState run;
-                run.Console = Quiet();
-                run.SpriteDistance = distance;
-                PutSheet(run, load.sheet);
-                using Clock = std::chrono::steady_clock;
-                const auto t0 = Clock::now();
-                FindSpriteCoordinates(run);
-                const auto t1 = Clock::now();
-                scanned = run.PixelListSize;
-                OrganiseCoordinatesOnX(run);
-                const auto t2 = Clock::now();
-                merged = run.PixelListSize;
-                FindSpritePositions(run);
-                const auto t3 = Clock::now();
-                boxes = run.SpritePosSize / 20;
-                const Clock::time_point marks[] = {t0, t1, t2, t3};
-                for (int i = 0; i < 3; ++i)
-                    best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(marks[i + 1] - marks[i]).count());
-            }
-            const double megapixels = double(load.sheet.width) * load.sheet.height / 1e6;
-            std::printf("%s, distance %X: scan %.1f ms (%d runs), merge %.1f ms (%d runs), build %.1f ms (%d boxes); "
-                        "%.2f ms per megapixel\n",
-                        load.name, static_cast<unsigned>(distance), best[0], (scanned / 4 - load.sheet.height - 1) / 2,
-                        best[1], (merged / 4 - load.sheet.height - 1) / 2, best[2], boxes,
-                        (best[0] + best[1] + best[2]) / megapixels);
+// Large noisy sprites thinned by fine patterns (dithered and holey giants
+// among them): boxes by the hundred overlap and stay apart while they grow.
+TEST(DetectAgainstReference, PatternedGiants) {
+    for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+        PatternSpec spec;
+        spec.width = 112;
+        spec.height = 96;
+        spec.pattern = static_cast<Pattern>(pattern);
+        spec.param = 30 + 10 * pattern;
+        spec.noisePerMille = pattern % 2 == 0 ? 4 : 0;
+        const Sheet sheet = PatternSheet(static_cast<uint64_t>(pattern), spec);
+        for (const int32_t distance : {0, 1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << "pattern " << pattern << ", distance " << distance);
+            ExpectSameAsReference(sheet, distance);
+            if (HasFatalFailure()) return;
         }
     }
 }

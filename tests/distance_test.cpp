@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "distance_dialog.h"
+#include "distance_check.h"
 #include "distance_parse.h"
 
 TEST(ParseHexDistance, ValuesAndRejections) {
@@ -46,14 +46,14 @@ TEST(ParseHexDistance, ValuesAndRejections) {
     EXPECT_EQ(digits, 22);
 }
 
-TEST(SpriteDistOk, TakesAValidEntryAndKeepsTheValueOtherwise) {
+TEST(SpriteDistOk, TakesAValidEntryAndNamesTheMessageOtherwise) {
     RunState run;
-    EXPECT_FALSE(SpriteDistOk(run, ""));
+    EXPECT_EQ(SpriteDistOk(run, ""), DistanceMessage::EmptyEntry);
     EXPECT_EQ(run.SpriteDistance, 1);
-    EXPECT_FALSE(SpriteDistOk(run, "1G"));
+    EXPECT_EQ(SpriteDistOk(run, "1G"), DistanceMessage::NotHex);
     EXPECT_EQ(run.SpriteDistance, 1);
     EXPECT_NE(run.SpriteDistText, nullptr) << "the text stays allocated after an invalid entry";
-    EXPECT_TRUE(SpriteDistOk(run, "1a"));
+    EXPECT_EQ(SpriteDistOk(run, "1a"), DistanceMessage::None);
     EXPECT_EQ(run.SpriteDistance, 0x1A);
     EXPECT_EQ(run.SpriteDistText, nullptr) << "released once a valid entry is taken";
 }

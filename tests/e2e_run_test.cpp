@@ -1,22 +1,14 @@
 // The whole program run as a script runs it: the sheet's path on the first
 // line of standard input, the distance after it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "support/bmp_builder.h"
 #include "support/run_program.h"
+#include "support/transcript.h"
 
 namespace {
-
-const std::string kBanner = "Zuvavo Raw V:1.5 - by Dorovuzav\n\n";
-const std::string kFinal = "\nPress enter key to exit...\n";
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
 
 // A small sheet with two sprites, one of them touching the right edge.
 Sheet TwoSprites() {

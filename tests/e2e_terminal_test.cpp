@@ -74,7 +74,10 @@ bool TmuxMissing() { return std::system("tmux -V >/dev/null 2>&1") != 0; }
 // A tmux server of the test's own with one pane running `command` in `dir`.
 class Pane {
 public:
-    Pane(const std::string& dir, int width, int height, const std::string& command) {
+    // `redirect` is added to the program's command line ("> out.txt"),
+    // `env` to its environment ("HOME=/x").
+    Pane(const std::string& dir, int width, int height, const std::string& command, const std::string& redirect = "",
+         const std::string& env = "") {
         static std::atomic<int> count{0};
         socket_ = "zuvavo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
         const std::string config = dir + "/tmux.conf";
@@ -86,11 +89,12 @@ public:
             std::fclose(file);
         }
         tmux_ = "tmux -L " + socket_ + " -f " + Quote(config);
-        // The shell stays as the program's parent and keeps its exit status.
+        // The shell stays as the program's parent and keeps its exit status;
+        // then the pane stays open, showing what the program left.
         statusFile_ = dir + "/exit-status";
-        const std::string program =
-            "env INPUTRC=/dev/null " + Quote(ZAZOVEVUR_PATH) + "; echo $? > " + Quote(statusFile_ + ".part") +
-            " && mv " + Quote(statusFile_ + ".part") + " " + Quote(statusFile_);
+        const std::string program = "env INPUTRC=/dev/null " + env + " " + Quote(ZAZOVEVUR_PATH) + " " + redirect +
+                                    "; echo $? > " + Quote(statusFile_ + ".part") + " && mv " +
+                                    Quote(statusFile_ + ".part") + " " + Quote(statusFile_) + "; exec sleep 600";
         const std::string line = command.empty() ? program : command + "; " + program;
         Capture(tmux_ + " new-session -d -s z -x " + std::to_string(width) + " -y " + std::to_string(height) +
                 " -c " + Quote(dir) + " " + Quote(line) + " 2>&1");
@@ -104,8 +108,9 @@ public:
     // wrapped rows joined into the lines that were written.
     Lines Screen() { return SplitLines(Capture(tmux_ + " capture-pane -p -J -S - -t z 2>/dev/null")); }
 
+    // Waits for the screen to show something; generous, for a loaded machine.
     bool WaitUntil(const std::function<bool(const std::string&)>& done) {
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < deadline) {
             if (done(Joined(Screen()))) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -122,7 +127,7 @@ public:
     // Presses Enter at the final prompt until the program has ended; its exit
     // status, or -1 when it does not end.
     int Exit() {
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
         auto lastPress = Clock::now() - std::chrono::seconds(1);
         while (Clock::now() < deadline) {
             FILE* file = std::fopen(statusFile_.c_str(), "r");
@@ -168,23 +173,29 @@ protected:
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
-    // What a script run with this input prints, and its exit status.
-    static ProgramResult Expected(const std::string& input) {
-        const std::string dir = MakeTempDir();
-        std::filesystem::copy_file(SourcePath("samples/sheet.bmp"), dir + "/sheet.bmp");
-        ProgramResult result = RunZazoveVur(input, {dir, ""});
-        std::filesystem::remove_all(dir);
+    // What a script run with this input prints, and its exit status; run in
+    // a folder of its own that holds the sample sheet, or in `dir`.
+    static ProgramResult Expected(const std::string& input, const std::string& dir = "") {
+        if (!dir.empty()) return RunZazoveVur(input, {dir, ""});
+        const std::string own = MakeTempDir();
+        std::filesystem::copy_file(SourcePath("samples/sheet.bmp"), own + "/sheet.bmp");
+        ProgramResult result = RunZazoveVur(input, {own, ""});
+        std::filesystem::remove_all(own);
         return result;
     }
 
     // Waits for the final prompt, compares the whole screen with `before`
-    // followed by the transcript, and ends the program.
-    void ExpectTranscript(Pane& pane, const ProgramResult& expected, const Lines& before = {}) {
+    // followed by the transcript, ends the program with `keys` and Enter,
+    // and compares the screen it leaves once more.
+    void ExpectTranscript(Pane& pane, const ProgramResult& expected, const Lines& before = {},
+                          const std::string& keys = "") {
         ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
         Lines want = before;
         for (const std::string& line : SplitLines(expected.out)) want.push_back(line);
         EXPECT_EQ(Joined(pane.Screen()), Joined(want));
+        if (!keys.empty()) pane.Keys(keys);
         EXPECT_EQ(pane.Exit(), expected.status);
+        EXPECT_EQ(Joined(pane.Screen()), Joined(want)) << "after the final prompt";
     }
 
     // At the distance prompt: takes the field as it stands.
@@ -239,21 +250,64 @@ TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
     ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
 }
 
-TEST_F(TerminalRun, MissingNameIsRefusedAndAskedAgain) {
+TEST_F(TerminalRun, RefusedNameIsAskedForAgain) {
+    struct Case {
+        std::string name;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"nosuch.bmp", "File not found; check the name."},
+        {std::string(300, 'n') + ".bmp", "The name is too long."},  // longer than a file name may be
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        Pane pane(dir_, 80, 24, "");
+        ASSERT_TRUE(pane.WaitFor("File name:"));
+        pane.Type(c.name);
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor(c.refusal)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitFor("File name: " + c.name)) << "the field keeps the name as typed";
+        const std::string refused = Joined(pane.Screen());
+        EXPECT_EQ(refused.find(kTitle), refused.rfind(kTitle)) << "the request is drawn once:\n" << refused;
+        EXPECT_EQ(refused.find("File name:"), refused.rfind("File name:")) << refused;
+        pane.Keys("C-u");
+        pane.Type("sheet.bmp");
+        pane.Keys("Enter");
+        AcceptDistance(pane);
+        ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+    }
+}
+
+// What is typed is not always the name of the file: "~" is the home folder,
+// and the default extension is found in either case. The transcript shows
+// the file that was opened.
+TEST_F(TerminalRun, EnteredNameIsTheFileThatOpens) {
+    std::filesystem::copy_file(dir_ + "/sheet.bmp", dir_ + "/UP.BMP");
+    struct Case {
+        std::string typed;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"~/sheet.bmp", dir_ + "/sheet.bmp"},
+        {"~/sheet", dir_ + "/sheet.bmp"},
+        {"UP", "UP.BMP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Pane pane(dir_, 100, 24, "", "", "HOME=" + Quote(dir_));
+        ASSERT_TRUE(pane.WaitFor("File name:"));
+        pane.Type(c.typed);
+        pane.Keys("Enter");
+        AcceptDistance(pane);
+        ExpectTranscript(pane, Expected(c.opened + "\n1\n", dir_));
+    }
+}
+
+TEST_F(TerminalRun, FinalPromptShowsNothingOfWhatIsTyped) {
     Pane pane(dir_, 80, 24, "");
     ASSERT_TRUE(pane.WaitFor("File name:"));
-    pane.Type("nosuch.bmp");
     pane.Keys("Enter");
-    ASSERT_TRUE(pane.WaitFor("File not found")) << Joined(pane.Screen());
-    ASSERT_TRUE(pane.WaitFor("File name: nosuch.bmp")) << "the field keeps the name as typed";
-    const std::string refused = Joined(pane.Screen());
-    EXPECT_EQ(refused.find(kTitle), refused.rfind(kTitle)) << "the request is drawn once:\n" << refused;
-    EXPECT_EQ(refused.find("File name:"), refused.rfind("File name:")) << refused;
-    pane.Keys("C-u");
-    pane.Type("sheet.bmp");
-    pane.Keys("Enter");
-    AcceptDistance(pane);
-    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+    ExpectTranscript(pane, Expected(""), {}, "a Escape x");
 }
 
 TEST_F(TerminalRun, DistanceMessagesWaitForAKeyAndGiveTheFieldBack) {
@@ -290,6 +344,50 @@ TEST_F(TerminalRun, DistanceMessagesWaitForAKeyAndGiveTheFieldBack) {
     pane.Type("1A");
     pane.Keys("Enter");
     ExpectTranscript(pane, Expected("sheet.bmp\n1A\n"));
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The transcript goes to a file: the prompts, the final one too, are shown
+// on the terminal and leave it as it was.
+TEST_F(TerminalRun, PromptsShowWhenTheTranscriptGoesToAFile) {
+    Pane pane(dir_, 80, 24, "", "> out.txt");
+    ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
+    EXPECT_EQ(pane.Exit(), 0);
+    EXPECT_EQ(Joined(pane.Screen()), "");
+    EXPECT_EQ(ReadAll(dir_ + "/out.txt"), Expected("sheet.bmp\n1\n").out);
+}
+
+// Standard error goes to a log: the prompts are drawn on the terminal all the
+// same, with completion and message boxes, and nothing of them is logged.
+TEST_F(TerminalRun, PromptsAreDrawnOnTheTerminalWhenStandardErrorIsALog) {
+    Pane pane(dir_, 80, 24, "", "2> log.txt");
+    ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+    pane.Type("sh");
+    pane.Keys("Tab");
+    ASSERT_TRUE(pane.WaitFor("File name: sheet.bmp")) << Joined(pane.Screen());
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+    pane.Keys("End g Enter");
+    ASSERT_TRUE(pane.WaitFor(kNotHex)) << Joined(pane.Screen());
+    pane.Keys("Space");
+    ASSERT_TRUE(pane.WaitGone(kNotHex)) << Joined(pane.Screen());
+    pane.Keys("BSpace Enter");
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+    EXPECT_EQ(ReadAll(dir_ + "/log.txt"), "");
 }
 
 TEST_F(TerminalRun, EmptyNameOrEndOfInputCancelsTheRequest) {

@@ -15,6 +15,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/run_program.h"
+#include "support/transcript.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -28,14 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kFinal = "\nPress enter key to exit...\n";
-constexpr unsigned kTimeout = 60;
-
-struct WorkDir {
-    const std::string path = MakeTempDir();
-    ~WorkDir() { fs::remove_all(path); }
-};
 
 struct Box {
     int32_t x0, y0, x1, y1;
@@ -56,14 +49,8 @@ Sheet ThreeSprites() {
 
 std::string ExpectedFrame(const Sheet& sheet, const Box& b) { return FrameBmp(sheet, b.x0, b.y0, b.x1, b.y1); }
 
-std::string FrameLines(const std::vector<bool>& written) {
-    std::string text = " -> Creating bitmap frames in the \"Frames\" folder:\n";
-    for (size_t k = 0; k < written.size(); ++k) {
-        text += "    Writing frame 0000" + std::to_string(k) + "...   ";
-        text += written[k] ? "Complete\n" : "Failed (Could not write the file)\n";
-    }
-    return text + " -> Complete\n" + kFinal;
-}
+// How the transcript ends when frame k is written where written[k] holds.
+std::string Ending(const std::vector<bool>& written) { return FrameLines(written) + " -> Complete\n" + kFinal; }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -102,24 +89,28 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         const WorkDir work;
         WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
         o.place(work.path);
-        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "", kTimeout});
-        EXPECT_TRUE(EndsWith(r.out, FrameLines(o.written))) << o.name << "\n" << r.out;
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, ""});
+        EXPECT_TRUE(EndsWith(r.out, Ending(o.written))) << o.name << "\n" << r.out;
         EXPECT_EQ(r.status, 1) << o.name;
         EXPECT_TRUE(o.untouched(work.path)) << o.name;
         for (size_t k = 0; k < o.written.size(); ++k) {
             if (!o.written[k]) continue;
-            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/0000" + std::to_string(k) + ".bmp"),
+            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)),
                       ExpectedFrame(sheet, kBoxes[k]))
                 << o.name << " frame " << k;
         }
     }
 }
 
+namespace {
+
 std::set<std::string> Listing(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
 }
+
+}  // namespace
 
 // Links, earlier frames and stale temporary files in ./Frames. A frame only
 // ever replaces the name it is written to: never a link's target, never the
@@ -211,9 +202,9 @@ TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
         const WorkDir work;
         WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
         c.place(work.path);
-        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, c.preamble, kTimeout});
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, c.preamble});
         const bool allWritten = std::find(c.written.begin(), c.written.end(), false) == c.written.end();
-        EXPECT_TRUE(EndsWith(r.out, FrameLines(c.written))) << c.name << "\n" << r.out;
+        EXPECT_TRUE(EndsWith(r.out, Ending(c.written))) << c.name << "\n" << r.out;
         EXPECT_EQ(r.status, allWritten ? 0 : 1) << c.name;
         if (!c.outside.empty()) {
             if (c.outsideBytes.empty()) {
@@ -253,9 +244,12 @@ TEST(OutputFaults, SheetTooLargeForMemoryEndsTheRunCleanly) {
     WriteFileBytes(path, header);
     ASSERT_EQ(truncate(path.c_str(), fileSize), 0);
 
-    const ProgramResult r = RunZazoveVur("big.bmp\n1\n", {work.path, "ulimit -v 150000", kTimeout});
-    EXPECT_EQ(r.out, "Zuvavo Raw V:1.5 - by Dorovuzav\n\n Bitmap:  \"big.bmp\"\n" + kFinal);
-    EXPECT_NE(r.err.find("Could not reallocate memory"), std::string::npos) << r.err;
+    const ProgramResult r = RunZazoveVur("big.bmp\n1\n", {work.path, "ulimit -v 150000"});
+    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"big.bmp\"\n" + kFinal);
+    const std::string message = "Error: Could not reallocate memory\n";
+    const size_t shown = r.err.find(message);
+    ASSERT_NE(shown, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(message, shown + 1), std::string::npos) << "the message is shown once\n" << r.err;
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(work.path + "/Frames"));
 #endif

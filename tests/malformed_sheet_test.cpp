@@ -1,35 +1,25 @@
-// Sheets the program must refuse, run end to end: each gets its one refusal
-// line with the reason, the final prompt and exit status 1, and no ./Frames
-// is made. None may hang the program, not even a FIFO or a device.
+// Sheets the program must refuse. Every case goes through the loader's
+// calls in the order the run makes them and must give its exact reason; a
+// few, with the folder, the FIFO and the device, are also run end to end:
+// the one refusal line with the reason, the final prompt and exit status 1,
+// and no ./Frames. None may hang the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "run_state.h"
+#include "sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/run_program.h"
+#include "support/transcript.h"
 
 namespace {
-
-const std::string kBanner = "Zuvavo Raw V:1.5 - by Dorovuzav\n\n";
-const std::string kFinal = "\nPress enter key to exit...\n";
-constexpr unsigned kTimeout = 20;
-
-// A fresh work folder, removed with everything in it at the end of the test.
-struct WorkDir {
-    const std::string path = MakeTempDir();
-    ~WorkDir() { std::filesystem::remove_all(path); }
-};
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // What stands at the sheet's path.
 enum class Kind { Bytes, Folder, Fifo, Device };
@@ -39,6 +29,7 @@ struct Malformed {
     Kind kind = Kind::Bytes;
     std::string bytes;
     std::string reason;
+    bool wholeProgram = false;  // also run end to end
 };
 
 // A good sheet, 5 x 4 with a 40-byte header: rows of 16 bytes, 118 bytes in all.
@@ -68,7 +59,10 @@ std::vector<Malformed> Cases() {
     auto add = [&](std::string name, std::string bytes, std::string reason) {
         cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(reason)});
     };
-    add("Empty", "", "the file ends at byte 0; its headers need 54");
+    auto addRun = [&](std::string name, std::string bytes, std::string reason) {
+        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(reason), true});
+    };
+    addRun("Empty", "", "the file ends at byte 0; its headers need 54");
     for (size_t n = 1; n < 54; ++n)
         add("HeaderCutAt" + std::to_string(n), Good().substr(0, n),
             "the file ends at byte " + std::to_string(n) + "; its headers need 54");
@@ -76,7 +70,7 @@ std::vector<Malformed> Cases() {
 
     std::string noBm = Good();
     noBm[0] = 'b';
-    add("NoBM", noBm, "it does not begin with \"BM\"");
+    addRun("NoBM", noBm, "it does not begin with \"BM\"");
     add("NoBMButMB", "MB" + Good().substr(2), "it does not begin with \"BM\"");
     for (uint32_t size : {0u, 12u, 39u})
         add("InfoHeader" + std::to_string(size), With32(14, size),
@@ -88,7 +82,7 @@ std::vector<Malformed> Cases() {
     add("WidthIntMax", Size(INT_MAX, 4), "its 2147483647 x 4" + kTooMany);
     add("Height0", Size(5, 0), "its height is 0");
     add("HeightIntMin", Size(5, INT_MIN), "its 5 x 2147483648" + kTooMany);
-    add("PixelsOverflow", Size(40000, 20000), "its 40000 x 20000" + kTooMany);
+    addRun("PixelsOverflow", Size(40000, 20000), "its 40000 x 20000" + kTooMany);
     add("PixelsOverflowTopDown", Size(1, -536870912), "its 1 x 536870912" + kTooMany);
     // Bitmap would fit, but the run list needs 4 bytes a row beyond its own
     // 32-bit size; one row fewer fits both, and then the file is too short.
@@ -97,7 +91,7 @@ std::vector<Malformed> Cases() {
         "below 2147483647");
     add("RowsJustFit", Size(1, 536870910), "the file ends at byte 118; its pixel rows need 2147483694");
 
-    add("OffsetPastEnd", With32(10, 119), "its pixel data starts at byte 119, past the end of the file at byte 118");
+    addRun("OffsetPastEnd", With32(10, 119), "its pixel data starts at byte 119, past the end of the file at byte 118");
     add("OffsetFarPastEnd", With32(10, UINT32_MAX),
         "its pixel data starts at byte 4294967295, past the end of the file at byte 118");
     add("OffsetInsideHeaders", With32(10, 20), "its pixel data starts at byte 20, inside its 54 bytes of headers");
@@ -113,38 +107,75 @@ std::vector<Malformed> Cases() {
             std::string("it is compressed with ") + methods[method - 1]);
     add("Compression7", With32(30, 7), "it is compressed with method 7");
 
-    add("RowsShortByAByte", Good().substr(0, 117), "the file ends at byte 117; its pixel rows need 118");
+    addRun("RowsShortByAByte", Good().substr(0, 117), "the file ends at byte 117; its pixel rows need 118");
     add("RowsShortByARow", Good().substr(0, 102), "the file ends at byte 102; its pixel rows need 118");
 
-    cases.push_back({"Folder", Kind::Folder, "", "it is a folder, not a file"});
-    cases.push_back({"Fifo", Kind::Fifo, "", "it is not a regular file"});
-    cases.push_back({"Device", Kind::Device, "", "it is not a regular file"});
+    cases.push_back({"Folder", Kind::Folder, "", "it is a folder, not a file", true});
+    cases.push_back({"Fifo", Kind::Fifo, "", "it is not a regular file", true});
+    cases.push_back({"Device", Kind::Device, "", "it is not a regular file", true});
     return cases;
 }
 
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
+std::vector<Malformed> WholeProgramCases() {
+    std::vector<Malformed> cases;
+    for (Malformed& c : Cases())
+        if (c.wholeProgram) cases.push_back(std::move(c));
+    return cases;
+}
+
+// Puts the case at dir and returns the path to give the program.
+std::string Place(const Malformed& c, const std::string& dir) {
+    const std::string path = dir + "/sheet.bmp";
+    switch (c.kind) {
+        case Kind::Bytes: WriteFileBytes(path, c.bytes); break;
+        case Kind::Folder: EXPECT_EQ(mkdir(path.c_str(), 0777), 0); break;
+        case Kind::Fifo: EXPECT_EQ(mkfifo(path.c_str(), 0666), 0); break;
+        case Kind::Device: return "/dev/zero";
+    }
+    return path;
+}
+
+// The run's load of the sheet: open, check the header, read the rows.
+// Returns the reason the run would refuse the sheet, "" when it loads.
+std::string LoadReason(const std::string& path) {
+    ReadOnlyFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) return "could not be opened";
+    RunState run;
+    SheetHeader header;
+    reason = GetBitmapInfo(file, header);
+    if (reason.empty()) reason = LoadSheet(run, file, header);
+    return reason;
+}
+
 class MalformedSheet : public testing::TestWithParam<Malformed> {};
 
-TEST_P(MalformedSheet, IsRefusedWithItsReasonAndNothingIsWritten) {
+TEST_P(MalformedSheet, IsRefusedWithItsReason) {
     const Malformed& c = GetParam();
     const WorkDir work;
-    const std::string& dir = work.path;
-    std::string path = "sheet.bmp";
-    switch (c.kind) {
-        case Kind::Bytes: WriteFileBytes(dir + "/" + path, c.bytes); break;
-        case Kind::Folder: ASSERT_EQ(mkdir((dir + "/" + path).c_str(), 0777), 0); break;
-        case Kind::Fifo: ASSERT_EQ(mkfifo((dir + "/" + path).c_str(), 0666), 0); break;
-        case Kind::Device: path = "/dev/zero"; break;
-    }
-    const ProgramResult r = RunZazoveVur(path + "\n1\n", {dir, "", kTimeout});
-    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: the sprite sheet is not a usable 24-bit bitmap (" +
-                         c.reason + ")\n" + kFinal);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(Exists(dir + "/Frames"));
+    EXPECT_EQ(LoadReason(Place(c, work.path)), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MalformedSheet, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Malformed>& info) { return info.param.name; });
+
+class MalformedSheetRun : public testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedSheetRun, IsRefusedWithItsLineAndNothingIsWritten) {
+    const Malformed& c = GetParam();
+    const WorkDir work;
+    std::string path = Place(c, work.path);
+    if (c.kind != Kind::Device) path = "sheet.bmp";  // as the user would type it in the work folder
+    const ProgramResult r = RunZazoveVur(path + "\n1\n", {work.path, ""});
+    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: the sprite sheet is not a usable 24-bit bitmap (" +
+                         c.reason + ")\n" + kFinal);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Exists(work.path + "/Frames"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, MalformedSheetRun, testing::ValuesIn(WholeProgramCases()),
                          [](const testing::TestParamInfo<Malformed>& info) { return info.param.name; });
 
 // The path is opened as it stands, never handed to a shell or taken for an
@@ -158,7 +189,7 @@ TEST(SheetPath, SpacesQuotesNonAsciiAndALeadingDashOpenFine) {
                                  "--help"};
     for (const std::string& name : names) {
         WriteFileBytes(dir + "/" + name, EncodeBmp(sheet));
-        const ProgramResult r = RunZazoveVur(name + "\n1\n", {dir, "", kTimeout});
+        const ProgramResult r = RunZazoveVur(name + "\n1\n", {dir, ""});
         EXPECT_EQ(r.out.substr(0, kBanner.size() + name.size() + 13), kBanner + " Bitmap:  \"" + name + "\"\n")
             << name;
         EXPECT_EQ(r.out.find(" Error: "), std::string::npos) << r.out;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
 #include "support/sheet_gen.h"
@@ -57,7 +58,7 @@ TEST(OrderPrediction, CoordinateBytesOfOneBox) {
     PutSpritePos(run, {{0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10, 0x7F7F7F7F}});
     ConsoleCapture console(run);
     PredictOrder(run);
-    ASSERT_EQ(run.CoordinateSize, 16);
+    ASSERT_EQ(run.CoordinateSize, kBoxRecordBytes);
     EXPECT_EQ(BlockBytes(run.Coordinate, run.CoordinateSize),
               std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\0", 17));
 }

@@ -18,6 +18,7 @@
 #include "support/bmp_builder.h"
 #include "support/console_capture.h"
 #include "support/run_program.h"
+#include "support/transcript.h"
 #include "work_buffer.h"
 
 namespace {
@@ -125,17 +126,6 @@ WriterResult RunWriter(RunState& run, const std::string& dir, rlim_t fileSizeLim
     }
     result.frameFailed = WIFEXITED(status) && WEXITSTATUS(status) == 1;
     return result;
-}
-
-std::string FrameLines(const std::vector<bool>& complete) {
-    std::string text = " -> Creating bitmap frames in the \"Frames\" folder:\n";
-    char line[64];
-    for (size_t i = 0; i < complete.size(); ++i) {
-        std::snprintf(line, sizeof line, "    Writing frame %05zu...   ", i);
-        text += line;
-        text += complete[i] ? "Complete\n" : "Failed (Could not write the file)\n";
-    }
-    return text;
 }
 
 // ---------------------------------------------------------------- naming
@@ -306,9 +296,7 @@ TEST_F(FrameWriter, RowsArePaddedToAMultipleOfFour) {
     SetBoxes(run, boxes);
     RunWriter(run, dir_);
     for (size_t i = 0; i < boxes.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%05zu.bmp", i);
-        const std::string bytes = FrameBytes(name);
+        const std::string bytes = FrameBytes(FrameName(i).c_str());
         EXPECT_EQ(bytes.size(), 54 + 3 * cases[i].rowBytes) << "width " << cases[i].width;
         EXPECT_EQ(GetLe32(bytes, 34), 3 * cases[i].rowBytes) << "width " << cases[i].width;
         EXPECT_EQ(bytes, ExpectedFrame(sheet, boxes[i])) << "width " << cases[i].width;

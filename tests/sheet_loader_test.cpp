@@ -6,6 +6,7 @@
 
 #include "run_state.h"
 #include "sheet_loader.h"
+#include "sheet_request.h"
 #include "support/bmp_builder.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
@@ -41,6 +42,18 @@ TEST(AdjustRam, FailureReleasesTheBlockAndThrows) {
     char* buffer = nullptr;
     AdjustRam(&buffer, 16);
     EXPECT_THROW(AdjustRam(&buffer, -1), MemoryLost);
+    EXPECT_EQ(buffer, nullptr);
+}
+
+TEST(ResizeList, SetsTheCountOrFailsForAListTooLongToCount) {
+    char* buffer = nullptr;
+    int32_t size = 0;
+    ResizeList(&buffer, size, 12);
+    EXPECT_EQ(size, 12);
+    EXPECT_EQ(buffer[12], 0);
+    // A 32-bit count one past the longest list would make AdjustRam ask for
+    // INT32_MIN bytes or wrap; the list fails as lost memory instead.
+    EXPECT_THROW(ResizeList(&buffer, size, kMostListBytes + 1), MemoryLost);
     EXPECT_EQ(buffer, nullptr);
 }
 

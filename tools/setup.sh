@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test Zuvavo Raw.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tmux)
-if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind); fi
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tmux python3
+  libspng-dev pkg-config libpng-dev zlib1g-dev python3-pil python3-numpy)
+# With ZUVAVO_SETUP_FUZZ=1, also what CI needs: the fuzzers, valgrind, clang-tidy.
+if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind clang-tidy); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

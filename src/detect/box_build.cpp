@@ -4,56 +4,46 @@
 // within SpriteDistance of them; a run that no box takes opens a new box.
 // Records stay in the order the boxes were opened.
 //
-// Instead of testing every run against every record, the boxes that can
-// still grow are kept in column buckets: a box is listed in every bucket its
-// columns touch, and a run looks only in the buckets that its columns,
-// widened by the distance on both sides, touch. A box whose time to grow is
-// over is dropped from a bucket when a run next looks there. A record's age
-// depends only on the rows passed since it last grew, so it is written once,
-// at the end. The list is read once. Most runs look in one bucket, meet one
-// box there and lie within its columns; they are taken on a short path that
-// writes nothing but the box's deadline.
+// The work is done once per box and row, not once per run and box. After run
+// merging, each run of a row starts more than the distance after the one
+// before it ends. Taking a run then never brings a box near a later run of
+// the same row: the box grows towards the run it took, which is too far from
+// the next. So in such a row a box takes exactly the runs near the columns it
+// had when the row began, and those are consecutive: from the first run that
+// ends at or after XStart - distance to the last that starts at or before
+// XEnd + distance, two binary searches in the row. A row whose runs do not
+// stand so (a list that has not been merged) is taken run by run, as the
+// rule reads. Boxes that come to share their columns and last row take the
+// same runs from then on and are followed as one. A record's age depends only
+// on the rows passed since it last grew, so it is written once, at the end.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <new>
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
 
+// The deadline of a box that follows another: below every row, so that the
+// box takes no run of its own and leaves the live boxes at the next row.
+constexpr int64_t kFollows = -1;
+
 // A box as the build follows it. A box can take runs while the row is at most
-// its deadline, its last row plus the distance; a box that follows another
-// has the deadline -1.
+// its deadline, its last row plus the distance.
 struct Box {
     int32_t xStart, xEnd;
     int64_t deadline;
     int32_t yStart;
-    uint32_t leader;  // the box whose columns and last row this one shares
+    uint32_t leader;  // the box this one follows; itself while it leads
 };
 
-struct Boxes {
-    std::vector<Box> all;
-
-    uint32_t Open(int32_t start, int32_t end, int32_t y, int64_t deadline) {
-        const auto id = static_cast<uint32_t>(all.size());
-        all.push_back({start, end, deadline, y, id});
-        return id;
-    }
-    size_t size() const { return all.size(); }
-
-    // Room for the boxes of a list of the given bytes, which hold at most
-    // one run per 8; untouched room costs no memory.
-    void Reserve(int32_t listBytes) { all.reserve(listBytes > 0 ? static_cast<size_t>(listBytes) / 8 : 0); }
-};
-
-// Boxes whose columns and last row have become the same take the same runs
-// from then on, since the tests look at nothing else; they are followed as
-// one box, their leader, and take its final columns and last row at the end.
+// Boxes that follow one another form trees, each box pointing at the one it
+// was found equal to: a union-find forest without union by rank. The root of
+// a box's tree is the box that carries its columns and last row; the walk
+// points every box it passes straight at the root.
 uint32_t Leader(std::vector<Box>& boxes, uint32_t id) {
     uint32_t root = id;
     while (boxes[root].leader != root) root = boxes[root].leader;
@@ -71,7 +61,7 @@ public:
     explicit ListReader(const char* list) : at_(list) {}
     int32_t Next() {
         const int32_t w = GetWord(at_);
-        at_ += 4;
+        at_ += kWordBytes;
         return w;
     }
 
@@ -79,238 +69,239 @@ private:
     const char* at_;
 };
 
+// Signed 32-bit nearness on X of the run start..end and a box, as the rule
+// states it, for rows taken run by run.
+bool NearOnX(int32_t start, int32_t end, const Box& box, int32_t distance) {
+    const int32_t t = Diff32(start, box.xEnd);
+    if (t >= 0) return t <= distance;
+    const int32_t u = Diff32(box.xStart, end);
+    return u < 0 || u <= distance;
+}
+
+// For one row whose runs stand in increasing order, apart: the first run
+// that ends at or after a column. With many boxes to look up, a table by
+// groups of 2^kGroupShift columns gives the first run that ends at or after each
+// group's first column, and a few steps finish; otherwise a binary search.
+class RowIndex {
+public:
+    static constexpr int kGroupShift = 3;
+
+    // With `lookups` to come; the table is kept in `table` between rows.
+    RowIndex(const std::vector<int32_t>& ends, std::vector<uint32_t>& table, size_t lookups) : ends_(ends) {
+        const size_t groups = (static_cast<size_t>(ends.back()) >> kGroupShift) + 1;
+        // A row far wider than its runs would cost more to table than to search.
+        indexed_ = lookups >= 16 && groups <= 8 * (ends.size() + lookups) + 4096;
+        if (!indexed_) return;
+        table.resize(groups);
+        size_t k = 0;
+        for (size_t g = 0; g < groups; ++g) {
+            const int64_t from = static_cast<int64_t>(g) << kGroupShift;
+            while (ends[k] < from) ++k;  // the last run ends in the last group
+            table[g] = static_cast<uint32_t>(k);
+        }
+        table_ = table.data();
+    }
+
+    size_t FirstEndingFrom(int64_t column) const {
+        if (column <= 0) return 0;
+        if (column > ends_.back()) return ends_.size();
+        if (!indexed_) {
+            return static_cast<size_t>(
+                std::lower_bound(ends_.begin(), ends_.end(), static_cast<int32_t>(column)) - ends_.begin());
+        }
+        size_t k = table_[static_cast<size_t>(column) >> kGroupShift];
+        while (ends_[k] < column) ++k;
+        return k;
+    }
+
+private:
+    const std::vector<int32_t>& ends_;
+    const uint32_t* table_ = nullptr;
+    bool indexed_;
+};
+
+// Builds the boxes for a distance of 0 or more.
+class Builder {
+public:
+    Builder(int32_t distance, int32_t listBytes) : distance_(distance) {
+        // A list holds at most one run per 8 bytes; untouched room costs no
+        // memory.
+        boxes.reserve(listBytes > 0 ? static_cast<size_t>(listBytes) / kRunBytes : 0);
+    }
+
+    // The runs of row y, in list order, as start and end columns.
+    void TakeRow(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
+        if (starts.empty()) return;
+        if (StandApart(starts, ends)) {
+            TakeRowByBox(starts, ends, y);
+        } else {
+            TakeRowRunByRun(starts, ends, y);
+        }
+    }
+
+    // Every box that follows another takes its leader's columns and last row.
+    void Settle() {
+        for (uint32_t id = 0; id < boxes.size(); ++id) {
+            const Box& lead = boxes[Leader(boxes, id)];
+            Box& box = boxes[id];
+            box.xStart = lead.xStart;
+            box.xEnd = lead.xEnd;
+            box.deadline = lead.deadline;
+        }
+    }
+
+    std::vector<Box> boxes;
+
+private:
+    // Whether every run lies in 0 <= start <= end and starts more than the
+    // distance after the one before it ends. The first condition, once it has
+    // failed, fails for good: a box may then hold columns that the 64-bit
+    // tests below would compare differently from the 32-bit rule.
+    bool StandApart(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends) {
+        for (size_t k = 0; k < starts.size() && plain_; ++k) plain_ = 0 <= starts[k] && starts[k] <= ends[k];
+        if (!plain_) return false;
+        for (size_t k = 1; k < starts.size(); ++k) {
+            if (int64_t{starts[k]} - ends[k - 1] <= distance_) return false;
+        }
+        return true;
+    }
+
+    uint32_t Open(int32_t start, int32_t end, int32_t y) {
+        const auto id = static_cast<uint32_t>(boxes.size());
+        boxes.push_back({start, end, int64_t{y} + distance_, y, id});
+        live_.push_back(id);
+        return id;
+    }
+
+    // Drops the live box at live_[k] whose time is over; false when it is
+    // still live.
+    bool DropIfOver(size_t k, int32_t y) {
+        if (y <= boxes[live_[k]].deadline) return false;
+        live_[k] = live_.back();
+        live_.pop_back();
+        return true;
+    }
+
+    // A row whose runs stand apart: each live box takes the runs near the
+    // columns it had when the row began; runs that no box takes open boxes,
+    // in list order, after every older box.
+    void TakeRowByBox(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
+        const size_t n = starts.size();
+        const int64_t deadline = int64_t{y} + distance_;
+        // taken_[k] - taken_[k - 1] counts the boxes whose runs begin at k
+        // less those whose runs end before k.
+        taken_.assign(n + 1, 0);
+        grown_.clear();
+        const RowIndex index(ends, index_, live_.size());
+        for (size_t k = 0; k < live_.size();) {
+            if (DropIfOver(k, y)) continue;
+            const uint32_t id = live_[k++];
+            Box& box = boxes[id];
+            const size_t first = index.FirstEndingFrom(int64_t{box.xStart} - distance_);
+            const int64_t reach = int64_t{box.xEnd} + distance_;
+            if (first == n || starts[first] > reach) continue;
+            // The first run past the reach ends beyond it; it lies inside
+            // the reach when it starts there.
+            size_t last = index.FirstEndingFrom(reach + 1);
+            if (last < n && starts[last] <= reach) ++last;
+            box.xStart = std::min(box.xStart, starts[first]);
+            box.xEnd = std::max(box.xEnd, ends[last - 1]);
+            box.deadline = deadline;
+            ++taken_[first];
+            --taken_[last];
+            grown_.push_back(id);
+        }
+        FoldSame();
+        int32_t takers = 0;
+        for (size_t k = 0; k < n; ++k) {
+            takers += taken_[k];
+            if (takers == 0) Open(starts[k], ends[k], y);
+        }
+    }
+
+    // Any other row, one run at a time over every live box.
+    void TakeRowRunByRun(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
+        const int64_t deadline = int64_t{y} + distance_;
+        for (size_t r = 0; r < starts.size(); ++r) {
+            bool taken = false;
+            for (size_t k = 0; k < live_.size();) {
+                if (DropIfOver(k, y)) continue;
+                Box& box = boxes[live_[k++]];
+                if (!NearOnX(starts[r], ends[r], box, distance_)) continue;
+                box.xStart = std::min(box.xStart, starts[r]);
+                box.xEnd = std::max(box.xEnd, ends[r]);
+                box.deadline = deadline;
+                taken = true;
+            }
+            if (!taken) Open(starts[r], ends[r], y);
+        }
+    }
+
+    // The boxes that grew in this row all end on it; those with the same
+    // columns follow the first of them found, from now on. They are matched
+    // in a hash table of their columns, open addressing, cleared per row.
+    void FoldSame() {
+        if (grown_.size() < 2) return;
+        size_t slots = 16;
+        while (slots < 2 * grown_.size()) slots *= 2;
+        if (same_.size() < slots) same_.resize(slots);
+        ++generation_;
+        const size_t mask = slots - 1;
+        for (const uint32_t id : grown_) {
+            Box& box = boxes[id];
+            const uint64_t key = (uint64_t{static_cast<uint32_t>(box.xStart)} << 32) | static_cast<uint32_t>(box.xEnd);
+            for (size_t at = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; at = (at + 1) & mask) {
+                Slot& slot = same_[at];
+                if (slot.generation != generation_) {
+                    slot = {key, id, generation_};
+                    break;
+                }
+                if (slot.key == key) {
+                    box.leader = slot.id;
+                    box.deadline = kFollows;
+                    break;
+                }
+            }
+        }
+    }
+
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t id = 0;
+        uint32_t generation = 0;
+    };
+
+    int32_t distance_;
+    bool plain_ = true;
+    std::vector<uint32_t> index_;
+    std::vector<uint32_t> live_;  // boxes that may still grow, leaders only, in no order
+    std::vector<int32_t> taken_;
+    std::vector<uint32_t> grown_;
+    std::vector<Slot> same_;
+    uint32_t generation_ = 0;
+};
+
 // Writes the records (XStart, XEnd, YStart, YEnd, Age) into SpritePos with
 // one resize. A box's last row is its deadline less the distance, or with a
 // negative distance the row it opened on.
-void StoreRecords(RunState& run, const Boxes& boxes, int32_t rowCount, int32_t distance) {
-    const size_t bytes = boxes.size() * 20;
-    // A list too long for the 32-bit byte count is memory AdjustRam cannot get.
-    run.SpritePosSize = bytes <= static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1)
-                            ? static_cast<int32_t>(bytes)
-                            : -1;
-    AdjustRam(&run.SpritePos, run.SpritePosSize);
-    run.SpritePosLoc = 0;
-    for (size_t id = 0; id < boxes.size(); ++id) {
-        const Box& box = boxes.all[id];
-        const int32_t yStart = box.yStart;
-        const int32_t yEnd = distance < 0 ? yStart : static_cast<int32_t>(box.deadline - distance);
+void StoreRecords(RunState& run, const std::vector<Box>& boxes, int32_t rowCount, int32_t distance) {
+    ResizeList(&run.SpritePos, run.SpritePosSize, boxes.size() * kSpritePosRecordBytes);
+    char* record = run.SpritePos;
+    for (const Box& box : boxes) {
+        const int32_t yEnd = distance < 0 ? box.yStart : static_cast<int32_t>(box.deadline - distance);
         // The age counts the row ends since the box last grew, up to
         // distance + 1; with a negative distance it never leaves 0.
         int64_t age = 0;
         if (distance >= 0) age = std::min<int64_t>(int64_t{rowCount} - yEnd, int64_t{distance} + 1);
-        WriteWord(run.SpritePos, run.SpritePosLoc, box.xStart);
-        WriteWord(run.SpritePos, run.SpritePosLoc, box.xEnd);
-        WriteWord(run.SpritePos, run.SpritePosLoc, yStart);
-        WriteWord(run.SpritePos, run.SpritePosLoc, yEnd);
-        WriteWord(run.SpritePos, run.SpritePosLoc, static_cast<int32_t>(age));
+        PutWord(record + kXStartAt, box.xStart);
+        PutWord(record + kXEndAt, box.xEnd);
+        PutWord(record + kYStartAt, box.yStart);
+        PutWord(record + kYEndAt, yEnd);
+        PutWord(record + kAgeAt, static_cast<int32_t>(age));
+        record += kSpritePosRecordBytes;
     }
+    run.SpritePosLoc = run.SpritePosSize;
 }
-
-// The boxes that can still grow, listed by column bucket. Bucket k holds the
-// columns k * width to (k + 1) * width - 1; columns left of 0 fall in the
-// first bucket and those beyond the last bucket there can be in the last one.
-// Any order-keeping map of columns to buckets finds the same boxes.
-class ActiveBoxes {
-    // The ids of a bucket's boxes, in no order.
-    struct Ids {
-        uint32_t* begin = nullptr;
-        uint32_t* end = nullptr;
-        uint32_t* limit = nullptr;
-    };
-
-public:
-    explicit ActiveBoxes(int32_t distance) {
-        // Buckets at least as wide as the distance keep a widened run within
-        // a few of them.
-        while (shift_ < 31 && (int64_t{1} << shift_) < distance) ++shift_;
-    }
-    ~ActiveBoxes() {
-        for (Ids& bucket : buckets_) std::free(bucket.begin);
-    }
-    ActiveBoxes(const ActiveBoxes&) = delete;
-    ActiveBoxes& operator=(const ActiveBoxes&) = delete;
-
-    // Lists a new box in every bucket of its columns.
-    void Add(uint32_t id, const Box& box) {
-        const int64_t last = Bucket(box.xEnd);
-        Cover(last);
-        for (int64_t b = Bucket(box.xStart); b <= last; ++b) Push(buckets_[static_cast<size_t>(b)], id);
-    }
-
-    // Lists a box that has grown from the columns from..to in the buckets of
-    // the columns it now covers and did not before.
-    void AddWidening(uint32_t id, int32_t from, int32_t to, const Box& box) {
-        const int64_t oldFirst = Bucket(from), oldLast = Bucket(to), last = Bucket(box.xEnd);
-        Cover(last);
-        for (int64_t b = Bucket(box.xStart); b < oldFirst; ++b) Push(buckets_[static_cast<size_t>(b)], id);
-        for (int64_t b = oldLast + 1; b <= last; ++b) Push(buckets_[static_cast<size_t>(b)], id);
-    }
-
-    // The common case, done with no writes but one: the run looks in one
-    // bucket only, exactly one box there is near it, and the run lies within
-    // that box's columns. The box takes the run without growing, and true is
-    // returned. Otherwise nothing is changed and false is returned.
-    bool TakeInside(int32_t start, int32_t end, int32_t y, int64_t distance, int64_t deadline, Box* boxes) const {
-        const int64_t from = int64_t{start} - distance, to = int64_t{end} + distance;
-        const int64_t bucket = std::max<int64_t>(from, 0) >> shift_;
-        if (bucket != std::max<int64_t>(to, 0) >> shift_ || bucket > lastBucket_) return false;
-        const Ids& ids = buckets_[static_cast<size_t>(bucket)];
-        uint32_t near = 0, taker = 0;
-        for (const uint32_t* at = ids.begin; at != ids.end; ++at) {
-            const Box& box = boxes[*at];
-            // A box whose time is over is left for FindNear to drop.
-            if (y > box.deadline) return false;
-            const bool isNear = (box.xEnd >= from) & (box.xStart <= to);
-            near += isNear;
-            taker = isNear ? *at : taker;
-        }
-        if (near != 1) return false;
-        Box& box = boxes[taker];
-        if (start < box.xStart || end > box.xEnd) return false;
-        box.deadline = deadline;
-        return true;
-    }
-
-    // Puts in takers every box that can grow in row y and is near the
-    // columns start..end, once each, and returns how many. Here and in
-    // TakeInside a run's buckets are numbered without the cap and then cut
-    // at the last bucket there is, which is below the cap: the same buckets.
-    uint32_t FindNear(int32_t start, int32_t end, int32_t y, int32_t distance, const Box* boxes,
-                      std::vector<uint32_t>& takers) {
-        // Near: the box's columns meet start - distance .. end + distance.
-        const int shift = shift_;
-        Ids* const buckets = buckets_.data();
-        const int64_t from = int64_t{start} - distance, to = int64_t{end} + distance;
-        const int64_t first = std::max<int64_t>(from, 0) >> shift;
-        const int64_t last = std::min<int64_t>(std::max<int64_t>(to, 0) >> shift, lastBucket_);
-        if (first > last) return 0;
-        // Look writes a box id before it knows whether the box is near:
-        // room for every box listed there, and one more.
-        size_t listed = 1;
-        for (int64_t b = first; b <= last; ++b) listed += static_cast<size_t>(buckets[b].end - buckets[b].begin);
-        if (takers.size() < listed) takers.resize(2 * listed);
-        uint32_t* const out = takers.data();
-        uint32_t count = Look<false>(buckets[first], first, shift, y, from, to, boxes, out, 0);
-        for (int64_t b = first + 1; b <= last; ++b)
-            count = Look<true>(buckets[b], b, shift, y, from, to, boxes, out, count);
-        return count;
-    }
-
-private:
-    static constexpr int64_t kMostBuckets = int64_t{1} << 20;
-
-    int64_t Bucket(int64_t column) const {
-        return column < 0 ? 0 : std::min<int64_t>(column >> shift_, kMostBuckets - 1);
-    }
-
-    void Cover(int64_t bucket) {
-        if (bucket <= lastBucket_) return;
-        buckets_.resize(static_cast<size_t>(bucket) + 1);
-        lastBucket_ = bucket;
-    }
-
-    static void Push(Ids& bucket, uint32_t id) {
-        if (bucket.end == bucket.limit) {
-            const auto used = static_cast<size_t>(bucket.end - bucket.begin);
-            const size_t room = used == 0 ? 4 : 2 * used;
-            void* grown = std::realloc(bucket.begin, room * sizeof(uint32_t));
-            if (grown == nullptr) throw std::bad_alloc();
-            bucket.begin = static_cast<uint32_t*>(grown);
-            bucket.end = bucket.begin + used;
-            bucket.limit = bucket.begin + room;
-        }
-        *bucket.end++ = id;
-    }
-
-    // One bucket of FindNear. After the first bucket, a box that reaches
-    // into the bucket before was met there already.
-    template <bool kAfterFirst>
-    static uint32_t Look(Ids& bucket, int64_t b, int shift, int32_t y, int64_t from, int64_t to,
-                         const Box* boxes, uint32_t* takers, uint32_t count) {
-        uint32_t* ids = bucket.begin;
-        uint32_t* idsEnd = bucket.end;
-        while (ids != idsEnd) {
-            const uint32_t id = *ids;
-            const Box& box = boxes[id];
-            if (y > box.deadline) {
-                // Its time to grow is over, or it follows another box:
-                // either way for good.
-                *ids = *--idsEnd;
-                continue;
-            }
-            ++ids;
-            if (kAfterFirst && (std::max<int64_t>(box.xStart, 0) >> shift) < b) continue;
-            takers[count] = id;
-            count += static_cast<uint32_t>((box.xEnd >= from) & (box.xStart <= to));
-        }
-        bucket.end = idsEnd;
-        return count;
-    }
-
-    int shift_ = 5;
-    int64_t lastBucket_ = -1;
-    std::vector<Ids> buckets_;
-};
-
-// Places runs in the boxes one at a time, for a distance of 0 or more.
-class Builder {
-public:
-    Builder(Boxes& boxes, int32_t distance) : active(distance), boxes_(boxes), distance_(distance) {}
-
-    // The run start..end of row y extends every box near it that can still
-    // grow, or opens a box; the boxes it extends, or opens, can grow until
-    // the row deadline.
-    [[gnu::noinline]] void Place(int32_t start, int32_t end, int32_t y, int64_t deadline) {
-        Box* all = boxes_.all.data();
-        const uint32_t count = active.FindNear(start, end, y, distance_, all, takers_);
-        if (count == 0) {
-            const uint32_t id = boxes_.Open(start, end, y, deadline);
-            active.Add(id, boxes_.all.back());
-            return;
-        }
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint32_t id = takers_[k];
-            Box& box = all[id];
-            box.deadline = deadline;
-            if (start >= box.xStart && end <= box.xEnd) continue;
-            const int32_t from = box.xStart, to = box.xEnd;
-            box.xStart = std::min(start, box.xStart);
-            box.xEnd = std::max(end, box.xEnd);
-            active.AddWidening(id, from, to, box);
-        }
-        if (count == 1) return;
-        // Every taker now ends on this row; those with the same columns
-        // become one, and the others leave the buckets.
-        const auto same = [&](uint32_t a, uint32_t b) {
-            return all[a].xStart == all[b].xStart && all[a].xEnd == all[b].xEnd;
-        };
-        const auto follow = [&](uint32_t id, uint32_t lead) {
-            all[id].leader = lead;
-            all[id].deadline = -1;
-        };
-        if (count == 2) {
-            if (same(takers_[0], takers_[1])) follow(takers_[1], takers_[0]);
-            return;
-        }
-        std::sort(takers_.begin(), takers_.begin() + count, [&](uint32_t a, uint32_t b) {
-            return all[a].xStart != all[b].xStart ? all[a].xStart < all[b].xStart : all[a].xEnd < all[b].xEnd;
-        });
-        uint32_t lead = takers_[0];
-        for (uint32_t k = 1; k < count; ++k) {
-            if (same(takers_[k], lead))
-                follow(takers_[k], lead);
-            else
-                lead = takers_[k];
-        }
-    }
-
-    ActiveBoxes active;
-
-private:
-    Boxes& boxes_;
-    int32_t distance_;
-    std::vector<uint32_t> takers_;
-};
 
 }  // namespace
 
@@ -318,37 +309,32 @@ void FindSpritePositions(RunState& run) {
     std::fputs(" -> Finding Sprite Positions\n", run.Console);
     const int32_t distance = run.SpriteDistance;
     ListReader list(run.PixelList);
-    Boxes boxes;
-    boxes.Reserve(run.PixelListSize);
+    std::vector<Box> boxes;
     int32_t y = 0;
 
     if (distance < 0) {
         // No box is ever tested beyond its age: every run is a box.
+        boxes.reserve(run.PixelListSize > 0 ? static_cast<size_t>(run.PixelListSize) / kRunBytes : 0);
         for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
             for (; w != kRowEnd; w = list.Next()) {
                 const int32_t start = w;
-                boxes.Open(start, list.Next(), y, 0);
+                boxes.push_back({start, list.Next(), 0, y, 0});
             }
         }
     } else {
-        Builder builder(boxes, distance);
-        const int64_t wide = distance;
+        Builder builder(distance, run.PixelListSize);
+        std::vector<int32_t> starts, ends;
         for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
-            const int64_t deadline = int64_t{y} + distance;
+            starts.clear();
+            ends.clear();
             for (; w != kRowEnd; w = list.Next()) {
-                const int32_t start = w;
-                const int32_t end = list.Next();
-                if (!builder.active.TakeInside(start, end, y, wide, deadline, boxes.all.data()))
-                    builder.Place(start, end, y, deadline);
+                starts.push_back(w);
+                ends.push_back(list.Next());
             }
+            builder.TakeRow(starts, ends, y);
         }
-        for (uint32_t id = 0; id < boxes.size(); ++id) {
-            const Box& lead = boxes.all[Leader(boxes.all, id)];
-            Box& box = boxes.all[id];
-            box.xStart = lead.xStart;
-            box.xEnd = lead.xEnd;
-            box.deadline = lead.deadline;
-        }
+        builder.Settle();
+        boxes = std::move(builder.boxes);
     }
 
     StoreRecords(run, boxes, y, distance);

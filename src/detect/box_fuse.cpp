@@ -24,6 +24,7 @@
 
 #include "detect/live_boxes.h"
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
@@ -32,15 +33,17 @@ using fusing::Box;
 using fusing::LiveBoxes;
 using fusing::Window;
 
-constexpr int32_t kRecordBytes = 20;
+constexpr int32_t kRecordBytes = kSpritePosRecordBytes;
 
-Box ReadBox(const char* at) { return {GetWord(at), GetWord(at + 4), GetWord(at + 8), GetWord(at + 12)}; }
+Box ReadBox(const char* at) {
+    return {GetWord(at + kXStartAt), GetWord(at + kXEndAt), GetWord(at + kYStartAt), GetWord(at + kYEndAt)};
+}
 
 void WriteBox(char* at, const Box& b) {
-    PutWord(at, b.x0);
-    PutWord(at + 4, b.x1);
-    PutWord(at + 8, b.y0);
-    PutWord(at + 12, b.y1);
+    PutWord(at + kXStartAt, b.x0);
+    PutWord(at + kXEndAt, b.x1);
+    PutWord(at + kYStartAt, b.y0);
+    PutWord(at + kYEndAt, b.y1);
 }
 
 // Nearness of the outer range a0..a1 and the inner range b0..b1 on one axis,
@@ -148,9 +151,9 @@ void FuseSimilarSprites(RunState& run) {
     for (int32_t k = 0; k < count; ++k) {
         if (!alive[static_cast<size_t>(k)]) continue;
         char* to = run.SpritePos + kRecordBytes * kept;
-        const int32_t age = GetWord(run.SpritePos + kRecordBytes * k + 16);
+        const int32_t age = GetWord(run.SpritePos + kRecordBytes * k + kAgeAt);
         WriteBox(to, boxes[static_cast<size_t>(k)]);
-        PutWord(to + 16, age);
+        PutWord(to + kAgeAt, age);
         ++kept;
     }
     if (kept < count) {

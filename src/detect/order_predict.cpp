@@ -13,21 +13,19 @@
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
 
-constexpr int32_t kFullRecordBytes = 20;
-constexpr int32_t kBoxBytes = 16;
-
 // Moves every record's four coordinates down to 16-byte slots, front to back;
 // each destination lies at or before its source, so nothing is lost.
 void CompactSpritePos(RunState& run) {
-    const int32_t count = run.SpritePosSize / kFullRecordBytes;
+    const int32_t count = run.SpritePosSize / kSpritePosRecordBytes;
     for (int32_t k = 1; k < count; ++k) {
-        std::memmove(run.SpritePos + kBoxBytes * k, run.SpritePos + kFullRecordBytes * k, kBoxBytes);
+        std::memmove(run.SpritePos + kBoxRecordBytes * k, run.SpritePos + kSpritePosRecordBytes * k, kBoxRecordBytes);
     }
-    run.SpritePosSize = kBoxBytes * count;
+    run.SpritePosSize = kBoxRecordBytes * count;
     AdjustRam(&run.SpritePos, run.SpritePosSize);
 }
 
@@ -45,9 +43,9 @@ void PredictOrder(RunState& run) {
     run.CoordinateSize = 0;
     AdjustRam(&run.Coordinate, run.CoordinateSize);
 
-    const int32_t count = run.SpritePosSize / kBoxBytes;
+    const int32_t count = run.SpritePosSize / kBoxRecordBytes;
     if (count > 0) {
-        run.CoordinateSize = kBoxBytes * count;
+        run.CoordinateSize = kBoxRecordBytes * count;
         AdjustRam(&run.Coordinate, run.CoordinateSize);
     }
 
@@ -55,20 +53,20 @@ void PredictOrder(RunState& run) {
     std::vector<BandEntry> band;
     int32_t open = 0;
     while (open < count) {
-        const int32_t bound = GetWord(boxes + kBoxBytes * open + 12);
+        const int32_t bound = GetWord(boxes + kBoxRecordBytes * open + kYEndAt);
         int32_t end = open + 1;
-        while (end < count && GetWord(boxes + kBoxBytes * end + 8) < bound) ++end;
+        while (end < count && GetWord(boxes + kBoxRecordBytes * end + kYStartAt) < bound) ++end;
 
         band.clear();
-        for (int32_t k = open; k < end; ++k) band.push_back({GetWord(boxes + kBoxBytes * k), k});
+        for (int32_t k = open; k < end; ++k) band.push_back({GetWord(boxes + kBoxRecordBytes * k + kXStartAt), k});
         std::stable_sort(band.begin(), band.end(),
                          [](const BandEntry& a, const BandEntry& b) { return a.xStart < b.xStart; });
 
-        run.CoordinateLoc = kBoxBytes * open;
+        run.CoordinateLoc = kBoxRecordBytes * open;
         char* to = run.Coordinate + run.CoordinateLoc;
         for (const BandEntry& entry : band) {
-            std::memcpy(to, boxes + kBoxBytes * entry.record, kBoxBytes);
-            to += kBoxBytes;
+            std::memcpy(to, boxes + kBoxRecordBytes * entry.record, kBoxRecordBytes);
+            to += kBoxRecordBytes;
         }
         open = end;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 void OrganiseCoordinatesOnX(RunState& run) {

@@ -5,17 +5,18 @@
 // Pixels are compared as whole 32-bit values straight from Bitmap, several at
 // a time where the processor allows; the words go straight into PixelList,
 // which grows by doubling and is trimmed to the list at the end.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "work_buffer.h"
 
 namespace {
@@ -72,8 +73,7 @@ public:
     }
 
     void Finish() {
-        run_.PixelListSize = static_cast<int32_t>(4 * Used());
-        AdjustRam(&run_.PixelList, run_.PixelListSize);
+        ResizeList(&run_.PixelList, run_.PixelListSize, kWordBytes * Used());
         run_.PixelListLoc = run_.PixelListSize;
     }
 
@@ -82,20 +82,15 @@ private:
     size_t Capacity() const { return static_cast<size_t>(limit_ - Base()); }
     uint32_t* Base() const { return reinterpret_cast<uint32_t*>(run_.PixelList); }
 
-    // A list too long for the 32-bit byte count cannot be held; AdjustRam
-    // reports it as memory it could not get.
+    // Room for `words` words, or as many as a list can hold; a list that
+    // needs more fails in ResizeList.
     void Reserve(size_t words) {
-        constexpr size_t kMostWords = static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1) / 4;
+        constexpr size_t kMostWords = kMostListBytes / kWordBytes;
         const size_t used = cursor_ ? Used() : 0;
-        if (words > kMostWords) words = kMostWords;
-        if (words <= used) {
-            run_.PixelListSize = -1;
-            AdjustRam(&run_.PixelList, run_.PixelListSize);
-        }
-        run_.PixelListSize = static_cast<int32_t>(4 * words);
-        AdjustRam(&run_.PixelList, run_.PixelListSize);
+        words = std::max(std::min(words, kMostWords), used + 1);
+        ResizeList(&run_.PixelList, run_.PixelListSize, kWordBytes * words);
         cursor_ = Base() + used;
-        limit_ = Base() + words;
+        limit_ = Base() + run_.PixelListSize / kWordBytes;
     }
 
     RunState& run_;

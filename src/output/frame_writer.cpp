@@ -1,12 +1,15 @@
 // The frame loop: one file per box of Coordinate, a transcript line per
 // frame, and on standard error why a frame failed, how many did, and which
 // frames of an earlier run are still in the folder.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "console_watch.h"
 #include "file_access.h"
+#include "list_layout.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "work_buffer.h"
@@ -14,10 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t kBoxRecord = 16;
-constexpr const char* kFolder = "./Frames";
-constexpr size_t kFolderPrefix = 9;  // "./Frames/"
 
 bool InsideSheet(const RunState& run, const FrameBox& box) {
     if (run.Bitmap == nullptr || run.BitmapLine <= 0) return false;
@@ -27,11 +26,11 @@ bool InsideSheet(const RunState& run, const FrameBox& box) {
 
 // Writes one frame file whole, or leaves whatever stood at its name as it
 // was. Returns "" or why the frame could not be written.
-std::string WriteFrame(const RunState& run, const FrameBox& box, const std::string& name, FrameEncoder& encoder,
+std::string WriteFrame(const RunState& run, const FrameBox& box, const std::string& path, FrameEncoder& encoder,
                        ReplacingFile& file) {
     if (!InsideSheet(run, box)) return "its box does not lie inside the sheet";
     std::string reason;
-    if (!file.Create(name, reason)) return reason;
+    if (!file.Create(path, reason)) return reason;
     if (!encoder.Encode(run, box, file, reason)) {
         if (reason.empty()) reason = file.WriteError();
         file.Abandon();
@@ -41,38 +40,14 @@ std::string WriteFrame(const RunState& run, const FrameBox& box, const std::stri
     return "";
 }
 
-}  // namespace
-
-bool FrameNumberOf(std::string_view name, int32_t& frame) {
-    constexpr std::string_view kExtension = ".bmp";
-    if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension) return false;
-    const std::string_view digits = name.substr(0, name.size() - kExtension.size());
-    if (digits.size() > 10) return false;
-    int64_t number = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number > INT32_MAX) return false;
-    frame = static_cast<int32_t>(number);
-    return std::string_view(FrameFileName(frame)).substr(kFolderPrefix) == name;
-}
-
-bool IsFrameName(std::string_view name) {
-    int32_t frame = 0;
-    return FrameNumberOf(name, frame);
-}
-
-namespace {
-
 // Frame files numbered from count on: left by an earlier run with more
 // frames. They are only counted, never removed: they may be someone's work.
-void NoteEarlierFrames(const RunState& run, int32_t count) {
+void NoteEarlierFrames(const RunState& run, const std::string& folder, std::string_view extension, int32_t count) {
     std::error_code error;
     int32_t found = 0, lowest = INT32_MAX, highest = -1;
-    for (fs::directory_iterator entry(kFolder, error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         int32_t frame = 0;
-        if (!FrameNumberOf(entry->path().filename().string(), frame) || frame < count) continue;
+        if (!FrameNumberOf(entry->path().filename().string(), extension, frame) || frame < count) continue;
         std::error_code ignored;
         if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
         ++found;
@@ -80,29 +55,37 @@ void NoteEarlierFrames(const RunState& run, int32_t count) {
         highest = std::max(highest, frame);
     }
     if (found == 0) return;
-    const std::string first = FrameFileName(lowest).substr(kFolderPrefix);
+    const std::string first = FrameName(lowest, extension);
+    const std::string name = fs::path(folder).filename().string();
     if (found == 1) {
-        std::fprintf(run.Messages, "Frames also holds 1 frame from an earlier run (%s)\n", first.c_str());
+        std::fprintf(run.Messages, "%s also holds 1 frame from an earlier run (%s)\n", name.c_str(), first.c_str());
     } else {
-        std::fprintf(run.Messages, "Frames also holds %d frames from an earlier run (%s to %s)\n", found, first.c_str(),
-                     FrameFileName(highest).substr(kFolderPrefix).c_str());
+        std::fprintf(run.Messages, "%s also holds %d frames from an earlier run (%s to %s)\n", name.c_str(), found,
+                     first.c_str(), FrameName(highest, extension).c_str());
     }
 }
 
 }  // namespace
 
-void WriteFrames(RunState& run) {
+void WriteFramesTo(RunState& run, const std::string& folder, FrameEncoder& encoder) {
     std::fputs(" -> Creating bitmap frames in the \"Frames\" folder:\n", run.Console);
+    const std::string_view extension = encoder.Extension();
     // An existing folder is used as it is; if none can be made, every frame
-    // below fails with its own reason.
+    // below fails with that reason.
     std::string folderReason;
-    if (MakeFolder(kFolder, folderReason)) RemoveStaleTemporaries(kFolder, IsFrameName);
+    if (MakeFolder(folder, folderReason)) {
+        RemoveStaleTemporaries(folder, [extension](std::string_view name) {
+            int32_t frame = 0;
+            return FrameNumberOf(name, extension, frame);
+        });
+    } else {
+        folderReason = "the folder " + folder + " could not be made: " + folderReason;
+    }
 
-    Bmp24Encoder encoder;
     ReplacingFile file;
     int32_t frame = 0, failed = 0;
     run.CoordinateLoc = 0;
-    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecord) {
+    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecordBytes) {
         FrameBox box{};
         box.xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
         box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
@@ -110,17 +93,15 @@ void WriteFrames(RunState& run) {
         box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
         // Once the transcript's reader is gone, the frames are still written
         // but no more lines are.
-        const bool print = ConsoleWorks(run);
+        const bool print = ConsoleWorks(run.Console);
         if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", frame);
-        const std::string name = FrameFileName(frame);
-        const std::string reason = folderReason.empty()
-                                       ? WriteFrame(run, box, name, encoder, file)
-                                       : std::string("the folder ") + kFolder + " could not be made: " + folderReason;
+        const std::string path = folder + "/" + FrameName(frame, extension);
+        const std::string reason = folderReason.empty() ? WriteFrame(run, box, path, encoder, file) : folderReason;
         if (reason.empty()) {
             if (print) std::fputs("Complete\n", run.Console);
         } else {
             if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
-            std::fprintf(run.Messages, "Frame %.5d could not be written to %s: %s\n", frame, name.c_str(),
+            std::fprintf(run.Messages, "Frame %.5d could not be written to %s: %s\n", frame, path.c_str(),
                          reason.c_str());
             run.FrameFailed = true;
             ++failed;
@@ -129,5 +110,10 @@ void WriteFrames(RunState& run) {
     }
     if (failed > 0)
         std::fprintf(run.Messages, "%d of %d frame%s could not be written\n", failed, frame, frame == 1 ? "" : "s");
-    NoteEarlierFrames(run, frame);
+    NoteEarlierFrames(run, folder, extension, frame);
+}
+
+void WriteFrames(RunState& run) {
+    const std::unique_ptr<FrameEncoder> encoder = MakeFrameEncoder(run);
+    WriteFramesTo(run, "./Frames", *encoder);
 }

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "list_layout.h"
 #include "output/output.h"
 #include "work_buffer.h"
 
@@ -9,7 +10,7 @@ void ReportSprites(RunState& run) {
     std::fputs("\n", run.Console);
     int32_t count = 0;
     run.CoordinateLoc = 0;
-    while (run.CoordinateSize - run.CoordinateLoc >= 16) {
+    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecordBytes) {
         ++count;
         const int32_t xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
         const int32_t xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);

@@ -13,7 +13,10 @@ CursorModel::CursorModel(int width, int column, bool newlineReturns)
 void CursorModel::SetWidth(int width) { width_ = std::max(1, width); }
 
 void CursorModel::Feed(const char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) Character(static_cast<unsigned char>(bytes[i]));
+    for (size_t i = 0; i < count; ++i) {
+        Character(static_cast<unsigned char>(bytes[i]));
+        lowest_ = std::max(lowest_, row_);
+    }
 }
 
 void CursorModel::Glyph(int columns) {

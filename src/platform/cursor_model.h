@@ -16,6 +16,10 @@ public:
     void Feed(const char* bytes, size_t count);
     void Feed(const std::string& bytes) { Feed(bytes.data(), bytes.size()); }
     int Row() const { return row_; }
+    // The lowest row written on or moved to since the following began or
+    // since ForgetBelow.
+    int LowestRow() const { return lowest_; }
+    void ForgetBelow() { lowest_ = row_; }
     int Column() const { return column_; }
 
 private:
@@ -26,6 +30,7 @@ private:
 
     int width_;
     int row_ = 0;
+    int lowest_ = 0;
     int column_;
     bool newlineReturns_;
     State state_ = State::Text;

@@ -5,13 +5,28 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
-#include "platform/line_input.h"
+#include "platform/prompt_area.h"
+#include "platform/terminal.h"
 
 void FinalPrompt() {
-    std::fputs("\nPress enter key to exit...\n", stdout);
+    const char* const text = "Press enter key to exit...";
+    std::optional<PromptArea> shown;
+    std::optional<SilentLines> silent;
+    if (InputIsTerminal()) {
+        // When the transcript goes to a file, the prompt is shown on the
+        // terminal all the same, and taken away when it is answered.
+        if (isatty(STDOUT_FILENO) != 1 && PromptsAreDrawn()) {
+            shown.emplace();
+            shown->Line("");
+            shown->Line(text);
+        }
+        silent.emplace();  // the screen keeps the transcript as it stands
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    std::printf("\n%s\n", text);
     std::fflush(stdout);
-    if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
     __fpurge(stdin);
     (void)std::getc(stdin);
 }

@@ -1,81 +1,27 @@
 #include "platform/line_input.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/plain_line.h"
 #include "platform/terminal.h"
 
 #ifdef ZUVAVO_HAVE_READLINE
+#include <fnmatch.h>
 #include <readline/readline.h>
 #include <readline/tilde.h>
 #endif
-
-bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-
-bool PromptsAreDrawn() { return InputIsTerminal() && isatty(STDERR_FILENO) == 1; }
-
-std::optional<std::string> ReadScriptLine() {
-    std::string line;
-    int c;
-    bool any = false;
-    while ((c = std::getc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!any) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-
-namespace {
-
-// A line from the terminal without line editing: the terminal echoes what is
-// typed, so the echo is followed as if the program had written it.
-std::optional<std::string> PlainLine(const std::string& prompt, const std::string& initial) {
-    FILE* out = PromptStream();
-    StartRow(out);
-    std::fputs(prompt.c_str(), out);
-    if (!initial.empty()) std::fprintf(out, "[%s] ", initial.c_str());
-    std::fflush(out);
-    std::string line;
-    bool any = false;
-    unsigned char byte = 0;
-    while (TakeTypedAhead(byte)) {
-        any = true;
-        if (byte == '\n' || byte == '\r') return line.empty() ? initial : line;
-        line.push_back(static_cast<char>(byte));
-    }
-    std::optional<std::string> rest;
-    {
-        OwnSettingsWhileEditing editing;
-        rest = ReadScriptLine();
-    }
-    if (!rest && !any) return std::nullopt;
-    line += rest.value_or("");
-    if (out != stderr) {
-        TheConsole().cursor.Feed(line + "\n");
-    } else {
-        std::fputc('\n', out);  // what was typed is not written here: end the prompt's line
-    }
-    return line.empty() ? initial : line;
-}
-
-}  // namespace
 
 #ifdef ZUVAVO_HAVE_READLINE
 namespace {
 
 const std::string* startText = nullptr;
-std::vector<std::string> sheetMatches;
-size_t nextSheetMatch = 0;
+std::vector<std::string> fileMatches;
+size_t nextFileMatch = 0;
 
 int InsertStartText() {
     if (startText != nullptr) rl_insert_text(startText->c_str());
@@ -106,24 +52,36 @@ char** NoCompletion(const char*, int, int) {
     return nullptr;
 }
 
-bool IsFolderOrSheet(const std::string& match) {
+const LineOptions* lineOptions = nullptr;
+
+// Matches the way a file dialog's filter does: "*.*" takes every name, and
+// case does not matter.
+bool MatchesPattern(const std::string& name, const std::string& pattern) {
+    if (pattern == "*.*") return true;
+    return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+bool IsFolderOrPreferred(const std::string& match) {
     struct stat st {};
     if (stat(match.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    if (match.size() < 4) return false;
-    std::string ending = match.substr(match.size() - 4);
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ending == ".bmp";
+    if (lineOptions == nullptr || lineOptions->patterns.empty()) return true;
+    const size_t slash = match.find_last_of('/');
+    const std::string name = slash == std::string::npos ? match : match.substr(slash + 1);
+    for (const std::string& pattern : lineOptions->patterns) {
+        if (MatchesPattern(name, pattern)) return true;
+    }
+    return false;
 }
 
-char* NextSheetName(const char*, int state) {
-    if (state == 0) nextSheetMatch = 0;
-    if (nextSheetMatch >= sheetMatches.size()) return nullptr;
-    return strdup(sheetMatches[nextSheetMatch++].c_str());
+char* NextFileName(const char*, int state) {
+    if (state == 0) nextFileMatch = 0;
+    if (nextFileMatch >= fileMatches.size()) return nullptr;
+    return strdup(fileMatches[nextFileMatch++].c_str());
 }
 
-// File-name completion as the first filter of the request sees it: folders
-// and sheets; other files only when nothing else matches.
-char** CompleteSheetName(const char* text, int, int) {
+// File-name completion as the filter sees it: folders and the files it
+// names; other files only when nothing else matches.
+char** CompleteFileName(const char* text, int, int) {
     rl_attempted_completion_over = 1;
     rl_completion_append_character = '\0';
     std::vector<std::string> all, preferred;
@@ -137,11 +95,11 @@ char** CompleteSheetName(const char* text, int, int) {
         std::free(match);
     }
     for (const std::string& match : all) {
-        if (IsFolderOrSheet(match)) preferred.push_back(match);
+        if (IsFolderOrPreferred(match)) preferred.push_back(match);
     }
-    sheetMatches = preferred.empty() ? all : preferred;
-    char** matches = rl_completion_matches(text, NextSheetName);
-    sheetMatches.clear();
+    fileMatches = preferred.empty() ? all : preferred;
+    char** matches = rl_completion_matches(text, NextFileName);
+    fileMatches.clear();
     if (matches != nullptr) rl_filename_completion_desired = 1;
     return matches;
 }
@@ -165,16 +123,17 @@ void PrepareReadline(FILE* out) {
 
 bool LineEditing() { return PromptsAreDrawn(); }
 
-std::optional<std::string> EditLine(const std::string& prompt, const std::string& initial, Completion completion) {
-    if (!PromptsAreDrawn()) return PlainLine(prompt, initial);
+std::optional<std::string> EditLine(const std::string& prompt, const LineOptions& options) {
+    if (!PromptsAreDrawn()) return PlainLine(prompt, options.initial);
     FILE* out = Followed();
     StartRow(out);
     TheConsole().cursor.SetWidth(TerminalWidth());
     PrepareReadline(out);
     rl_getc_function = NextInputByte;
-    startText = &initial;
+    startText = &options.initial;
+    lineOptions = &options;
     rl_startup_hook = InsertStartText;
-    rl_attempted_completion_function = completion == Completion::SheetNames ? CompleteSheetName : NoCompletion;
+    rl_attempted_completion_function = options.fileNames ? CompleteFileName : NoCompletion;
     rl_completer_word_break_characters = "";  // the whole line is one name
     rl_prep_term_function = PrepareTerminal;
     rl_deprep_term_function = RestoreQuietTerminal;
@@ -182,6 +141,7 @@ std::optional<std::string> EditLine(const std::string& prompt, const std::string
     std::fflush(out);
     rl_startup_hook = nullptr;
     startText = nullptr;
+    lineOptions = nullptr;
     if (line == nullptr) return std::nullopt;
     std::string text(line);
     std::free(line);
@@ -190,7 +150,7 @@ std::optional<std::string> EditLine(const std::string& prompt, const std::string
 #else
 bool LineEditing() { return false; }
 
-std::optional<std::string> EditLine(const std::string& prompt, const std::string& initial, Completion) {
-    return PlainLine(prompt, initial);
+std::optional<std::string> EditLine(const std::string& prompt, const LineOptions& options) {
+    return PlainLine(prompt, options.initial);
 }
 #endif

@@ -1,5 +1,5 @@
-// Line input for the prompts: GNU readline at a terminal (when the program
-// was built with it), a plain line otherwise, and the lines of a script.
+// Line input for the prompts at a terminal: GNU readline with file-name
+// completion (when the program was built with it), a plain line otherwise.
 //
 // Prompts are drawn when standard input and standard error are both
 // terminals (see prompt_area.h); when standard error is not a terminal the
@@ -8,31 +8,24 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-// Standard input is a terminal: the prompts are interactive.
-bool InputIsTerminal();
-
-// Standard input and standard error are terminals: prompts are drawn on the
-// console and erased when they close.
-bool PromptsAreDrawn();
-
-// The next line of standard input without its line end; nullopt at end of
-// input. Used for the script protocol.
-std::optional<std::string> ReadScriptLine();
-
-enum class Completion {
-    None,
-    // Folders and *.bmp files; any other file only when no folder or sheet
-    // matches what was typed.
-    SheetNames,
+// What a line starts from and what Tab completes in it.
+struct LineOptions {
+    std::string initial;  // the text the line starts with
+    // Tab completes file names. Folders and the files whose name matches one
+    // of the patterns ("*.bmp", case ignored) are offered; other files only
+    // when nothing else matches. Without patterns every file is offered.
+    bool fileNames = false;
+    std::vector<std::string> patterns;
 };
 
 // The typed text can be edited in place (readline), so a prompt can offer
 // text to edit.
 bool LineEditing();
 
-// Lets the user edit one line at the terminal, starting from `initial`.
+// Lets the user edit one line at the terminal, starting from the initial text.
 // The prompt goes to standard error, on a row of its own. nullopt at end of
 // input (Ctrl-D on an empty line). Without line editing an empty line gives
-// back `initial`.
-std::optional<std::string> EditLine(const std::string& prompt, const std::string& initial, Completion completion);
+// back the initial text.
+std::optional<std::string> EditLine(const std::string& prompt, const LineOptions& options);

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/line_input.h"
+#include "platform/key_input.h"
 #include "platform/prompt_area.h"
+#include "platform/terminal.h"
 
 void ShowMessageBox(const char* text, const char* caption) {
     if (!InputIsTerminal()) {

@@ -1,14 +1,8 @@
 #include "platform/prompt_area.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
-#include "platform/line_input.h"
 #include "platform/terminal.h"
 
 PromptArea::PromptArea() {
@@ -54,40 +48,19 @@ void PromptArea::Hint(const std::string& text) {
 void PromptArea::Erase() {
     if (!open_) return;
     FILE* out = Followed();
+    CursorModel& cursor = TheConsole().cursor;
+    // Row by row: some terminals keep a screen cleared whole in their
+    // history, as if it had scrolled away.
     std::string moves;
-    const int up = TheConsole().cursor.Row() - startRow_;
+    const int up = cursor.Row() - startRow_;
+    const int below = cursor.LowestRow() - startRow_;
+    const std::string toStart = startColumn_ > 0 ? "\r\x1b[" + std::to_string(startColumn_ + 1) + "G" : "\r";
     if (up > 0) moves += "\x1b[" + std::to_string(up) + "A";
-    moves += "\r";
-    if (startColumn_ > 0) moves += "\x1b[" + std::to_string(startColumn_ + 1) + "G";
-    moves += "\x1b[J";
+    if (up < 0) moves += "\x1b[" + std::to_string(-up) + "B";
+    moves += toStart + "\x1b[K";
+    for (int row = 1; row <= below; ++row) moves += "\x1b[B\x1b[2K";
+    if (below > 0) moves += "\x1b[" + std::to_string(below) + "A" + toStart;
     std::fputs(moves.c_str(), out);
     std::fflush(out);
+    cursor.ForgetBelow();
 }
-
-void WaitForKey() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    unsigned char byte = 0;
-    if (TakeTypedAhead(byte)) return;
-    termios before{};
-    const bool set = tcgetattr(STDIN_FILENO, &before) == 0;
-    if (set) {
-        termios key = before;
-        key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        key.c_cc[VMIN] = 1;
-        key.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &key);
-    }
-    ssize_t n;
-    do {
-        n = read(STDIN_FILENO, &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n == 1 && byte == 0x1b) {  // the rest of a function key's sequence belongs to the same press
-        pollfd ready{STDIN_FILENO, POLLIN, 0};
-        char rest[64];
-        while (poll(&ready, 1, 30) > 0 && read(STDIN_FILENO, rest, sizeof rest) > 0) {
-        }
-    }
-    if (set) tcsetattr(STDIN_FILENO, TCSANOW, &before);
-}
-

@@ -4,9 +4,6 @@
 
 #include <string>
 
-// Waits until the user presses a key; returns at once at end of input.
-void WaitForKey();
-
 // Rows of the console that a prompt draws on, taken away again when it
 // closes (or by Erase). Areas nest: an inner one opens where the outer one
 // has got to and is erased first. The outermost one starts at the cursor,

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <iterator>
-
-#include "platform/line_input.h"
 
 namespace {
 
@@ -33,23 +32,70 @@ void RestoreTerminalAndDie(int signal) {
 
 }  // namespace
 
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+int ConsoleFd() {
+    static const int fd = [] {
+        if (isatty(STDERR_FILENO) == 1) return STDERR_FILENO;
+        return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);  // stays open for the whole run
+    }();
+    return fd;
+}
+
+bool PromptsAreDrawn() { return InputIsTerminal() && ConsoleFd() >= 0; }
+
 PromptConsole& TheConsole() {
     static PromptConsole console;
     return console;
 }
 
-void QuietTerminal() {
-    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
-    if (!settingsTaken) return;
-    quietSettings = ownSettings;
-    quietSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quietSettings.c_cc[VMIN] = 1;
-    quietSettings.c_cc[VTIME] = 0;
+namespace {
+
+// Keeps the terminal's own settings and sets `ours`; a fatal signal gives the
+// terminal its own settings back first.
+void TakeTerminal(termios ours) {
+    quietSettings = ours;
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
     tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
+}
+
+}  // namespace
+
+void QuietTerminal() {
+    settingsTaken = tcgetattr(STDIN_FILENO, &ownSettings) == 0;
+    if (!settingsTaken) return;
+    termios quiet = ownSettings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    TakeTerminal(quiet);
+}
+
+SilentLines::SilentLines() : took_(!settingsTaken) {
+    if (took_ && tcgetattr(STDIN_FILENO, &ownSettings) != 0) {
+        took_ = false;
+        return;
+    }
+    termios silent = ownSettings;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    silent.c_lflag |= ICANON;
+    if (took_) {
+        settingsTaken = true;
+        TakeTerminal(silent);  // given back when the line has been read
+    } else {
+        tcsetattr(STDIN_FILENO, TCSANOW, &silent);  // an open area's settings come back after the line
+    }
+}
+
+SilentLines::~SilentLines() {
+    if (took_) {
+        RestoreTerminal();
+    } else {
+        TakeQuietSettings();
+    }
 }
 
 void RestoreTerminal() {
@@ -69,15 +115,17 @@ void TakeQuietSettings() {
 
 bool NewlineReturns() {
     termios now{};
-    if (tcgetattr(STDERR_FILENO, &now) != 0) return true;
+    if (tcgetattr(ConsoleFd(), &now) != 0) return true;
     return (now.c_oflag & OPOST) != 0 && (now.c_oflag & ONLCR) != 0;
 }
 
 int TerminalWidth() {
     winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (ioctl(ConsoleFd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
 }
+
+namespace {
 
 void WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
@@ -93,9 +141,11 @@ void WriteAll(int fd, const char* bytes, size_t count) {
 
 ssize_t WriteFollowed(void*, const char* bytes, size_t count) {
     TheConsole().cursor.Feed(bytes, count);
-    WriteAll(STDERR_FILENO, bytes, count);
+    WriteAll(ConsoleFd(), bytes, count);
     return static_cast<ssize_t>(count);
 }
+
+}  // namespace
 
 // Standard error, with the cursor followed through everything written.
 FILE* Followed() {
@@ -117,7 +167,7 @@ FILE* PromptStream() { return PromptsAreDrawn() ? Followed() : stderr; }
 int AskCursorColumn() {
     PromptConsole& console = TheConsole();
     if (!console.answersReports) return -1;
-    WriteAll(STDERR_FILENO, "\x1b[6n", 4);
+    WriteAll(ConsoleFd(), "\x1b[6n", 4);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     std::string input;
     int column = -1;

@@ -1,4 +1,4 @@
-// The console while prompts are drawn on it: standard error with the cursor
+// The console while prompts are drawn on it: the terminal with the cursor
 // followed through everything written, what was typed while the terminal was
 // asked where the cursor is, and the terminal's settings while an area is
 // open. Used by the prompt areas and the line input only.
@@ -8,6 +8,17 @@
 #include <string>
 
 #include "platform/cursor_model.h"
+
+// Standard input is a terminal: the prompts are interactive.
+bool InputIsTerminal();
+
+// Where prompts are drawn: standard error when it is a terminal, else the
+// controlling terminal (/dev/tty); -1 when there is neither.
+int ConsoleFd();
+
+// Standard input is a terminal and there is a terminal to draw on: prompts
+// are drawn on the console and erased when they close.
+bool PromptsAreDrawn();
 
 struct PromptConsole {
     int openAreas = 0;
@@ -25,6 +36,19 @@ PromptConsole& TheConsole();
 // settings back first.
 void QuietTerminal();
 void RestoreTerminal();
+
+// While it lives, lines are read whole, up to Enter, but nothing typed is
+// shown; then the settings are as they were.
+class SilentLines {
+public:
+    SilentLines();
+    ~SilentLines();
+    SilentLines(const SilentLines&) = delete;
+    SilentLines& operator=(const SilentLines&) = delete;
+
+private:
+    bool took_;
+};
 
 // Around a line typed by the terminal's own means (readline, or a plain
 // line): the terminal's own settings, then ours again.
@@ -45,7 +69,7 @@ bool NewlineReturns();
 
 int TerminalWidth();
 
-// Standard error, with the cursor followed through everything written.
+// The console, with the cursor followed through everything written.
 FILE* Followed();
 
 // Where prompts write: the followed stream when they are drawn, else stderr.

@@ -2,6 +2,7 @@
 // list order, the age first; every record opened costs one resize.
 #include <cstdio>
 
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "work_buffer.h"
 
@@ -33,20 +34,20 @@ void ReferenceBoxBuild(RunState& run) {
             const int32_t start = w;
             const int32_t end = ReadWord(run.PixelList, run.PixelListLoc);
             bool taken = false;
-            for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += 20) {
+            for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += kSpritePosRecordBytes) {
                 char* record = run.SpritePos + run.SpritePosLoc;
-                if (GetWord(record + 16) > distance) continue;
-                const int32_t xStart = GetWord(record);
-                const int32_t xEnd = GetWord(record + 4);
+                if (GetWord(record + kAgeAt) > distance) continue;
+                const int32_t xStart = GetWord(record + kXStartAt);
+                const int32_t xEnd = GetWord(record + kXEndAt);
                 if (!NearOnX(start, end, xStart, xEnd, distance)) continue;
-                PutWord(record, start < xStart ? start : xStart);
-                PutWord(record + 4, end > xEnd ? end : xEnd);
-                PutWord(record + 12, y);
-                PutWord(record + 16, 0);
+                PutWord(record + kXStartAt, start < xStart ? start : xStart);
+                PutWord(record + kXEndAt, end > xEnd ? end : xEnd);
+                PutWord(record + kYEndAt, y);
+                PutWord(record + kAgeAt, 0);
                 taken = true;
             }
             if (!taken) {
-                run.SpritePosSize += 20;
+                run.SpritePosSize += kSpritePosRecordBytes;
                 AdjustRam(&run.SpritePos, run.SpritePosSize);
                 WriteWord(run.SpritePos, run.SpritePosLoc, start);
                 WriteWord(run.SpritePos, run.SpritePosLoc, end);
@@ -56,8 +57,8 @@ void ReferenceBoxBuild(RunState& run) {
             }
             w = ReadWord(run.PixelList, run.PixelListLoc);
         }
-        for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += 20) {
-            char* age = run.SpritePos + run.SpritePosLoc + 16;
+        for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += kSpritePosRecordBytes) {
+            char* age = run.SpritePos + run.SpritePosLoc + kAgeAt;
             const int32_t value = GetWord(age);
             if (value <= distance) PutWord(age, Add32(value, 1));
         }

@@ -3,12 +3,13 @@
 // the list down byte by byte and shrinking the block.
 #include <cstdio>
 
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "work_buffer.h"
 
 namespace {
 
-constexpr int32_t kRecord = 20;
+constexpr int32_t kRecord = kSpritePosRecordBytes;
 
 bool NearOnAxis(int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t d) {
     const int32_t t = Diff32(a0, b1);

@@ -2,6 +2,7 @@
 // built in Order by insertion with byte moves and appended to Coordinate.
 #include <cstdio>
 
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "work_buffer.h"
 
@@ -9,17 +10,17 @@ namespace {
 
 void InsertIntoOrder(RunState& run, int32_t xStart, int32_t xEnd, int32_t yStart, int32_t yEnd) {
     int32_t at = run.OrderSize;
-    for (int32_t loc = 0; loc < run.OrderSize; loc += 16) {
-        if (GetWord(run.Order + loc) > xStart) {
+    for (int32_t loc = 0; loc < run.OrderSize; loc += kBoxRecordBytes) {
+        if (GetWord(run.Order + loc + kXStartAt) > xStart) {
             at = loc;
             break;
         }
     }
     const int32_t oldEnd = run.OrderSize;
-    run.OrderSize += 16;
+    run.OrderSize += kBoxRecordBytes;
     AdjustRam(&run.Order, run.OrderSize);
     for (int32_t k = oldEnd - 1; k >= at; --k) {
-        run.Order[k + 16] = run.Order[k];
+        run.Order[k + kBoxRecordBytes] = run.Order[k];
     }
     run.OrderLoc = at;
     WriteWord(run.Order, run.OrderLoc, xStart);
@@ -32,16 +33,16 @@ void InsertIntoOrder(RunState& run, int32_t xStart, int32_t xEnd, int32_t yStart
 
 void ReferenceOrderPrediction(RunState& run) {
     // Compaction: record i's four words go from 20 * i to 16 * i.
-    const int32_t count = run.SpritePosSize / 20;
+    const int32_t count = run.SpritePosSize / kSpritePosRecordBytes;
     for (int32_t i = 1; i < count; ++i) {
-        for (int32_t w = 0; w < 4; ++w) {
-            int32_t from = 20 * i + 4 * w;
-            int32_t to = 16 * i + 4 * w;
+        for (int32_t w = 0; w < kBoxRecordBytes / kWordBytes; ++w) {
+            int32_t from = kSpritePosRecordBytes * i + kWordBytes * w;
+            int32_t to = kBoxRecordBytes * i + kWordBytes * w;
             const int32_t word = ReadWord(run.SpritePos, from);
             WriteWord(run.SpritePos, to, word);
         }
     }
-    run.SpritePosSize = 16 * count;
+    run.SpritePosSize = kBoxRecordBytes * count;
     AdjustRam(&run.SpritePos, run.SpritePosSize);
 
     std::fputs(" -> Predicting their order\n", run.Console);
@@ -50,7 +51,7 @@ void ReferenceOrderPrediction(RunState& run) {
 
     run.SpritePosLoc = 0;
     while (run.SpritePosLoc < run.SpritePosSize) {
-        const int32_t bound = GetWord(run.SpritePos + run.SpritePosLoc + 12);
+        const int32_t bound = GetWord(run.SpritePos + run.SpritePosLoc + kYEndAt);
 
         run.OrderSize = 0;
         AdjustRam(&run.Order, run.OrderSize);
@@ -64,8 +65,8 @@ void ReferenceOrderPrediction(RunState& run) {
             const int32_t yStart = ReadWord(run.SpritePos, read);
             const int32_t yEnd = ReadWord(run.SpritePos, read);
             InsertIntoOrder(run, xStart, xEnd, yStart, yEnd);
-            loc += 16;
-        } while (loc < run.SpritePosSize && GetWord(run.SpritePos + loc + 8) < bound);
+            loc += kBoxRecordBytes;
+        } while (loc < run.SpritePosSize && GetWord(run.SpritePos + loc + kYStartAt) < bound);
 
         run.CoordinateLoc = run.CoordinateSize;
         run.CoordinateSize += run.OrderSize;

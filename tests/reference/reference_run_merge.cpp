@@ -2,6 +2,7 @@
 // the next start by moving the whole rest of the list down, then shrinks it.
 #include <cstdio>
 
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "work_buffer.h"
 
@@ -19,7 +20,7 @@ void ReferenceRunMerge(RunState& run) {
         }
         // w is the start of the current run.
         for (;;) {
-            const int32_t startAt = run.PixelListLoc - 4;
+            const int32_t startAt = run.PixelListLoc - kWordBytes;
             const int32_t end = ReadWord(run.PixelList, run.PixelListLoc);
             const int32_t next = ReadWord(run.PixelList, run.PixelListLoc);
             if (next == kRowEnd) {
@@ -30,9 +31,11 @@ void ReferenceRunMerge(RunState& run) {
                 w = next;
                 continue;
             }
-            const int32_t removedAt = startAt + 4;
-            for (int32_t i = removedAt + 8; i < run.PixelListSize; ++i) run.PixelList[i - 8] = run.PixelList[i];
-            run.PixelListSize -= 8;
+            const int32_t removedAt = startAt + kWordBytes;
+            for (int32_t i = removedAt + kRunBytes; i < run.PixelListSize; ++i) {
+                run.PixelList[i - kRunBytes] = run.PixelList[i];
+            }
+            run.PixelListSize -= kRunBytes;
             AdjustRam(&run.PixelList, run.PixelListSize);
             run.PixelListLoc = startAt;
             w = ReadWord(run.PixelList, run.PixelListLoc);

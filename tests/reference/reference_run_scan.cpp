@@ -1,13 +1,14 @@
 // The run scan, step by step: one pixel word at a time, one resize per word.
 #include <cstdio>
 
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "work_buffer.h"
 
 namespace {
 
 void AppendRunWord(RunState& run, int32_t word) {
-    run.PixelListSize += 4;
+    run.PixelListSize += kWordBytes;
     AdjustRam(&run.PixelList, run.PixelListSize);
     WriteWord(run.PixelList, run.PixelListLoc, word);
 }

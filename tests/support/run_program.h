@@ -17,9 +17,10 @@ struct ProgramOptions {
     // Shell lines run in the child before the program starts (ulimit and the
     // like); empty runs the program directly.
     std::string preamble;
-    // Above 0: the program is ended by SIGALRM after this many seconds, so
-    // that a run that hangs fails its test instead of stalling the suite.
-    unsigned timeoutSeconds = 0;
+    // The program is ended by SIGALRM (status 142) after this many seconds,
+    // so that a run that hangs fails its test instead of stalling the suite;
+    // 0 lets it run as long as it takes.
+    unsigned timeoutSeconds = 30;
 };
 
 ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& options = {});
@@ -27,6 +28,19 @@ ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& optio
 // A fresh empty directory under the system's temporary folder, removed with
 // all it holds when the test program ends.
 std::string MakeTempDir();
+
+// A fresh work folder, removed with everything in it when it goes out of
+// scope.
+struct WorkDir {
+    WorkDir() = default;
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    ~WorkDir();
+    const std::string path = MakeTempDir();
+};
+
+// Whether anything stands at the path, a dangling link included.
+bool Exists(const std::string& path);
 
 // The path of a file kept in the repository, from its top folder.
 std::string SourcePath(const std::string& relative);

@@ -1,7 +1,10 @@
 #include "support/sheet_gen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "work_buffer.h"
 
@@ -247,4 +250,144 @@ Sheet DotSheet(uint64_t seed, int32_t width, int32_t height, int32_t dots) {
     const Rgb dot{255, 255, 255};
     for (int32_t i = 0; i < dots; ++i) Plot(s, rng.Range(1, width - 1), rng.Range(0, height - 1), dot);
     return s;
+}
+
+namespace {
+
+// Smooth noise in [0, 1]: random values on a coarse lattice, blended.
+class LatticeNoise {
+public:
+    LatticeNoise(SheetRng& rng, int32_t cells) : cells_(cells), values_(static_cast<size_t>((cells + 1) * (cells + 1))) {
+        for (double& v : values_) v = rng.Next() / 4294967296.0;
+    }
+    // u, v in [0, 1].
+    double At(double u, double v) const {
+        const double x = u * cells_, y = v * cells_;
+        const int32_t ix = std::min<int32_t>(static_cast<int32_t>(x), cells_ - 1);
+        const int32_t iy = std::min<int32_t>(static_cast<int32_t>(y), cells_ - 1);
+        const double fx = x - ix, fy = y - iy;
+        auto value = [&](int32_t i, int32_t j) { return values_[static_cast<size_t>(j * (cells_ + 1) + i)]; };
+        const double top = value(ix, iy) * (1 - fx) + value(ix + 1, iy) * fx;
+        const double bottom = value(ix, iy + 1) * (1 - fx) + value(ix + 1, iy + 1) * fx;
+        return top * (1 - fy) + bottom * fy;
+    }
+
+private:
+    int32_t cells_;
+    std::vector<double> values_;
+};
+
+// An irregular shape in a w x h box: an ellipse whose edge is bent by noise,
+// cut down to its largest 8-connected part.
+std::vector<uint8_t> IrregularBlob(SheetRng& rng, int32_t w, int32_t h, int32_t roughness) {
+    const LatticeNoise coarse(rng, 4), fine(rng, 12);
+    const double rough = roughness / 100.0;
+    std::vector<uint8_t> on(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+            const double dx = 2 * u - 1, dy = 2 * v - 1;
+            const double noise = 0.7 * coarse.At(u, v) + 0.3 * fine.At(u, v) - 0.5;
+            on[static_cast<size_t>(y) * w + x] = (1 - dx * dx - dy * dy) + 1.6 * rough * noise > 0.25 * rough;
+        }
+    // Label the 8-connected parts and keep the largest.
+    std::vector<int32_t> part(on.size(), -1), stack;
+    int32_t best = -1;
+    size_t bestSize = 0;
+    for (size_t start = 0; start < on.size(); ++start) {
+        if (!on[start] || part[start] >= 0) continue;
+        const auto label = static_cast<int32_t>(start);
+        size_t size = 0;
+        stack.assign(1, label);
+        part[start] = label;
+        while (!stack.empty()) {
+            const int32_t at = stack.back();
+            stack.pop_back();
+            ++size;
+            const int32_t x = at % w, y = at / w;
+            for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+                for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) {
+                    const size_t next = static_cast<size_t>(ny) * w + nx;
+                    if (on[next] && part[next] < 0) {
+                        part[next] = label;
+                        stack.push_back(static_cast<int32_t>(next));
+                    }
+                }
+        }
+        if (size > bestSize) best = label, bestSize = size;
+    }
+    for (size_t k = 0; k < on.size(); ++k) on[k] = on[k] && part[k] == best;
+    return on;
+}
+
+bool Kept(Pattern pattern, int32_t param, int32_t x, int32_t y, SheetRng& rng) {
+    switch (pattern) {
+        case Pattern::Solid: return true;
+        case Pattern::Dither: return (x + y) % 2 == 0;
+        case Pattern::OddHoles: return !(x % 2 == 1 && y % 2 == 1 && rng.Chance(static_cast<uint32_t>(param), 100));
+        case Pattern::Columns: return x % std::max(param, 2) != 0;
+        case Pattern::Rows: return y % std::max(param, 2) != 0;
+        case Pattern::Speckle: return rng.Chance(static_cast<uint32_t>(param), 100);
+        case Pattern::Giants: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+Sheet PatternSheet(uint64_t seed, const PatternSpec& spec) {
+    SheetRng rng(seed);
+    const Rgb bg{0x30, 0x60, 0x90};
+    Sheet s(spec.width, spec.height, bg);
+    const int32_t across = std::max(spec.across, 1), down = std::max(spec.down, 1);
+    const int32_t cellW = spec.width / across, cellH = spec.height / down;
+    for (int32_t i = 0; i < across * down; ++i) {
+        const int32_t w = std::max<int32_t>(1, cellW * spec.fillPercent / 100 - rng.Range(0, std::max(cellW / 50, 1)));
+        const int32_t h = std::max<int32_t>(1, cellH * spec.fillPercent / 100 - rng.Range(0, std::max(cellH / 50, 1)));
+        const int32_t x0 = (i % across) * cellW + rng.Range(0, std::max(cellW - w, 0));
+        const int32_t y0 = (i / across) * cellH + rng.Range(0, std::max(cellH - h, 0));
+        Pattern pattern = spec.pattern;
+        int32_t param = spec.param;
+        if (pattern == Pattern::Giants) {
+            pattern = i % 3 == 0 ? Pattern::Dither : Pattern::OddHoles;
+            param = rng.Range(30, 90);
+        }
+        const std::vector<uint8_t> on = IrregularBlob(rng, w, h, spec.roughness);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t sx = x0 + x, sy = y0 + y;
+                if (!on[static_cast<size_t>(y) * w + x] || !Kept(pattern, param, sx, sy, rng)) continue;
+                Plot(s, sx, sy, SpriteColour(rng, bg));
+            }
+    }
+    if (spec.noisePerMille > 0) Noise(s, rng, bg, static_cast<uint32_t>(spec.noisePerMille));
+    s.at(0, 0) = bg;
+    return s;
+}
+
+std::string FormatSpec(uint64_t seed, const PatternSpec& spec) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu,%d,%d,%d,%d,%d,%d,%d,%d,%d", static_cast<unsigned long long>(seed),
+                  spec.width, spec.height, spec.across, spec.down, spec.fillPercent, spec.roughness,
+                  static_cast<int>(spec.pattern), spec.param, spec.noisePerMille);
+    return text;
+}
+
+bool ParseSpec(const std::string& text, uint64_t& seed, PatternSpec& spec) {
+    unsigned long long s = 0;
+    int pattern = 0;
+    char tail = 0;
+    const int fields = std::sscanf(text.c_str(), "%llu,%d,%d,%d,%d,%d,%d,%d,%d,%d%c", &s, &spec.width, &spec.height,
+                                   &spec.across, &spec.down, &spec.fillPercent, &spec.roughness, &pattern, &spec.param,
+                                   &spec.noisePerMille, &tail);
+    if (fields != 10 || pattern < 0 || pattern >= kPatternCount || spec.width < 1 || spec.height < 1 ||
+        int64_t{spec.width} * spec.height > (int64_t{1} << 28) || spec.across < 1 || spec.down < 1 ||
+        spec.across > spec.width || spec.down > spec.height || spec.fillPercent < 1 || spec.fillPercent > 100 ||
+        spec.roughness < 0 || spec.roughness > 100 || spec.param < 0 || spec.param > 100 || spec.noisePerMille < 0 ||
+        spec.noisePerMille > 1000) {
+        return false;
+    }
+    seed = s;
+    spec.pattern = static_cast<Pattern>(pattern);
+    return true;
 }

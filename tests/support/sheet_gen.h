@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "run_state.h"
 #include "support/bmp_builder.h"
@@ -52,3 +53,38 @@ Sheet RandomSheet(uint64_t seed);
 // holey) of sizes 4 to 40 scattered over the sheet; or `dots` single pixels.
 Sheet SpriteFieldSheet(uint64_t seed, int32_t width, int32_t height, int32_t sprites);
 Sheet DotSheet(uint64_t seed, int32_t width, int32_t height, int32_t dots);
+
+// Sheets of large noisy sprites with fine patterns, for the benchmark, its
+// search for slow sheets and the tests. A grid of `across` x `down` cells
+// each holds one irregular blob (the largest 8-connected part of a noisy
+// shape, `fillPercent` of the cell on a side, bent by `roughness` 0..100)
+// painted in noisy colours, its pixels thinned by the pattern; scattered
+// single pixels (`noisePerMille` of the sheet) lie between them.
+enum class Pattern {
+    Solid,
+    Dither,      // only the pixels where x + y is even
+    OddHoles,    // each pixel where x and y are both odd is a hole with `param` percent
+    Columns,     // every `param`-th column left out
+    Rows,        // every `param`-th row left out
+    Speckle,     // each pixel kept with `param` percent
+    Giants,      // one blob in three dithered, the others with odd holes of 30 to 90 percent
+};
+constexpr int kPatternCount = 7;
+
+struct PatternSpec {
+    int32_t width = 256, height = 256;
+    int32_t across = 2, down = 2;
+    int32_t fillPercent = 90;
+    int32_t roughness = 50;
+    Pattern pattern = Pattern::Giants;
+    int32_t param = 50;
+    int32_t noisePerMille = 0;
+};
+
+Sheet PatternSheet(uint64_t seed, const PatternSpec& spec);
+
+// A seed and spec as one line of ten comma-separated numbers (seed, width,
+// height, across, down, fillPercent, roughness, pattern, param,
+// noisePerMille), and back; false for a line that is not one.
+std::string FormatSpec(uint64_t seed, const PatternSpec& spec);
+bool ParseSpec(const std::string& text, uint64_t& seed, PatternSpec& spec);

@@ -1,0 +1,30 @@
+// The colours under fully transparent pixels.
+//
+// Bitmap holds a pixel as (255 - alpha), blue, green, red, and every pixel
+// of alpha 0 as FF 00 00 00, so that the detection sees all of them as one
+// colour. A frame must still give back what such a pixel hid: most sheets
+// hide one colour under all of them (often black or white), kept in
+// run.HiddenColour; a pixel that hid another is marked in the zeroed plane
+// run.HiddenColours by the XOR of the two, 3 bytes per pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run_state.h"
+
+// Whether the Bitmap pixel (4 bytes) is fully transparent.
+inline bool IsTransparentPixel(const unsigned char* pixel) { return pixel[0] == 0xFF; }
+
+// Red, green and blue that the fully transparent pixel at (x, y) hid.
+inline void HiddenColourAt(const RunState& run, int32_t x, int32_t y, unsigned char rgb[3]) {
+    rgb[0] = run.HiddenColour[0];
+    rgb[1] = run.HiddenColour[1];
+    rgb[2] = run.HiddenColour[2];
+    if (run.HiddenColours == nullptr) return;
+    const size_t at = 3 * (static_cast<size_t>(y) * static_cast<size_t>(run.SheetWidth()) + static_cast<size_t>(x));
+    const auto* plane = reinterpret_cast<const unsigned char*>(run.HiddenColours);
+    rgb[0] ^= plane[at];
+    rgb[1] ^= plane[at + 1];
+    rgb[2] ^= plane[at + 2];
+}
