@@ -65,6 +65,7 @@ struct Obstacle {
     void (*place)(const std::string& dir);
     bool (*untouched)(const std::string& dir);
     std::vector<bool> written;
+    std::string messages;  // how standard error ends: why, how many, and what an earlier run left
 };
 
 TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
@@ -72,7 +73,9 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         {"./Frames is a file",
          [](const std::string& dir) { WriteFileBytes(dir + "/Frames", "not a folder"); },
          [](const std::string& dir) { return ReadFileBytes(dir + "/Frames") == "not a folder"; },
-         {false, false, false}},
+         {false, false, false},
+         "Frame 00002 could not be written to ./Frames/00002.bmp: the folder ./Frames could not be made: something "
+         "that is not a folder stands in its place\n3 of 3 frames could not be written\n"},
         {"a folder at frame 1's path",
          [](const std::string& dir) {
              fs::create_directories(dir + "/Frames/00001.bmp/inside");
@@ -82,7 +85,9 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
              return fs::is_directory(dir + "/Frames/00001.bmp/inside") &&
                     ReadFileBytes(dir + "/Frames/00007.bmp") == "an earlier run's frame";
          },
-         {true, false, true}},
+         {true, false, true},
+         "Frame 00001 could not be written to ./Frames/00001.bmp: a folder stands in its place\n"
+         "1 of 3 frames could not be written\nFrames also holds 1 frame from an earlier run (00007.bmp)\n"},
     };
     const Sheet sheet = ThreeSprites();
     for (const Obstacle& o : obstacles) {
@@ -91,6 +96,7 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         o.place(work.path);
         const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, ""});
         EXPECT_TRUE(EndsWith(r.out, Ending(o.written))) << o.name << "\n" << r.out;
+        EXPECT_TRUE(EndsWith(r.err, o.messages)) << o.name << "\n" << r.err;
         EXPECT_EQ(r.status, 1) << o.name;
         EXPECT_TRUE(o.untouched(work.path)) << o.name;
         for (size_t k = 0; k < o.written.size(); ++k) {
@@ -253,4 +259,49 @@ TEST(OutputFaults, SheetTooLargeForMemoryEndsTheRunCleanly) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(work.path + "/Frames"));
 #endif
+}
+
+// When the transcript cannot reach its reader, the frames are still the
+// user's work: every one is written, standard error says what became of the
+// transcript, and the exit status is 1.
+TEST(OutputFaults, ALostTranscriptIsReportedAndEveryFrameIsWritten) {
+    struct Case {
+        const char* name;
+        const char* preamble;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a full disk", "exec >/dev/full",
+         "The transcript could not be written to standard output: No space left on device\n"},
+        // The shell opens the FIFO for reading and writing, points standard
+        // output at it and closes its reading end again: a pipe whose reader
+        // has gone before the first line, as with | head -1.
+        {"a closed pipe", "mkfifo out.fifo && exec 3<>out.fifo >out.fifo 3<&-",
+         "The transcript was cut off: standard output was closed before the run ended\n"},
+    };
+    const Sheet sheet = ThreeSprites();
+    for (const Case& c : cases) {
+        const WorkDir work;
+        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, c.preamble});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        for (size_t k = 0; k < kBoxes.size(); ++k)
+            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]))
+                << c.name << " frame " << k;
+    }
+}
+
+// A control byte in the sheet's name would drive the terminal that shows the
+// transcript: it is shown as '?', while UTF-8 stays as it is. The file is
+// opened by its real name.
+TEST(OutputFaults, ControlBytesInTheSheetsNameAreShownAsQuestionMarks) {
+    const WorkDir work;
+    const std::string name = "a\x1b[2J\x07\t\x7f\xc3\xa9.bmp";
+    WriteFileBytes(work.path + "/" + name, EncodeBmp(ThreeSprites()));
+    const ProgramResult r = RunZazoveVur(name + "\n1\n", {work.path, ""});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n', kBanner.size()) + 1), kBanner + " Bitmap:  \"a?[2J???\xc3\xa9.bmp\"\n");
+    EXPECT_TRUE(EndsWith(r.out, Ending({true, true, true}))) << r.out;
 }

@@ -22,7 +22,11 @@
 namespace {
 
 // What stands at the sheet's path.
-enum class Kind { Bytes, Folder, Fifo, Device };
+enum class Kind { Bytes, Folder, Fifo, Device, SystemFile };
+
+// One of the system's own files: its size says 4096, but reading it gives a
+// few bytes ("0-14\n").
+constexpr const char* kSystemFile = "/sys/devices/system/cpu/online";
 
 struct Malformed {
     std::string name;  // the test's name
@@ -113,6 +117,10 @@ std::vector<Malformed> Cases() {
     cases.push_back({"Folder", Kind::Folder, "", "it is a folder, not a file", true});
     cases.push_back({"Fifo", Kind::Fifo, "", "it is not a regular file", true});
     cases.push_back({"Device", Kind::Device, "", "it is not a regular file", true});
+    cases.push_back({"SystemFileShorterThanItsSize", Kind::SystemFile, "",
+                     "the file ends before its headers do: it ends at byte " +
+                         std::to_string(ReadFileBytes(kSystemFile).size()) + ", they need 54",
+                     true});
     return cases;
 }
 
@@ -133,6 +141,7 @@ std::string Place(const Malformed& c, const std::string& dir) {
         case Kind::Folder: EXPECT_EQ(mkdir(path.c_str(), 0777), 0); break;
         case Kind::Fifo: EXPECT_EQ(mkfifo(path.c_str(), 0666), 0); break;
         case Kind::Device: return "/dev/zero";
+        case Kind::SystemFile: return kSystemFile;
     }
     return path;
 }
@@ -167,7 +176,7 @@ TEST_P(MalformedSheetRun, IsRefusedWithItsLineAndNothingIsWritten) {
     const Malformed& c = GetParam();
     const WorkDir work;
     std::string path = Place(c, work.path);
-    if (c.kind != Kind::Device) path = "sheet.bmp";  // as the user would type it in the work folder
+    if (c.kind == Kind::Bytes || c.kind == Kind::Folder || c.kind == Kind::Fifo) path = "sheet.bmp";  // as the user would type it in the work folder
     const ProgramResult r = RunZazoveVur(path + "\n1\n", {work.path, ""});
     EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: the sprite sheet is not a usable 24-bit bitmap (" +
                          c.reason + ")\n" + kFinal);
