@@ -52,7 +52,6 @@ struct Inputs {
 
 bool Prepare(Inputs& in) {
     in.run.Console = std::fopen("/dev/null", "w");
-    in.run.Messages = in.run.Console;
     in.run.SpriteDistance = in.distance;
     std::string reason;
     if (!in.file.Open(in.sheet, reason)) {

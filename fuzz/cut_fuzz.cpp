@@ -19,9 +19,9 @@
 #include "detect/stages.h"
 #include "distance_check.h"
 #include "list_layout.h"
-#include "sheet_file.h"
 #include "output/output.h"
 #include "run_state.h"
+#include "sheet_file.h"
 #include "sheet_loader.h"
 #include "work_buffer.h"
 
@@ -82,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RunState run;
     run.Console = g_console;
-    run.Messages = g_console;
     try {
         if (!LoadSheet(run, file.file(), header).empty()) std::abort();
         SpriteDistOk(run, distance);  // a line the dialog would refuse keeps the initial distance

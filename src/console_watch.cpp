@@ -37,7 +37,7 @@ int FlushConsole(FILE* console) {
 }
 
 std::string ConsoleLostLine(int error) {
-    if (error == EPIPE) return "The transcript was cut off: standard output was closed before the run ended";
-    return std::string("The transcript could not be written to standard output: ") +
+    if (error == EPIPE) return "the transcript was cut off: standard output was closed before the run ended";
+    return std::string("the transcript could not be written to standard output: ") +
            (error > 0 ? std::strerror(error) : "an output error");
 }

@@ -54,9 +54,10 @@ int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTa
 
 bool MakeFolder(const std::string& path, std::string& reason) {
     std::error_code error;
-    fs::create_directory(path, error);  // an existing folder is no error
+    fs::create_directories(path, error);  // an existing folder is no error
     if (error) {
-        reason = error == std::errc::file_exists ? "something that is not a folder stands in its place" : error.message();
+        const bool blocked = error == std::errc::file_exists || error == std::errc::not_a_directory;
+        reason = blocked ? "something that is not a folder stands in its place" : error.message();
         return false;
     }
     return true;

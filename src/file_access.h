@@ -53,8 +53,8 @@ private:
 // it is not taken.
 void AdviseLargePages(void* block, size_t size);
 
-// Makes the folder (0777 less the umask). An existing folder, or a link to
-// one, is fine as it is.
+// Makes the folder and those above it (0777 less the umask). An existing
+// folder, or a link to one, is fine as it is.
 bool MakeFolder(const std::string& path, std::string& reason);
 
 // Where an encoder's bytes go: a file being written, or memory in a test.

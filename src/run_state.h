@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <string>
 
-// What the sheet was read from; the frames are written in the same kind.
-enum class SheetFormat { Bmp, Png };
+enum class SheetFormat : uint8_t { Bmp, Png };
 
 struct RunState {
     RunState() = default;
@@ -22,8 +21,10 @@ struct RunState {
 
     // Where the stages print their progress lines; the run's transcript.
     FILE* Console = stdout;
-    // Where the reasons for failures go, apart from the transcript.
-    FILE* Messages = stderr;
+    // Where each failure is also told, naming the file and saying why:
+    // standard error in the program; null (nothing told) in a test that
+    // drives a stage alone.
+    FILE* Errors = nullptr;
 
     // The chosen sheet, as the user entered it.
     std::string FileName;
@@ -35,9 +36,11 @@ struct RunState {
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
 
-    SheetFormat Format = SheetFormat::Bmp;
-    // Whether some pixel of the sheet is less than fully opaque.
-    bool SheetHasAlpha = false;
+    // What the reader found: the sheet's file format, which the frames are
+    // written in, and whether its pixels carry alpha (a PNG: whether some
+    // pixel is less than fully opaque). Only the frame writer looks at these.
+    SheetFormat SheetKind = SheetFormat::Bmp;
+    bool SheetAlpha = false;
 
     // The colours that fully transparent pixels hid. Bitmap holds each of
     // them as FF 00 00 00; the red, green and blue it had in the sheet are

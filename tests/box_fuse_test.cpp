@@ -225,7 +225,9 @@ TEST(BoxFusing, MatchesReferenceOnRandomLists) {
 // Bigger lists of the kinds that stress the search for near boxes: a field
 // of dots, dots crossed by long lines, short chains that fuse into boxes much
 // larger than the dots, many copies of one box, a few boxes as wide as the
-// field among the dots, and rows of dots that each fuse into a long box.
+// field among the dots, rows of dots that each fuse into a long box, and
+// boxes one row high as box building leaves them at distance 0, some rows
+// with spans that share columns.
 std::vector<BoxRecord> FieldOfBoxes(SheetRng& rng, int kind) {
     const int32_t side = rng.Range(200, 600);
     std::vector<BoxRecord> boxes;
@@ -239,6 +241,17 @@ std::vector<BoxRecord> FieldOfBoxes(SheetRng& rng, int kind) {
                 if (c == 0) boxes.push_back({x + 2 * 69, x + 2 * 69, y - 2, y - 2, -1});
             }
         }
+        return boxes;
+    }
+    if (kind == 6) {
+        for (int32_t y = 0; y < 40; ++y) {
+            const bool sharing = rng.Chance(1, 4);
+            for (int32_t x = rng.Range(0, 3); x < side; x += rng.Range(2, 9)) {
+                const int32_t end = x + rng.Range(0, sharing ? 6 : 0);
+                boxes.push_back({x, end, y, y, static_cast<int32_t>(rng.Next())});
+            }
+        }
+        if (rng.Chance(1, 2)) std::swap(boxes.front(), boxes.back());
         return boxes;
     }
     auto dot = [&] {
@@ -277,7 +290,7 @@ std::vector<BoxRecord> FieldOfBoxes(SheetRng& rng, int kind) {
 TEST(BoxFusing, MatchesReferenceOnFieldsOfBoxes) {
     const int32_t distances[] = {0, 1, 2, 3, 5, 0x1A, INT32_MAX, -1};
     SheetRng rng(77031);
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 7; ++kind) {
         for (int round = 0; round < 2; ++round) {
             const std::vector<BoxRecord> boxes = FieldOfBoxes(rng, kind);
             for (const int32_t d : distances)

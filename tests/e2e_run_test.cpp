@@ -32,7 +32,7 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
         {"", " Bitmap:  \"<NULL>\"\n Error: No bitmap file was selected\n"},
         {"\n1\n", " Bitmap:  \"<NULL>\"\n Error: No bitmap file was selected\n"},
         {"missing.bmp\n", " Bitmap:  \"missing.bmp\"\n Error: the sprite sheet file could not be opened\n",
-         "The sprite sheet \"missing.bmp\" could not be opened: No such file or directory\n"},
+         "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n"},
         {"not-a-sheet.bmp\n",
          " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is not a usable 24-bit bitmap "
          "(the file ends at byte 5; its headers need 54)\n"},

@@ -74,8 +74,8 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
          [](const std::string& dir) { WriteFileBytes(dir + "/Frames", "not a folder"); },
          [](const std::string& dir) { return ReadFileBytes(dir + "/Frames") == "not a folder"; },
          {false, false, false},
-         "Frame 00002 could not be written to ./Frames/00002.bmp: the folder ./Frames could not be made: something "
-         "that is not a folder stands in its place\n3 of 3 frames could not be written\n"},
+         "ZazoveVur: ./Frames/00002.bmp: could not write the frame (the folder could not be made: something that is "
+         "not a folder stands in its place)\nZazoveVur: 3 of 3 frames could not be written\n"},
         {"a folder at frame 1's path",
          [](const std::string& dir) {
              fs::create_directories(dir + "/Frames/00001.bmp/inside");
@@ -86,8 +86,9 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
                     ReadFileBytes(dir + "/Frames/00007.bmp") == "an earlier run's frame";
          },
          {true, false, true},
-         "Frame 00001 could not be written to ./Frames/00001.bmp: a folder stands in its place\n"
-         "1 of 3 frames could not be written\nFrames also holds 1 frame from an earlier run (00007.bmp)\n"},
+         "ZazoveVur: ./Frames/00001.bmp: could not write the frame (a folder stands in its place)\n"
+         "ZazoveVur: 1 of 3 frames could not be written\n"
+         "ZazoveVur: Frames also holds 1 frame from an earlier run (00007.bmp)\n"},
     };
     const Sheet sheet = ThreeSprites();
     for (const Obstacle& o : obstacles) {
@@ -272,12 +273,12 @@ TEST(OutputFaults, ALostTranscriptIsReportedAndEveryFrameIsWritten) {
     };
     const Case cases[] = {
         {"a full disk", "exec >/dev/full",
-         "The transcript could not be written to standard output: No space left on device\n"},
+         "ZazoveVur: the transcript could not be written to standard output: No space left on device\n"},
         // The shell opens the FIFO for reading and writing, points standard
         // output at it and closes its reading end again: a pipe whose reader
         // has gone before the first line, as with | head -1.
         {"a closed pipe", "mkfifo out.fifo && exec 3<>out.fifo >out.fifo 3<&-",
-         "The transcript was cut off: standard output was closed before the run ended\n"},
+         "ZazoveVur: the transcript was cut off: standard output was closed before the run ended\n"},
     };
     const Sheet sheet = ThreeSprites();
     for (const Case& c : cases) {

@@ -123,11 +123,8 @@ private:
 // Builds the boxes for a distance of 0 or more.
 class Builder {
 public:
-    Builder(int32_t distance, int32_t listBytes) : distance_(distance) {
-        // A list holds at most one run per 8 bytes; untouched room costs no
-        // memory.
-        boxes.reserve(listBytes > 0 ? static_cast<size_t>(listBytes) / kRunBytes : 0);
-    }
+    // For a list of `runs` runs, which open at most as many boxes.
+    Builder(int32_t distance, size_t runs) : distance_(distance) { boxes.reserve(runs); }
 
     // The runs of row y, in list order, as start and end columns.
     void TakeRow(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
@@ -282,17 +279,14 @@ private:
 };
 
 // Writes the records (XStart, XEnd, YStart, YEnd, Age) into SpritePos with
-// one resize. A box's last row is its deadline less the distance, or with a
-// negative distance the row it opened on.
+// one resize. A box's last row is its deadline less the distance; its age
+// counts the row ends since it last grew, up to distance + 1.
 void StoreRecords(RunState& run, const std::vector<Box>& boxes, int32_t rowCount, int32_t distance) {
     ResizeList(&run.SpritePos, run.SpritePosSize, boxes.size() * kSpritePosRecordBytes);
     char* record = run.SpritePos;
     for (const Box& box : boxes) {
-        const int32_t yEnd = distance < 0 ? box.yStart : static_cast<int32_t>(box.deadline - distance);
-        // The age counts the row ends since the box last grew, up to
-        // distance + 1; with a negative distance it never leaves 0.
-        int64_t age = 0;
-        if (distance >= 0) age = std::min<int64_t>(int64_t{rowCount} - yEnd, int64_t{distance} + 1);
+        const auto yEnd = static_cast<int32_t>(box.deadline - distance);
+        const int64_t age = std::min<int64_t>(int64_t{rowCount} - yEnd, int64_t{distance} + 1);
         PutWord(record + kXStartAt, box.xStart);
         PutWord(record + kXEndAt, box.xEnd);
         PutWord(record + kYStartAt, box.yStart);
@@ -303,27 +297,61 @@ void StoreRecords(RunState& run, const std::vector<Box>& boxes, int32_t rowCount
     run.SpritePosLoc = run.SpritePosSize;
 }
 
+// Counts the runs of the list, and tells whether every run is a box of its
+// own: always with a negative distance; at 0 when every row's runs stand in
+// 0 <= start <= end, each after the end of the one before, for then no box
+// from an earlier row can grow (its age is past 0) and no run is near
+// another of its row.
+bool EveryRunABox(const char* list, int32_t distance, size_t* runs) {
+    ListReader words(list);
+    bool apart = true;
+    *runs = 0;
+    for (int32_t w = words.Next(); w != kListEnd; w = words.Next()) {
+        int64_t before = -1;
+        for (; w != kRowEnd; w = words.Next()) {
+            const int32_t end = words.Next();
+            apart = apart && before < w && w <= end;
+            before = end;
+            ++*runs;
+        }
+    }
+    return distance < 0 || (distance == 0 && apart);
+}
+
+// Every run becomes its record, straight into SpritePos: (start, end, y, y,
+// age), the age 0 with a negative distance and 1 at distance 0.
+void StoreRunsAsRecords(RunState& run, size_t runs, int32_t distance) {
+    ResizeList(&run.SpritePos, run.SpritePosSize, runs * kSpritePosRecordBytes);
+    ListReader words(run.PixelList);
+    char* record = run.SpritePos;
+    const int32_t age = distance < 0 ? 0 : 1;
+    int32_t y = 0;
+    for (int32_t w = words.Next(); w != kListEnd; ++y, w = words.Next()) {
+        for (; w != kRowEnd; w = words.Next()) {
+            PutWord(record + kXStartAt, w);
+            PutWord(record + kXEndAt, words.Next());
+            PutWord(record + kYStartAt, y);
+            PutWord(record + kYEndAt, y);
+            PutWord(record + kAgeAt, age);
+            record += kSpritePosRecordBytes;
+        }
+    }
+    run.SpritePosLoc = run.SpritePosSize;
+}
+
 }  // namespace
 
 void FindSpritePositions(RunState& run) {
     std::fputs(" -> Finding Sprite Positions\n", run.Console);
     const int32_t distance = run.SpriteDistance;
-    ListReader list(run.PixelList);
-    std::vector<Box> boxes;
-    int32_t y = 0;
-
-    if (distance < 0) {
-        // No box is ever tested beyond its age: every run is a box.
-        boxes.reserve(run.PixelListSize > 0 ? static_cast<size_t>(run.PixelListSize) / kRunBytes : 0);
-        for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
-            for (; w != kRowEnd; w = list.Next()) {
-                const int32_t start = w;
-                boxes.push_back({start, list.Next(), 0, y, 0});
-            }
-        }
+    size_t runs = 0;
+    if (EveryRunABox(run.PixelList, distance, &runs)) {
+        StoreRunsAsRecords(run, runs, distance);
     } else {
-        Builder builder(distance, run.PixelListSize);
+        Builder builder(distance, runs);
+        ListReader list(run.PixelList);
         std::vector<int32_t> starts, ends;
+        int32_t y = 0;
         for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
             starts.clear();
             ends.clear();
@@ -334,9 +362,7 @@ void FindSpritePositions(RunState& run) {
             builder.TakeRow(starts, ends, y);
         }
         builder.Settle();
-        boxes = std::move(builder.boxes);
+        StoreRecords(run, builder.boxes, y, distance);
     }
-
-    StoreRecords(run, boxes, y, distance);
     ReleaseBuffer(run.PixelList, run.PixelListSize, run.PixelListLoc);
 }

@@ -18,8 +18,10 @@
 // does not take. Every fuse and every turn costs a few searches instead of a
 // walk over the list, and the survivors, their slots and their unions are
 // exactly those of the slot-by-slot pass.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "detect/live_boxes.h"
@@ -124,6 +126,48 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
     }
 }
 
+// Boxes one row high, as box building leaves them at a distance of 0 or
+// below. With a negative distance two of them are never near on Y (that
+// needs a0 < b1 on the same row). At 0 a box is near only boxes of its own
+// row, and a union of two stays in that row, so the pass falls apart into
+// one pass per row; a row whose boxes share no column has nothing to fuse.
+// False where the list is not of that kind.
+bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+    if (d > 0) return false;
+    for (const Box& b : boxes) {
+        if (b.y0 != b.y1) return false;
+    }
+    if (d < 0) return true;
+    // The boxes by row, in list order within a row.
+    std::vector<uint32_t> order(boxes.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto byRow = [&](uint32_t a, uint32_t b) { return boxes[a].y0 < boxes[b].y0; };
+    if (!std::is_sorted(order.begin(), order.end(), byRow)) std::stable_sort(order.begin(), order.end(), byRow);
+
+    std::vector<Box> row;
+    std::vector<bool> rowAlive;
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t first = 0, last; first < order.size(); first = last) {
+        last = first + 1;
+        while (last < order.size() && boxes[order[last]].y0 == boxes[order[first]].y0) ++last;
+        spans.clear();
+        for (size_t k = first; k < last; ++k) spans.emplace_back(boxes[order[k]].x0, boxes[order[k]].x1);
+        if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
+        bool shared = false;
+        for (size_t k = 1; k < spans.size() && !shared; ++k) shared = spans[k].first <= spans[k - 1].second;
+        if (!shared) continue;
+        row.clear();
+        for (size_t k = first; k < last; ++k) row.push_back(boxes[order[k]]);
+        rowAlive.assign(row.size(), true);
+        FuseIndexed(row, rowAlive, d);
+        for (size_t k = first; k < last; ++k) {
+            boxes[order[k]] = row[k - first];
+            alive[order[k]] = rowAlive[k - first];
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void FuseSimilarSprites(RunState& run) {
@@ -139,7 +183,7 @@ void FuseSimilarSprites(RunState& run) {
 
     std::vector<bool> alive(static_cast<size_t>(count), true);
     if (plain) {
-        FuseIndexed(boxes, alive, run.SpriteDistance);
+        if (!FuseOneRowBoxes(boxes, alive, run.SpriteDistance)) FuseIndexed(boxes, alive, run.SpriteDistance);
     } else {
         FuseByComparison(boxes, alive, run.SpriteDistance);
     }

@@ -6,10 +6,12 @@
 // starts above the bound (YStart < bound); the first that does not opens the
 // next band. The bound is never widened by the records that join. Each band is
 // sorted by XStart, stably, and follows the bands before it in Coordinate.
+// A band that stands in order already, as most do, is left as it is.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "detect/stages.h"
@@ -40,36 +42,46 @@ void PredictOrder(RunState& run) {
     CompactSpritePos(run);
     std::fputs(" -> Predicting their order\n", run.Console);
 
-    run.CoordinateSize = 0;
-    AdjustRam(&run.Coordinate, run.CoordinateSize);
-
+    // The bands are put in order where they stand, and the compacted block
+    // then becomes Coordinate: the same bytes as a copy, with no second list
+    // of every box held at once.
+    char* boxes = run.SpritePos;
     const int32_t count = run.SpritePosSize / kBoxRecordBytes;
-    if (count > 0) {
-        run.CoordinateSize = kBoxRecordBytes * count;
-        AdjustRam(&run.Coordinate, run.CoordinateSize);
-    }
-
-    const char* boxes = run.SpritePos;
     std::vector<BandEntry> band;
-    int32_t open = 0;
+    std::vector<char> records;
+    int32_t open = 0, lastBand = 0;
     while (open < count) {
         const int32_t bound = GetWord(boxes + kBoxRecordBytes * open + kYEndAt);
         int32_t end = open + 1;
-        while (end < count && GetWord(boxes + kBoxRecordBytes * end + kYStartAt) < bound) ++end;
-
-        band.clear();
-        for (int32_t k = open; k < end; ++k) band.push_back({GetWord(boxes + kBoxRecordBytes * k + kXStartAt), k});
-        std::stable_sort(band.begin(), band.end(),
-                         [](const BandEntry& a, const BandEntry& b) { return a.xStart < b.xStart; });
-
-        run.CoordinateLoc = kBoxRecordBytes * open;
-        char* to = run.Coordinate + run.CoordinateLoc;
-        for (const BandEntry& entry : band) {
-            std::memcpy(to, boxes + kBoxRecordBytes * entry.record, kBoxRecordBytes);
-            to += kBoxRecordBytes;
+        bool sorted = true;
+        int32_t previous = GetWord(boxes + kBoxRecordBytes * open + kXStartAt);
+        while (end < count && GetWord(boxes + kBoxRecordBytes * end + kYStartAt) < bound) {
+            const int32_t xStart = GetWord(boxes + kBoxRecordBytes * end + kXStartAt);
+            sorted = sorted && previous <= xStart;
+            previous = xStart;
+            ++end;
         }
+        if (!sorted) {
+            band.clear();
+            for (int32_t k = open; k < end; ++k) band.push_back({GetWord(boxes + kBoxRecordBytes * k + kXStartAt), k});
+            std::stable_sort(band.begin(), band.end(),
+                             [](const BandEntry& a, const BandEntry& b) { return a.xStart < b.xStart; });
+            records.assign(boxes + kBoxRecordBytes * open, boxes + kBoxRecordBytes * end);
+            char* to = boxes + kBoxRecordBytes * open;
+            for (const BandEntry& entry : band) {
+                std::memcpy(to, records.data() + kBoxRecordBytes * (entry.record - open), kBoxRecordBytes);
+                to += kBoxRecordBytes;
+            }
+        }
+        lastBand = open;
         open = end;
     }
+
+    ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
+    run.Coordinate = std::exchange(run.SpritePos, nullptr);
+    run.CoordinateSize = run.SpritePosSize;
+    // Where the last band was appended, as an append by bands leaves it.
+    run.CoordinateLoc = kBoxRecordBytes * lastBand;
 
     ReleaseBuffer(run.Order, run.OrderSize, run.OrderLoc);
     ReleaseBuffer(run.SpritePos, run.SpritePosSize, run.SpritePosLoc);

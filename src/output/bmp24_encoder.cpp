@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "output/frame_encoder.h"
@@ -45,9 +46,31 @@ void CopyColourBytes(unsigned char* target, const unsigned char* source, size_t 
 // One byte behind the chunk for the spare byte of the last pixel's store.
 Bmp24Encoder::Bmp24Encoder() : chunk_(new unsigned char[kChunkSize + 1]) {}
 
-bool Bmp24Encoder::Encode(const RunState& run, const FrameBox& box, ByteSink& sink, std::string& reason) {
-    const uint32_t width = static_cast<uint32_t>(box.xEnd - box.xStart) + 1;
-    const uint32_t height = static_cast<uint32_t>(box.yEnd - box.yStart) + 1;
+bool Bmp24Encoder::Put(const unsigned char* source, size_t count, ByteSink& sink) {
+    while (count > 0) {
+        if (kChunkSize - used_ < 3) {
+            if (!sink.Write(chunk_.get(), used_)) return false;
+            used_ = 0;
+        }
+        const size_t n = std::min(count, (kChunkSize - used_) / 3);
+        CopyColourBytes(chunk_.get() + used_, source, n);
+        source += 4 * n;
+        used_ += 3 * n;
+        count -= n;
+    }
+    return true;
+}
+
+bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
+    const FrameBox& box = frame.box;
+    const FramePlacement& place = frame.place;
+    if (place.width > INT32_MAX || place.height > INT32_MAX) {
+        reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
+                 " pixels are more than a BMP file can hold";
+        return false;
+    }
+    const auto width = static_cast<uint32_t>(place.width);
+    const auto height = static_cast<uint32_t>(place.height);
     const uint32_t padding = width % 4;
     const uint64_t rowBytes = uint64_t{3} * width + padding;
     const uint64_t fileBytes = kHeaderSize + rowBytes * height;
@@ -68,30 +91,33 @@ bool Bmp24Encoder::Encode(const RunState& run, const FrameBox& box, ByteSink& si
     PutLe16(chunk + 26, 1);
     PutLe16(chunk + 28, 24);
     PutLe32(chunk + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
-    size_t used = kHeaderSize;
+    used_ = kHeaderSize;
 
     const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
     const size_t line = static_cast<size_t>(run.BitmapLine);
-    for (int32_t y = box.yEnd; y >= box.yStart; --y) {
-        const unsigned char* source = bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart);
-        size_t left = width;
-        while (left > 0) {
-            if (kChunkSize - used < 3) {
-                if (!sink.Write(chunk, used)) return false;
-                used = 0;
-            }
-            const size_t count = std::min(left, (kChunkSize - used) / 3);
-            CopyColourBytes(chunk + used, source, count);
-            source += 4 * count;
-            used += 3 * count;
-            left -= count;
+    const size_t boxWidth = static_cast<size_t>(box.xEnd - box.xStart) + 1;
+    const int64_t boxHeight = int64_t{box.yEnd} - box.yStart + 1;
+    const auto before = static_cast<size_t>(place.x);
+    const size_t after = width - before - boxWidth;
+    for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
+        const int64_t boxRow = row - place.y;
+        if (boxRow < 0 || boxRow >= boxHeight) {
+            if (!Put(frame.blank, width, sink)) return false;
+        } else {
+            const size_t y = static_cast<size_t>(box.yStart + boxRow);
+            const unsigned char* source = bitmap + y * line + size_t{4} * static_cast<size_t>(box.xStart);
+            if ((before > 0 && !Put(frame.blank, before, sink)) || !Put(source, boxWidth, sink) ||
+                (after > 0 && !Put(frame.blank, after, sink)))
+                return false;
         }
-        if (kChunkSize - used < 3) {
-            if (!sink.Write(chunk, used)) return false;
-            used = 0;
+        if (kChunkSize - used_ < 3) {
+            if (!sink.Write(chunk, used_)) return false;
+            used_ = 0;
         }
-        std::memset(chunk + used, 0, padding);
-        used += padding;
+        std::memset(chunk + used_, 0, padding);
+        used_ += padding;
     }
+    const size_t used = used_;
+    used_ = 0;
     return sink.Write(chunk, used);
 }

@@ -54,3 +54,5 @@ bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& f
     frame = static_cast<int32_t>(number);
     return FrameName(frame, extension) == name;
 }
+
+std::string FrameFileName(const std::string& folder, int32_t frame) { return folder + "/" + FrameName(frame, ".bmp"); }

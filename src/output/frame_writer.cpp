@@ -1,11 +1,13 @@
 // The frame loop: one file per box of Coordinate, a transcript line per
-// frame, and on standard error why a frame failed, how many did, and which
+// frame, and on run.Errors why a frame failed, how many did, and which
 // frames of an earlier run are still in the folder.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "console_watch.h"
 #include "file_access.h"
@@ -26,12 +28,12 @@ bool InsideSheet(const RunState& run, const FrameBox& box) {
 
 // Writes one frame file whole, or leaves whatever stood at its name as it
 // was. Returns "" or why the frame could not be written.
-std::string WriteFrame(const RunState& run, const FrameBox& box, const std::string& path, FrameEncoder& encoder,
+std::string WriteFrame(const RunState& run, const Frame& frame, const std::string& path, FrameEncoder& encoder,
                        ReplacingFile& file) {
-    if (!InsideSheet(run, box)) return "its box does not lie inside the sheet";
+    if (!InsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
     std::string reason;
     if (!file.Create(path, reason)) return reason;
-    if (!encoder.Encode(run, box, file, reason)) {
+    if (!encoder.Encode(run, frame, file, reason)) {
         if (reason.empty()) reason = file.WriteError();
         file.Abandon();
         return reason;
@@ -56,64 +58,83 @@ void NoteEarlierFrames(const RunState& run, const std::string& folder, std::stri
     }
     if (found == 0) return;
     const std::string first = FrameName(lowest, extension);
-    const std::string name = fs::path(folder).filename().string();
+    const std::string label = FolderLabel(folder);
     if (found == 1) {
-        std::fprintf(run.Messages, "%s also holds 1 frame from an earlier run (%s)\n", name.c_str(), first.c_str());
+        std::fprintf(run.Errors, "ZazoveVur: %s also holds 1 frame from an earlier run (%s)\n", label.c_str(),
+                     first.c_str());
     } else {
-        std::fprintf(run.Messages, "%s also holds %d frames from an earlier run (%s to %s)\n", name.c_str(), found,
-                     first.c_str(), FrameName(highest, extension).c_str());
+        std::fprintf(run.Errors, "ZazoveVur: %s also holds %d frames from an earlier run (%s to %s)\n", label.c_str(),
+                     found, first.c_str(), FrameName(highest, extension).c_str());
     }
 }
 
 }  // namespace
 
-void WriteFramesTo(RunState& run, const std::string& folder, FrameEncoder& encoder) {
-    std::fputs(" -> Creating bitmap frames in the \"Frames\" folder:\n", run.Console);
-    const std::string_view extension = encoder.Extension();
-    // An existing folder is used as it is; if none can be made, every frame
-    // below fails with that reason.
+std::string FolderLabel(const std::string& folder) {
+    return folder.size() > 2 && folder.compare(0, 2, "./") == 0 ? folder.substr(2) : folder;
+}
+
+void WriteFrames(RunState& run, const FrameOutput& output) {
+    std::fprintf(run.Console, " -> Creating bitmap frames in the \"%s\" folder:\n", FolderLabel(output.folder).c_str());
+    const std::unique_ptr<FrameEncoder> encoder = MakeFrameEncoder(run);
+    const std::string_view extension = encoder->Extension();
+    // An existing folder is used as it is, and the folders above it are made
+    // too; if it cannot be made, every frame below fails with that reason.
     std::string folderReason;
-    if (MakeFolder(folder, folderReason)) {
-        RemoveStaleTemporaries(folder, [extension](std::string_view name) {
+    if (MakeFolder(output.folder, folderReason)) {
+        RemoveStaleTemporaries(output.folder, [extension](std::string_view name) {
             int32_t frame = 0;
             return FrameNumberOf(name, extension, frame);
         });
     } else {
-        folderReason = "the folder " + folder + " could not be made: " + folderReason;
+        folderReason = "the folder could not be made: " + folderReason;
+    }
+
+    // A row of the pixels around the boxes: the background colour, or
+    // transparency where the sheet has it.
+    const LargestBox largest = FindLargestBox(run);
+    std::vector<uint32_t> blank;
+    const bool padded = output.region.margin > 0 || output.region.sameSize;
+    if (padded && run.Bitmap != nullptr) {
+        static const unsigned char kTransparent[4] = {0xFF, 0, 0, 0};
+        uint32_t background;
+        std::memcpy(&background, run.SheetAlpha ? reinterpret_cast<const char*>(kTransparent) : run.Bitmap, 4);
+        blank.assign(static_cast<size_t>(largest.width + 2 * int64_t{output.region.margin}), background);
     }
 
     ReplacingFile file;
-    int32_t frame = 0, failed = 0;
+    int32_t count = 0, failed = 0;
     run.CoordinateLoc = 0;
     while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecordBytes) {
-        FrameBox box{};
-        box.xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        Frame frame;
+        frame.box.xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
+        frame.box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        frame.box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
+        frame.box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
+        frame.place = PlaceBox(output.region, int64_t{frame.box.xEnd} - frame.box.xStart + 1,
+                               int64_t{frame.box.yEnd} - frame.box.yStart + 1, largest);
+        frame.blank = blank.empty() ? nullptr : reinterpret_cast<const unsigned char*>(blank.data());
         // Once the transcript's reader is gone, the frames are still written
         // but no more lines are.
         const bool print = ConsoleWorks(run.Console);
-        if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", frame);
-        const std::string path = folder + "/" + FrameName(frame, extension);
-        const std::string reason = folderReason.empty() ? WriteFrame(run, box, path, encoder, file) : folderReason;
+        if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", count);
+        const std::string path = output.folder + "/" + FrameName(count, extension);
+        const std::string reason = folderReason.empty() ? WriteFrame(run, frame, path, *encoder, file) : folderReason;
         if (reason.empty()) {
             if (print) std::fputs("Complete\n", run.Console);
         } else {
             if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
-            std::fprintf(run.Messages, "Frame %.5d could not be written to %s: %s\n", frame, path.c_str(),
-                         reason.c_str());
+            if (run.Errors != nullptr)
+                std::fprintf(run.Errors, "ZazoveVur: %s: could not write the frame (%s)\n", path.c_str(),
+                             reason.c_str());
             run.FrameFailed = true;
             ++failed;
         }
-        ++frame;
+        ++count;
     }
+    if (run.Errors == nullptr) return;
     if (failed > 0)
-        std::fprintf(run.Messages, "%d of %d frame%s could not be written\n", failed, frame, frame == 1 ? "" : "s");
-    NoteEarlierFrames(run, folder, extension, frame);
-}
-
-void WriteFrames(RunState& run) {
-    const std::unique_ptr<FrameEncoder> encoder = MakeFrameEncoder(run);
-    WriteFramesTo(run, "./Frames", *encoder);
+        std::fprintf(run.Errors, "ZazoveVur: %d of %d frame%s could not be written\n", failed, count,
+                     count == 1 ? "" : "s");
+    NoteEarlierFrames(run, output.folder, extension, count);
 }

@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "output/frame_region.h"
 #include "run_state.h"
-
-class FrameEncoder;
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
 void ReportSprites(RunState& run);
@@ -25,16 +24,25 @@ std::string FrameName(int32_t frame, std::string_view extension);
 // "./Frames/00042.bmp": the name of a 24-bit BMP frame in ./Frames.
 std::string FrameFileName(int32_t frame);
 
+// The same name in another folder: "out/00042.bmp".
+std::string FrameFileName(const std::string& folder, int32_t frame);
+
 // Whether name (without folder) is the name FrameName gives some frame with
 // this extension, and which.
 bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& frame);
 
-// Makes ./Frames and writes one file per box of Coordinate, each whole or not
-// at all, in the format MakeFrameEncoder picks for the run. Sets
-// run.FrameFailed when a frame could not be written, and says why on
-// run.Messages.
-void WriteFrames(RunState& run);
+// Where the frame files go and which part of each frame the box fills.
+struct FrameOutput {
+    std::string folder = "./Frames";
+    FrameRegion region;
+};
 
-// The same into folder (made if missing; a link to a folder is followed),
-// with encoder: the frame loop for any output folder and format.
-void WriteFramesTo(RunState& run, const std::string& folder, FrameEncoder& encoder);
+// The folder as the transcript names it: "Frames" for "./Frames".
+std::string FolderLabel(const std::string& folder);
+
+// Makes the folder (and those above it) and writes one file per box of
+// Coordinate, each whole or not at all, in the format MakeFrameEncoder picks
+// for the run. Sets run.FrameFailed when a frame could not be written; on
+// run.Errors, when set, says why for each, how many failed, and which frames
+// of an earlier run the folder still holds.
+void WriteFrames(RunState& run, const FrameOutput& output = {});
