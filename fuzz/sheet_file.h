@@ -24,16 +24,19 @@ public:
             if (n <= 0) std::abort();
             done += static_cast<size_t>(n);
         }
-        std::string reason;
-        if (!sheet_.Open("/proc/self/fd/" + std::to_string(memory_), reason)) std::abort();  // a memory file always opens
+        sheet_ = OpenSheet("/proc/self/fd/" + std::to_string(memory_));
+        if (sheet_ < 0) std::abort();  // a memory file always opens
     }
-    ~FuzzSheetFile() { close(memory_); }
+    ~FuzzSheetFile() {
+        close(sheet_);
+        close(memory_);
+    }
     FuzzSheetFile(const FuzzSheetFile&) = delete;
     FuzzSheetFile& operator=(const FuzzSheetFile&) = delete;
 
-    const ReadOnlyFile& file() const { return sheet_; }
+    int fd() const { return sheet_; }
 
 private:
     int memory_ = -1;
-    ReadOnlyFile sheet_;
+    int sheet_ = -1;
 };

@@ -5,6 +5,8 @@
 // prompt. Standard output carries the transcript and nothing else; prompts
 // and messages go to standard error. The exit status is 0 after a complete
 // run in which every frame was written, 1 otherwise.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,6 @@
 #include "console_watch.h"
 #include "detect/stages.h"
 #include "distance_dialog.h"
-#include "file_access.h"
 #include "output/atlas_writer.h"
 #include "output/output.h"
 #include "output/preview_writer.h"
@@ -23,7 +24,6 @@
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
 #include "platform/program_entry.h"
-#include "png_reader.h"
 #include "printable_name.h"
 #include "run_state.h"
 #include "sheet_loader.h"
@@ -46,21 +46,23 @@ bool ReportLostConsole(int error) {
     return true;
 }
 
+// Closes the sheet when loading ends, however it ends.
+struct SheetFile {
+    int fd = -1;
+    ~SheetFile() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 // Loads run.FileName into Bitmap. Returns "" or the error line's text;
 // openReason gets the system's reason when the file cannot be opened.
 std::string LoadChosenSheet(RunState& run, std::string& openReason) {
-    ReadOnlyFile BitmapFile;  // closed when loading ends, however it ends
-    if (!BitmapFile.Open(run.FileName, openReason)) return "the sprite sheet file could not be opened";
-    if (IsPngSheet(BitmapFile)) {
-        const std::string reason = ReadPngSheet(run, BitmapFile);
-        if (!reason.empty()) return "the sprite sheet is not a usable PNG image (" + reason + ")";
-        return "";
+    SheetFile BitmapFile{OpenSheet(run.FileName)};
+    if (BitmapFile.fd < 0) {
+        openReason = std::strerror(errno);
+        return "the sprite sheet file could not be opened";
     }
-    SheetHeader header;
-    std::string reason = GetBitmapInfo(BitmapFile, header);
-    if (reason.empty()) reason = LoadSheet(run, BitmapFile, header);
-    if (!reason.empty()) return "the sprite sheet is not a usable 24-bit bitmap (" + reason + ")";
-    return "";
+    return ReadSheet(run, BitmapFile.fd);
 }
 
 // What is written from the boxes of one sheet.

@@ -1,10 +1,13 @@
 #include "png_reader.h"
 
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +23,9 @@ bool HasPngSignature(const unsigned char* head, size_t size) {
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-bool IsPngSheet(const ReadOnlyFile& file) {
+bool IsPngSheet(int file) {
     unsigned char head[8];
-    size_t got = 0;
-    std::string reason;
-    return file.ReadAt(head, sizeof head, 0, got, reason) && got == sizeof head && HasPngSignature(head, sizeof head);
+    return pread(file, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && HasPngSignature(head, sizeof head);
 }
 
 namespace {
@@ -44,7 +45,7 @@ std::string Format(const char* format, auto... values) {
 // The sheet as the library reads it: in order from byte 0, through a buffer.
 class SheetStream {
 public:
-    explicit SheetStream(const ReadOnlyFile& file) : file_(file), buffer_(kReadBufferSize) {}
+    explicit SheetStream(int file) : file_(file), buffer_(kReadBufferSize) {}
 
     static int Read(spng_ctx*, void* user, void* dest, size_t length) {
         return static_cast<SheetStream*>(user)->Fill(static_cast<unsigned char*>(dest), length);
@@ -52,9 +53,7 @@ public:
 
     // Bytes handed to the library so far.
     long long Consumed() const { return consumed_; }
-    bool Failed() const { return !error_.empty(); }
-    // Why the last read failed.
-    const std::string& Error() const { return error_; }
+    bool Failed() const { return failed_; }
 
 private:
     int Fill(unsigned char* dest, size_t length) {
@@ -62,19 +61,17 @@ private:
             if (begin_ == end_) {
                 // A large request goes straight into its destination.
                 if (length >= buffer_.size()) {
-                    size_t got = 0;
-                    if (!ReadSome(dest, length, got)) return SPNG_IO_ERROR;
-                    if (got == 0) return SPNG_IO_EOF;
+                    const ssize_t got = ReadSome(dest, length);
+                    if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
                     dest += got;
-                    length -= got;
-                    consumed_ += static_cast<long long>(got);
+                    length -= static_cast<size_t>(got);
+                    consumed_ += got;
                     continue;
                 }
-                size_t got = 0;
-                if (!ReadSome(buffer_.data(), buffer_.size(), got)) return SPNG_IO_ERROR;
-                if (got == 0) return SPNG_IO_EOF;
+                const ssize_t got = ReadSome(buffer_.data(), buffer_.size());
+                if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
                 begin_ = 0;
-                end_ = got;
+                end_ = static_cast<size_t>(got);
             }
             const size_t n = std::min(length, end_ - begin_);
             std::memcpy(dest, buffer_.data() + begin_, n);
@@ -86,18 +83,22 @@ private:
         return 0;
     }
 
-    bool ReadSome(unsigned char* into, size_t size, size_t& got) {
-        if (!file_.ReadAt(into, size, position_, got, error_)) return false;
-        position_ += static_cast<long long>(got);
-        return true;
+    ssize_t ReadSome(unsigned char* into, size_t size) {
+        for (;;) {
+            const ssize_t got = pread(file_, into, size, static_cast<off_t>(position_));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) failed_ = true;
+            if (got > 0) position_ += got;
+            return got;
+        }
     }
 
-    const ReadOnlyFile& file_;
+    int file_;
     std::vector<unsigned char> buffer_;
     size_t begin_ = 0, end_ = 0;
     long long position_ = 0;
     long long consumed_ = 0;
-    std::string error_;
+    bool failed_ = false;
 };
 
 struct ContextFree {
@@ -110,17 +111,14 @@ uint32_t Be32(const unsigned char* p) {
 
 // The library's reason for refusing the sheet, with the numbers it is
 // about: the header fields for a bad header, otherwise how far it read.
-std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& stream) {
-    if (stream.Failed()) return Format("it cannot be read: %s", stream.Error().c_str());
+std::string Reason(int error, int file, const SheetStream& stream) {
+    if (stream.Failed()) return Format("it cannot be read: %s", std::strerror(errno));
     const char* text = spng_strerror(error);
-    FileKind kind = FileKind::Other;
-    int64_t size = -1;
-    std::string ignored;
-    const long long fileSize = file.Stat(kind, size, ignored) ? static_cast<long long>(size) : -1;
+    struct stat st {};
+    const long long fileSize = fstat(file, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 
     unsigned char ihdr[29] = {};
-    size_t got = 0;
-    const bool haveHeader = file.ReadAt(ihdr, sizeof ihdr, 0, got, ignored) && got == sizeof ihdr;
+    const bool haveHeader = pread(file, ihdr, sizeof ihdr, 0) == static_cast<ssize_t>(sizeof ihdr);
     const uint32_t width = Be32(ihdr + 16), height = Be32(ihdr + 20);
     if (haveHeader) {
         switch (error) {
@@ -210,7 +208,7 @@ private:
 
 }  // namespace
 
-std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
+std::string ReadPngSheet(RunState& run, int file) {
     std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) throw std::bad_alloc();

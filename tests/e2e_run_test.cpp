@@ -34,8 +34,7 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
         {"missing.bmp\n", " Bitmap:  \"missing.bmp\"\n Error: the sprite sheet file could not be opened\n",
          "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n"},
         {"not-a-sheet.bmp\n",
-         " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is not a usable 24-bit bitmap "
-         "(the file ends at byte 5; its headers need 54)\n"},
+         " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is neither a BMP nor a PNG image\n"},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.input, {dir, ""});

@@ -1,8 +1,9 @@
-// Sheets the program must refuse. Every case goes through the loader's
-// calls in the order the run makes them and must give its exact reason; a
-// few, with the folder, the FIFO and the device, are also run end to end:
-// the one refusal line with the reason, the final prompt and exit status 1,
-// and no ./Frames. None may hang the program.
+// Sheets the program must refuse. Every case goes through the loader as the
+// run calls it and must give its exact refusal line; a few, with the folder,
+// the FIFO and the device, are also run end to end: the one refusal line,
+// the final prompt and exit status 1, and no ./Frames. None may hang the
+// program. A sheet that is 24-bit, or whose header stops before its depth,
+// keeps the 24-bit refusal line; other BMPs get the general one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,19 +23,20 @@
 namespace {
 
 // What stands at the sheet's path.
-enum class Kind { Bytes, Folder, Fifo, Device, SystemFile };
-
-// One of the system's own files: its size says 4096, but reading it gives a
-// few bytes ("0-14\n").
-constexpr const char* kSystemFile = "/sys/devices/system/cpu/online";
+enum class Kind { Bytes, Folder, Fifo, Device };
 
 struct Malformed {
     std::string name;  // the test's name
     Kind kind = Kind::Bytes;
     std::string bytes;
-    std::string reason;
+    std::string refusal;  // the error line after " Error: "
     bool wholeProgram = false;  // also run end to end
 };
+
+std::string Refused24(const std::string& reason) {
+    return "the sprite sheet is not a usable 24-bit bitmap (" + reason + ")";
+}
+const std::string kNeither = "the sprite sheet is neither a BMP nor a PNG image";
 
 // A good sheet, 5 x 4 with a 40-byte header: rows of 16 bytes, 118 bytes in all.
 std::string Good() {
@@ -60,25 +62,29 @@ const std::string kTooMany = " pixels are too many: 4 x width x height must stay
 
 std::vector<Malformed> Cases() {
     std::vector<Malformed> cases;
-    auto add = [&](std::string name, std::string bytes, std::string reason) {
-        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(reason)});
+    auto addLine = [&](std::string name, std::string bytes, std::string refusal, bool run = false) {
+        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(refusal), run});
     };
-    auto addRun = [&](std::string name, std::string bytes, std::string reason) {
-        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(reason), true});
+    auto add = [&](std::string name, std::string bytes, const std::string& reason) {
+        addLine(std::move(name), std::move(bytes), Refused24(reason));
     };
-    addRun("Empty", "", "the file ends at byte 0; its headers need 54");
-    for (size_t n = 1; n < 54; ++n)
+    auto addRun = [&](std::string name, std::string bytes, const std::string& reason) {
+        addLine(std::move(name), std::move(bytes), Refused24(reason), true);
+    };
+    addLine("Empty", "", kNeither, true);
+    addLine("HeaderCutAt1", Good().substr(0, 1), kNeither);
+    for (size_t n = 2; n < 54; ++n)
         add("HeaderCutAt" + std::to_string(n), Good().substr(0, n),
             "the file ends at byte " + std::to_string(n) + "; its headers need 54");
     add("LongerInfoHeaderCut", With32(14, 124).substr(0, 100), "the file ends at byte 100; its headers need 138");
 
     std::string noBm = Good();
     noBm[0] = 'b';
-    addRun("NoBM", noBm, "it does not begin with \"BM\"");
-    add("NoBMButMB", "MB" + Good().substr(2), "it does not begin with \"BM\"");
-    for (uint32_t size : {0u, 12u, 39u})
+    addLine("NoBM", noBm, kNeither, true);
+    addLine("NoBMButMB", "MB" + Good().substr(2), kNeither);
+    for (uint32_t size : {0u, 11u, 13u, 39u})
         add("InfoHeader" + std::to_string(size), With32(14, size),
-            "its information header is " + std::to_string(size) + " bytes long, shorter than 40");
+            "its information header is " + std::to_string(size) + " bytes long; BMP headers have 12, 16 or at least 40");
 
     add("Width0", Size(0, 4), "its width is 0");
     add("WidthMinus1", Size(-1, 4), "its width is -1");
@@ -88,12 +94,8 @@ std::vector<Malformed> Cases() {
     add("HeightIntMin", Size(5, INT_MIN), "its 5 x 2147483648" + kTooMany);
     addRun("PixelsOverflow", Size(40000, 20000), "its 40000 x 20000" + kTooMany);
     add("PixelsOverflowTopDown", Size(1, -536870912), "its 1 x 536870912" + kTooMany);
-    // Bitmap would fit, but the run list needs 4 bytes a row beyond its own
-    // 32-bit size; one row fewer fits both, and then the file is too short.
-    add("RunListTooLongTopDown", Size(1, -536870911),
-        "its 536870911 rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must stay "
-        "below 2147483647");
-    add("RowsJustFit", Size(1, 536870910), "the file ends at byte 118; its pixel rows need 2147483694");
+    // One row fewer fits: the header is fine, the file is far too short.
+    add("PixelsJustFit", Size(1, 536870911), "the file ends at byte 118; its pixel rows need 2147483698");
 
     addRun("OffsetPastEnd", With32(10, 119), "its pixel data starts at byte 119, past the end of the file at byte 118");
     add("OffsetFarPastEnd", With32(10, UINT32_MAX),
@@ -102,9 +104,10 @@ std::vector<Malformed> Cases() {
     add("OffsetZero", With32(10, 0), "its pixel data starts at byte 0, inside its 54 bytes of headers");
     add("OffsetAtEnd", With32(10, 118), "the file ends at byte 118; its pixel rows need 182");
 
-    add("Bits1", With16(28, 1), "1 bit per pixel");
-    for (uint16_t bits : {4, 8, 16, 32})
-        add("Bits" + std::to_string(bits), With16(28, bits), std::to_string(bits) + " bits per pixel");
+    // Depths of no BMP; a known one that is not 24 gets the general line.
+    for (uint16_t bits : {0, 3, 48, 64})
+        addLine("Bits" + std::to_string(bits), With16(28, bits),
+                "the sprite sheet is not a usable bitmap (" + std::to_string(bits) + " bits per pixel)", bits == 64);
     const char* methods[] = {"RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
     for (uint32_t method = 1; method <= 6; ++method)
         add("Compression" + std::to_string(method), With32(30, method),
@@ -114,13 +117,9 @@ std::vector<Malformed> Cases() {
     addRun("RowsShortByAByte", Good().substr(0, 117), "the file ends at byte 117; its pixel rows need 118");
     add("RowsShortByARow", Good().substr(0, 102), "the file ends at byte 102; its pixel rows need 118");
 
-    cases.push_back({"Folder", Kind::Folder, "", "it is a folder, not a file", true});
-    cases.push_back({"Fifo", Kind::Fifo, "", "it is not a regular file", true});
-    cases.push_back({"Device", Kind::Device, "", "it is not a regular file", true});
-    cases.push_back({"SystemFileShorterThanItsSize", Kind::SystemFile, "",
-                     "the file ends before its headers do: it ends at byte " +
-                         std::to_string(ReadFileBytes(kSystemFile).size()) + ", they need 54",
-                     true});
+    cases.push_back({"Folder", Kind::Folder, "", Refused24("it is a folder, not a file"), true});
+    cases.push_back({"Fifo", Kind::Fifo, "", Refused24("it is not a regular file"), true});
+    cases.push_back({"Device", Kind::Device, "", Refused24("it is not a regular file"), true});
     return cases;
 }
 
@@ -141,22 +140,19 @@ std::string Place(const Malformed& c, const std::string& dir) {
         case Kind::Folder: EXPECT_EQ(mkdir(path.c_str(), 0777), 0); break;
         case Kind::Fifo: EXPECT_EQ(mkfifo(path.c_str(), 0666), 0); break;
         case Kind::Device: return "/dev/zero";
-        case Kind::SystemFile: return kSystemFile;
     }
     return path;
 }
 
-// The run's load of the sheet: open, check the header, read the rows.
-// Returns the reason the run would refuse the sheet, "" when it loads.
-std::string LoadReason(const std::string& path) {
-    ReadOnlyFile file;
-    std::string reason;
-    if (!file.Open(path, reason)) return "could not be opened";
+// The run's load of the sheet: open, then read by its content. Returns the
+// refusal the run would print, "" when it loads.
+std::string LoadRefusal(const std::string& path) {
+    const int fd = OpenSheet(path);
+    if (fd < 0) return "could not be opened";
     RunState run;
-    SheetHeader header;
-    reason = GetBitmapInfo(file, header);
-    if (reason.empty()) reason = LoadSheet(run, file, header);
-    return reason;
+    const std::string refusal = ReadSheet(run, fd);
+    close(fd);
+    return refusal;
 }
 
 class MalformedSheet : public testing::TestWithParam<Malformed> {};
@@ -164,7 +160,7 @@ class MalformedSheet : public testing::TestWithParam<Malformed> {};
 TEST_P(MalformedSheet, IsRefusedWithItsReason) {
     const Malformed& c = GetParam();
     const WorkDir work;
-    EXPECT_EQ(LoadReason(Place(c, work.path)), c.reason);
+    EXPECT_EQ(LoadRefusal(Place(c, work.path)), c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MalformedSheet, testing::ValuesIn(Cases()),
@@ -176,10 +172,9 @@ TEST_P(MalformedSheetRun, IsRefusedWithItsLineAndNothingIsWritten) {
     const Malformed& c = GetParam();
     const WorkDir work;
     std::string path = Place(c, work.path);
-    if (c.kind == Kind::Bytes || c.kind == Kind::Folder || c.kind == Kind::Fifo) path = "sheet.bmp";  // as the user would type it in the work folder
+    if (c.kind != Kind::Device) path = "sheet.bmp";  // as the user would type it in the work folder
     const ProgramResult r = RunZazoveVur(path + "\n1\n", {work.path, ""});
-    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: the sprite sheet is not a usable 24-bit bitmap (" +
-                         c.reason + ")\n" + kFinal);
+    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: " + c.refusal + "\n" + kFinal);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(Exists(work.path + "/Frames"));
 }

@@ -30,8 +30,10 @@ int OpenBytes(const std::string& bytes) {
 }
 
 std::string Read(RunState& run, const std::string& bytes) {
-    const ReadOnlyFile file(OpenBytes(bytes));
-    return ReadPngSheet(run, file);
+    const int fd = OpenBytes(bytes);
+    std::string reason = ReadPngSheet(run, fd);
+    close(fd);
+    return reason;
 }
 
 // The file as PIL reads it.

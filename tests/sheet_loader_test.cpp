@@ -20,10 +20,11 @@ int OpenBytes(const std::string& bytes) {
 
 // Loads the bytes; returns the REASON ("" when loaded).
 std::string Load(RunState& run, const std::string& bytes) {
-    const ReadOnlyFile file(OpenBytes(bytes));
+    const int fd = OpenBytes(bytes);
     SheetHeader header;
-    std::string reason = GetBitmapInfo(file, header);
-    if (reason.empty()) reason = LoadSheet(run, file, header);
+    std::string reason = GetBitmapInfo(fd, header);
+    if (reason.empty()) reason = LoadSheet(run, fd, header);
+    close(fd);
     return reason;
 }
 
@@ -59,12 +60,13 @@ TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) sheet.at(x, y) = {uint8_t(x), uint8_t(y), uint8_t(w)};
         RunState run;
-        const ReadOnlyFile file(OpenBytes(EncodeBmp(sheet)));
+        const int fd = OpenBytes(EncodeBmp(sheet));
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(file, header), "");
+        ASSERT_EQ(GetBitmapInfo(fd, header), "");
         EXPECT_EQ(header.padding, w % 4);
         EXPECT_EQ(header.rowSize, 3 * w + w % 4);
-        ASSERT_EQ(LoadSheet(run, file, header), "");
+        ASSERT_EQ(LoadSheet(run, fd, header), "");
+        close(fd);
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const char* p = run.Bitmap + y * run.BitmapLine + 4 * x;
@@ -110,5 +112,5 @@ TEST(SetOFN, FillsTheRequestAndEmptiesTheName) {
     EXPECT_EQ(ofn.Flags, 0x18100Eu);
     EXPECT_STREQ(ofn.DefExt, "bmp");
     EXPECT_EQ(std::string(kSheetFilter, sizeof kSheetFilter),
-              std::string("24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0\0", 49));
+              std::string("Sprite sheets (*.bmp, *.png)\0*.bmp;*.png\0All Files (*.*)\0*.*\0\0", 62));
 }
