@@ -5,6 +5,9 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tm
   libspng-dev pkg-config libpng-dev zlib1g-dev python3-pil python3-numpy nlohmann-json3-dev imagemagick)
 # With ZUVAVO_SETUP_FUZZ=1, also what CI needs: the fuzzers, valgrind, clang-tidy.
 if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind clang-tidy); fi
+# CI also loads the atlas through a web framework from the npm registry
+# (tests/framework/run.sh); a node that is there already is used as it is.
+if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ] && ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
 # With ZUVAVO_SETUP_WINDOWS=1, the Windows program: its cross compiler and
 # zlib, and Wine, an X server and xdotool for its tests; without what Wine
 # merely recommends.
