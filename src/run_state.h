@@ -21,6 +21,9 @@ struct RunState {
 
     // Where the stages print their progress lines; the run's transcript.
     FILE* Console = stdout;
+    // Where a command-line run also tells each failure, naming the file;
+    // null in a run with prompts, whose transcript alone tells them.
+    FILE* Errors = nullptr;
 
     // The chosen sheet, as the user entered it.
     std::string FileName;
