@@ -23,7 +23,6 @@
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
 #include "platform/program_entry.h"
-#include "png_reader.h"
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
@@ -49,16 +48,7 @@ struct SheetFile {
 std::string LoadChosenSheet(RunState& run) {
     SheetFile BitmapFile{OpenSheet(run.FileName)};
     if (BitmapFile.fd < 0) return "the sprite sheet file could not be opened";
-    if (IsPngSheet(BitmapFile.fd)) {
-        const std::string reason = ReadPngSheet(run, BitmapFile.fd);
-        if (!reason.empty()) return "the sprite sheet is not a usable PNG image (" + reason + ")";
-        return "";
-    }
-    SheetHeader header;
-    std::string reason = GetBitmapInfo(BitmapFile.fd, header);
-    if (reason.empty()) reason = LoadSheet(run, BitmapFile.fd, header);
-    if (!reason.empty()) return "the sprite sheet is not a usable 24-bit bitmap (" + reason + ")";
-    return "";
+    return ReadSheet(run, BitmapFile.fd);
 }
 
 // What is written from the boxes of one sheet.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "distance_check.h"
 #include "res/dialog64.h"
@@ -102,16 +103,20 @@ std::string NamedFile(const std::string& pattern, const std::string& name) {
 // The path as a key that two spellings of one file share: without "./"
 // pieces, repeated and trailing slashes.
 std::string PathKey(const std::string& path) {
+    const bool absolute = !path.empty() && path[0] == '/';
     std::string key;
     size_t at = 0;
     while (at < path.size()) {
         size_t end = path.find('/', at);
         if (end == std::string::npos) end = path.size();
-        const std::string piece = path.substr(at, end - at);
-        if (!piece.empty() && piece != ".") key += (key.empty() && path[0] != '/' ? "" : "/") + piece;
+        const std::string_view piece = std::string_view(path).substr(at, end - at);
+        if (!piece.empty() && piece != ".") {
+            if (!key.empty() || absolute) key.push_back('/');
+            key.append(piece);
+        }
         at = end + 1;
     }
-    if (key.empty()) key = path[0] == '/' ? "/" : ".";
+    if (key.empty()) key.push_back(absolute ? '/' : '.');
     return key;
 }
 

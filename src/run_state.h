@@ -28,8 +28,11 @@ struct RunState {
     // The chosen sheet, as the user entered it.
     std::string FileName;
 
-    // The sheet's pixels, 4 bytes each (0, then the file's three colour
-    // bytes), top row first; BitmapLine is the byte count of one row.
+    // The sheet's pixels, 4 bytes each, top row first; BitmapLine is the
+    // byte count of one row. A pixel is 255 - alpha, then blue, green and
+    // red; every fully transparent pixel is FF 00 00 00, so that equal
+    // colours are equal bytes. An opaque pixel of a 24-bit BMP is 0 and its
+    // three colour bytes as they stand in the file.
     char* Bitmap = nullptr;
     int32_t BitmapSize = 0;
     int32_t BitmapLoc = 0;
@@ -37,7 +40,8 @@ struct RunState {
 
     // What the reader found: the sheet's file format, which the frames are
     // written in, and whether its pixels carry alpha (a PNG: whether some
-    // pixel is less than fully opaque). Only the frame writer looks at these.
+    // pixel is less than fully opaque; a BMP: whether it has an alpha mask or
+    // RLE codes left pixels unset). Only the frame writer looks at these.
     SheetFormat SheetKind = SheetFormat::Bmp;
     bool SheetAlpha = false;
 
