@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "list_layout.h"
 #include "output/output.h"
 #include "support/bmp_builder.h"
 #include "support/console_capture.h"
@@ -46,7 +47,7 @@ void LoadPixels(RunState& run, const Sheet& sheet) {
 }
 
 void SetBoxes(RunState& run, const std::vector<Box>& boxes) {
-    run.CoordinateSize = static_cast<int32_t>(16 * boxes.size());
+    run.CoordinateSize = static_cast<int32_t>(kBoxRecordBytes * boxes.size());
     AdjustRam(&run.Coordinate, run.CoordinateSize);
     int32_t loc = 0;
     for (const Box& box : boxes) {
