@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
 #include "support/sheet_gen.h"
@@ -215,7 +216,7 @@ TEST(BoxFusing, MatchesReferenceOnRandomLists) {
         for (const int32_t d : distances) {
             int32_t fusedSize = 0;
             ASSERT_TRUE(FusesLikeReference(boxes, d, &fusedSize)) << "list " << list << ", D " << d;
-            if (fusedSize < 20 * static_cast<int32_t>(boxes.size())) ++fusedSome;
+            if (fusedSize < kSpritePosRecordBytes * static_cast<int32_t>(boxes.size())) ++fusedSome;
         }
     }
     // The lists must exercise fusing, not just pass through.
