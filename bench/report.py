@@ -34,7 +34,7 @@ def read_runs(path):
             values = dict(p.split("=", 1) for p in parts[6:])
             key = (sheet, dist)
             entry = runs.setdefault(key, {"width": int(width), "height": int(height), "found": found,
-                                          "cut": [], "floor": []})
+                                          "cut": [], "floor": [], "opencv": []})
             entry[kind].append(values)
     return runs
 
@@ -79,7 +79,12 @@ def machine():
 
 def sort_key(key):
     sheet, dist = key
-    return (SHEET_ORDER.index(sheet) if sheet in SHEET_ORDER else 99, int(dist, 16))
+    base = sheet.removesuffix(".png")
+    return (sheet != base, SHEET_ORDER.index(base) if base in SHEET_ORDER else 99, int(dist, 16))
+
+
+def is_png(key):
+    return key[0].endswith(".png")
 
 
 def main():
@@ -87,7 +92,8 @@ def main():
     out_path = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
     runs = read_runs(os.path.join(data, "runs.txt"))
     stages = read_stages(data)
-    keys = sorted(runs, key=sort_key)
+    png_keys = sorted((k for k in runs if is_png(k)), key=sort_key)
+    keys = sorted((k for k in runs if not is_png(k)), key=sort_key)
     count = max((len(r["cut"]) for r in runs.values()), default=0)
 
     lines = ["# Benchmark results", "", "Made by `bash bench/run.sh`; every figure is the median of "
@@ -130,6 +136,26 @@ def main():
         lines.append(f"| {key[0]} | {key[1]} | " +
                      " | ".join(f"{st[s] / mp:.3f}" if s in st else "-" for s in STAGES) + " |")
 
+    if png_keys:
+        lines += ["", "## PNG sheets: the cut against the PNG floor and an OpenCV script", "",
+                  "| sheet | D | pixels | MP | frames | cut wall ms | cut CPU ms | cut peak MiB | floor wall ms "
+                  "| floor CPU ms | floor peak MiB | cut / floor | OpenCV wall ms | OpenCV CPU ms | OpenCV / cut |",
+                  "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    for key in png_keys:
+        r = runs[key]
+        mp = r["width"] * r["height"] / 1e6
+        cut_wall = median(r["cut"], "wall", 1e3)
+        floor_wall = median(r["floor"], "wall", 1e3)
+        opencv = median(r["opencv"], "wall", 1e3) if r["opencv"] else None
+        rows[key] = dict(mp=mp, cut=cut_wall, floor=floor_wall, opencv=opencv,
+                         peak=median(r["cut"], "maxrss_kb", 1 / 1024))
+        cells = (f"{opencv:.1f} | {median(r['opencv'], 'cpu', 1e3):.1f} | {opencv / cut_wall:.2f}"
+                 if opencv is not None else "- | - | -")
+        lines.append(f"| {key[0]} | {key[1]} | {r['width']} x {r['height']} | {mp:.1f} | {r['found']} "
+                     f"| {cut_wall:.1f} | {median(r['cut'], 'cpu', 1e3):.1f} | {rows[key]['peak']:.1f} "
+                     f"| {floor_wall:.1f} | {median(r['floor'], 'cpu', 1e3):.1f} "
+                     f"| {median(r['floor'], 'maxrss_kb', 1 / 1024):.1f} | {cut_wall / floor_wall:.2f} | {cells} |")
+
     def verdict(ok):
         return "met" if ok else "**missed**"
 
@@ -147,6 +173,15 @@ def main():
         if key[0] == "L" and ("M", key[1]) in rows:
             ratio = rows[key]["cut"] / rows[("M", key[1])]["cut"]
             lines.append(f"- L / M wall <= 4.4 at D {key[1]}: {ratio:.2f}, {verdict(ratio <= 4.4)}")
+    for key in png_keys:
+        if key[0] != "S.png":
+            ratio = rows[key]["cut"] / rows[key]["floor"]
+            lines.append(f"- PNG cut / PNG floor <= 1.3 on {key[0]} D {key[1]}: {ratio:.2f}, {verdict(ratio <= 1.3)}")
+    for key in png_keys:
+        if rows[key]["opencv"] is not None:
+            ratio = rows[key]["opencv"] / rows[key]["cut"]
+            lines.append(f"- PNG cut ahead of OpenCV on {key[0]} D {key[1]}: OpenCV / cut {ratio:.2f}, "
+                         f"{verdict(ratio > 1)}")
     for key in keys:
         r = rows[key]
         lines.append(f"- peak <= 2.2 x 4 B/pixel + 32 MiB on {key[0]} D {key[1]}: {r['peak']:.1f} of "

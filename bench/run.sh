@@ -88,4 +88,48 @@ for s in $sheets; do
   rm -f "$work/sheet.bmp"
 done
 
+# The PNG versions of the same sheets: the cut beside the PNG floor, and
+# beside an OpenCV script that reads the sheet and writes the same boxes
+# (when /usr/bin/python3 has cv2: Debian's python3-opencv, tools/setup.sh with
+# ZUVAVO_SETUP_BENCH=1).
+pngkey="$(cat "$top/bench/make_bench_sheet.cpp" "$top/bench/make_bench_png.cpp" | sha256sum | cut -c1-12)"
+opencv=0
+/usr/bin/python3 -c "import cv2" 2>/dev/null && opencv=1
+[ "$opencv" = 1 ] || echo "note: /usr/bin/python3 has no cv2; the OpenCV script is left out" >&2
+for s in $sheets; do
+  png="$cache/$s-$pngkey.png"
+  if [ ! -s "$png" ]; then
+    echo "making sheet $s.png" >&2
+    "$bin/make_bench_png" "$cache/$s.bmp" "$png.part"
+    mv "$png.part" "$png"
+  fi
+  cp "$png" "$work/sheet.png"
+  read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$work/sheet.png")
+  for d in $distances; do
+    echo "sheet $s.png (${width} x ${height}), distance $d" >&2
+    printf '%s\n%s\n' "$work/sheet.png" "$d" > "$data/input.txt"
+    rm -rf "$work/cut/Frames"
+    (cd "$work/cut" && "$cut" < "$data/input.txt" > "$data/transcript.txt")
+    found="$(sed -n 's/^ -> \([0-9]*\) Sprites were found.*/\1/p; s/^ -> Only 1 Sprite was found.*/1/p' "$data/transcript.txt")"
+    sed -n 's/.*X Start \([0-9]*\) X End \([0-9]*\)$/\1 \2/p' "$data/transcript.txt" > "$data/x.txt"
+    sed -n 's/.*Y Start \([0-9]*\) Y End \([0-9]*\)$/\1 \2/p' "$data/transcript.txt" > "$data/y.txt"
+    paste -d' ' "$data/x.txt" "$data/y.txt" > "$data/boxes.txt"
+    for ((i = 0; i < runs; ++i)); do
+      rm -rf "$work/cut/Frames" "$work/floor/Frames"
+      m="$("$bin/bench_measure" -C "$work/cut" -i "$data/input.txt" -o "$data/transcript.txt" -- "$cut")"
+      echo "$s.png $d $width $height $found cut $m" >> "$data/runs.txt"
+      m="$("$bin/bench_measure" -C "$work/floor" -o /dev/null -- "$bin/bench_png_floor" "$work/sheet.png" "$data/boxes.txt")"
+      echo "$s.png $d $width $height $found floor $m" >> "$data/runs.txt"
+      if [ "$opencv" = 1 ]; then
+        rm -rf "$work/floor/Frames"
+        m="$("$bin/bench_measure" -C "$work/floor" -o /dev/null -- /usr/bin/python3 "$top/bench/opencv_cut.py" "$work/sheet.png" \
+          "$data/boxes.txt")"
+        echo "$s.png $d $width $height $found opencv $m" >> "$data/runs.txt"
+      fi
+    done
+    rm -rf "$work/cut/Frames" "$work/floor/Frames"
+  done
+  rm -f "$work/sheet.png"
+done
+
 python3 "$top/bench/report.py" "$data" "$results"

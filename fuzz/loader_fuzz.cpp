@@ -1,6 +1,9 @@
-// Fuzzes the sheet loader over arbitrary file bytes. A sheet that the header
-// check accepts must load, and every pixel of Bitmap must be the bytes that
-// stand for it in the file: no pixel may come from anywhere else.
+// Fuzzes the BMP reader over arbitrary file bytes. A sheet that the header
+// check accepts must load, unless its palette indexes or RLE codes are
+// refused; a 24-bit sheet must load, and every pixel of Bitmap must be the
+// bytes that stand for it in the file: no pixel may come from anywhere else.
+// Every fully transparent pixel is FF 00 00 00, and only a sheet with an
+// alpha mask or RLE codes has any pixel that is not opaque.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +16,22 @@
 
 namespace {
 
-void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data, size_t size) {
+void CheckAlpha(const RunState& run, const SheetHeader& h) {
     if (run.BitmapLine != 4 * h.width || run.BitmapSize != run.BitmapLine * h.rows) std::abort();
     if (run.BitmapLoc != run.BitmapSize || run.Bitmap[run.BitmapSize] != 0) std::abort();
+    if (run.SheetKind != SheetFormat::Bmp) std::abort();
+    const bool mayBeClear = h.HasAlphaMask() || h.coding == BmpCoding::Rle8 || h.coding == BmpCoding::Rle4;
+    bool anyClear = false;
+    for (int32_t at = 0; at < run.BitmapSize; at += 4) {
+        const auto* pixel = reinterpret_cast<const unsigned char*>(run.Bitmap + at);
+        if (pixel[0] != 0) anyClear = true;
+        if (pixel[0] == 0xFF && (pixel[1] | pixel[2] | pixel[3]) != 0) std::abort();
+    }
+    if (anyClear && !mayBeClear) std::abort();
+    if (h.coding != BmpCoding::Masked && h.coding != BmpCoding::Rgb24 && anyClear != run.SheetAlpha) std::abort();
+}
+
+void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data, size_t size) {
     const int64_t rowSize = 3 * int64_t{h.width} + h.width % 4;
     for (int64_t y = 0; y < h.rows; ++y) {
         const int64_t fileRow = h.height > 0 ? h.rows - 1 - y : y;
@@ -37,10 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!reason.empty()) return 0;
     RunState run;
     try {
-        if (!LoadSheet(run, file.fd(), header).empty()) std::abort();  // the bytes are all there
+        if (!LoadSheet(run, file.fd(), header).empty()) {
+            // Only palette indexes and RLE codes are refused after the header.
+            if (header.coding == BmpCoding::Rgb24 || header.coding == BmpCoding::Masked) std::abort();
+            return 0;
+        }
     } catch (const MemoryLost&) {
         return 0;  // reported; nothing is left to check
     }
-    CheckPixels(run, header, data, size);
+    CheckAlpha(run, header);
+    if (header.coding == BmpCoding::Rgb24) CheckPixels(run, header, data, size);
     return 0;
 }

@@ -7,24 +7,34 @@
 // run in which every frame was written, 1 otherwise.
 #include <unistd.h>
 
-#include <csignal>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <vector>
 
+#include "command_line.h"
 #include "detect/stages.h"
 #include "distance_dialog.h"
+#include "output/atlas_writer.h"
 #include "output/output.h"
+#include "output/preview_writer.h"
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
-#include "png_reader.h"
+#include "platform/program_entry.h"
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
 #include "work_buffer.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr char kNullDevice[] = "NUL";
+#else
+constexpr char kNullDevice[] = "/dev/null";
+#endif
 
 // Closes the sheet when loading ends, however it ends.
 struct SheetFile {
@@ -34,7 +44,45 @@ struct SheetFile {
     }
 };
 
-// The run up to the final prompt. Returns the exit status.
+// Loads run.FileName into Bitmap. Returns "" or the error line's text.
+std::string LoadChosenSheet(RunState& run) {
+    SheetFile BitmapFile{OpenSheet(run.FileName)};
+    if (BitmapFile.fd < 0) return "the sprite sheet file could not be opened";
+    return ReadSheet(run, BitmapFile.fd);
+}
+
+// What is written from the boxes of one sheet.
+struct SheetOutputs {
+    FrameOutput frames;
+    bool writeFrames = true;
+    std::string atlas;    // empty: none
+    std::string image;    // the sheet's name in the atlas
+    std::string preview;  // empty: none
+};
+
+// From the distance line to " -> Complete": the detection stages, the report
+// and the outputs of the loaded sheet. Returns false when an output failed.
+bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
+    std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
+
+    FindSpriteCoordinates(run);
+    OrganiseCoordinatesOnX(run);
+    FindSpritePositions(run);
+    FuseSimilarSprites(run);
+    PredictOrder(run);
+    ReportSprites(run);
+    if (outputs.writeFrames) WriteFrames(run, outputs.frames);
+    bool written = !run.FrameFailed;
+    if (!outputs.atlas.empty()) written &= WriteAtlas(run, outputs.atlas, outputs.image, outputs.frames.region);
+    if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview);
+
+    ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
+    ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
+    std::fputs(" -> Complete\n", run.Console);
+    return written;
+}
+
+// The run with prompts, up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
     std::fputs("Zuvavo Raw V:1.5 - by Dorovuzav\n\n", stdout);
     std::fputs(" Bitmap:  ", stdout);
@@ -48,54 +96,82 @@ int CutSheet(RunState& run) {
         return 1;
     }
     std::printf("\"%s\"\n", run.FileName.c_str());
-
-    {
-        SheetFile BitmapFile{OpenSheet(run.FileName)};
-        if (BitmapFile.fd < 0) {
-            std::fputs(" Error: the sprite sheet file could not be opened\n", stdout);
-            return 1;
-        }
-        if (IsPngSheet(BitmapFile.fd)) {
-            const std::string reason = ReadPngSheet(run, BitmapFile.fd);
-            if (!reason.empty()) {
-                std::printf(" Error: the sprite sheet is not a usable PNG image (%s)\n", reason.c_str());
-                return 1;
-            }
-        } else {
-            SheetHeader header;
-            std::string reason = GetBitmapInfo(BitmapFile.fd, header);
-            if (reason.empty()) reason = LoadSheet(run, BitmapFile.fd, header);
-            if (!reason.empty()) {
-                std::printf(" Error: the sprite sheet is not a usable 24-bit bitmap (%s)\n", reason.c_str());
-                return 1;
-            }
-        }
+    if (const std::string error = LoadChosenSheet(run); !error.empty()) {
+        std::printf(" Error: %s\n", error.c_str());
+        return 1;
     }
-
     std::fflush(stdout);
     ShowSpriteDistDialog(run);
-    std::printf(" -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
+    return CutLoadedSheet(run, {}) ? 0 : 1;
+}
 
-    FindSpriteCoordinates(run);
-    OrganiseCoordinatesOnX(run);
-    FindSpritePositions(run);
-    FuseSimilarSprites(run);
-    PredictOrder(run);
-    ReportSprites(run);
-    WriteFrames(run);
+// One sheet of a command-line run: the transcript of a run with prompts,
+// less the prompts. Returns false when the sheet was refused or an output
+// failed; every failure also goes to standard error.
+bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console) {
+    RunState run;
+    run.Console = console;
+    run.Errors = stderr;
+    run.FileName = job.sheet;
+    run.SpriteDistance = options.distance;
+    try {
+        std::fprintf(console, " Bitmap:  \"%s\"\n", job.sheet.c_str());
+        if (const std::string error = LoadChosenSheet(run); !error.empty()) {
+            std::fprintf(console, " Error: %s\n", error.c_str());
+            std::fprintf(stderr, "ZazoveVur: %s: %s\n", job.sheet.c_str(), error.c_str());
+            return false;
+        }
+        SheetOutputs outputs;
+        outputs.writeFrames = !job.frameFolder.empty();
+        outputs.frames.folder = job.frameFolder;
+        outputs.frames.region = options.region;
+        outputs.atlas = job.atlas;
+        outputs.image = SheetFileName(job.sheet);
+        outputs.preview = job.preview;
+        return CutLoadedSheet(run, outputs);
+    } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
+        std::fprintf(stderr, "ZazoveVur: %s: %s\n", job.sheet.c_str(), kMemoryLostText);
+        return false;
+    }
+}
 
-    ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
-    ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
-    std::fputs(" -> Complete\n", stdout);
-    return run.FrameFailed ? 1 : 0;
+// The run of `ZazoveVur [OPTIONS] SHEET...`. Returns the exit status.
+int RunCommandLine(int argc, char* argv[]) {
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    const CommandLine& options = parsed.options;
+    std::vector<SheetJob> jobs;
+    std::string error = parsed.error;
+    if (error.empty() && options.action == CommandLine::Action::Cut) error = PlanSheets(options, jobs);
+    if (!error.empty()) {
+        std::fprintf(stderr, "ZazoveVur: %s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+        return 2;
+    }
+    if (options.action == CommandLine::Action::Help) return std::fputs(HelpText().c_str(), stdout) < 0 ? 1 : 0;
+    if (options.action == CommandLine::Action::Version) return std::fputs(VersionText().c_str(), stdout) < 0 ? 1 : 0;
+
+    FILE* console = stdout;
+    if (options.quiet) {
+        console = std::fopen(kNullDevice, "w");
+        if (console == nullptr) {
+            std::fprintf(stderr, "ZazoveVur: %s: %s\n", kNullDevice, std::strerror(errno));
+            return 1;
+        }
+    }
+    std::fputs("Zuvavo Raw V:1.5 - by Dorovuzav\n", console);
+    bool allCut = true;
+    for (const SheetJob& job : jobs) {
+        std::fputs("\n", console);
+        allCut &= CutSheetJob(options, job, console);
+        std::fflush(console);
+    }
+    if (console != stdout) std::fclose(console);
+    return allCut ? 0 : 1;
 }
 
 }  // namespace
 
-int main() {
-    // Past a file-size limit a write then fails with EFBIG, and the frame is
-    // reported as failed, instead of the process being killed mid-frame.
-    std::signal(SIGXFSZ, SIG_IGN);
+int ZazoveVurMain(int argc, char** argv) {
+    if (argc > 1) return RunCommandLine(argc, argv);
     int status = 1;
     bool memoryLost = false;
     {

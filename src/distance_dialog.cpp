@@ -39,10 +39,12 @@ void ShowSpriteDistDialog(RunState& run) {
     dialog.Line(std::string("   [") + dialog64::kOkButton + "] press Enter");
     LineOptions field;
     field.initial = dialog64::kInitialText;
+    field.selected = true;  // as the field is when the dialog opens; after a message it holds the text as left
     const std::string prompt = std::string("   ") + dialog64::kFieldPrefix;
     for (;;) {
         PromptArea fieldRow;  // drawn again, holding the text as left, after a message
         field.initial = EditLine(prompt, field).value_or("");
+        field.selected = false;
         if (PressOk(run, field.initial)) return;
     }
 }

@@ -171,7 +171,7 @@ public:
             lowBytes |= p[0];
             anyClear |= a == 0;
         }
-        if (lowBytes != 0) run_.SheetHasAlpha = true;
+        if (lowBytes != 0) run_.SheetAlpha = true;
         if (!anyClear) return;
         for (int32_t x = 0; x < width; ++x) {
             unsigned char* p = row + 4 * static_cast<size_t>(x);
@@ -227,7 +227,7 @@ std::string ReadPngSheet(RunState& run, int file) {
 
     run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
     ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
-    run.SheetHasAlpha = false;
+    run.SheetAlpha = false;
     run.BitmapLine = 4 * static_cast<int32_t>(ihdr.width);
     run.BitmapSize = run.BitmapLine * static_cast<int32_t>(ihdr.height);
     AdjustRam(&run.Bitmap, run.BitmapSize);
@@ -254,7 +254,7 @@ std::string ReadPngSheet(RunState& run, int file) {
     // The chunks after the image, up to IEND, must be sound as well.
     if (const int trailing = spng_decode_chunks(ctx)) return Reason(trailing, file, stream);
 
-    run.Format = SheetFormat::Png;
+    run.SheetKind = SheetFormat::Png;
     run.BitmapLoc = run.BitmapSize;
     return "";
 }

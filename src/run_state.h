@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <string>
 
-// What the sheet was read from; the frames are written in the same kind.
-enum class SheetFormat { Bmp, Png };
+enum class SheetFormat : uint8_t { Bmp, Png };
 
 struct RunState {
     RunState() = default;
@@ -22,20 +21,29 @@ struct RunState {
 
     // Where the stages print their progress lines; the run's transcript.
     FILE* Console = stdout;
+    // Where a command-line run also tells each failure, naming the file;
+    // null in a run with prompts, whose transcript alone tells them.
+    FILE* Errors = nullptr;
 
     // The chosen sheet, as the user entered it.
     std::string FileName;
 
-    // The sheet's pixels, 4 bytes each (0, then the file's three colour
-    // bytes), top row first; BitmapLine is the byte count of one row.
+    // The sheet's pixels, 4 bytes each, top row first; BitmapLine is the
+    // byte count of one row. A pixel is 255 - alpha, then blue, green and
+    // red; every fully transparent pixel is FF 00 00 00, so that equal
+    // colours are equal bytes. An opaque pixel of a 24-bit BMP is 0 and its
+    // three colour bytes as they stand in the file.
     char* Bitmap = nullptr;
     int32_t BitmapSize = 0;
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
 
-    SheetFormat Format = SheetFormat::Bmp;
-    // Whether some pixel of the sheet is less than fully opaque.
-    bool SheetHasAlpha = false;
+    // What the reader found: the sheet's file format, which the frames are
+    // written in, and whether its pixels carry alpha (a PNG: whether some
+    // pixel is less than fully opaque; a BMP: whether it has an alpha mask or
+    // RLE codes left pixels unset). Only the frame writer looks at these.
+    SheetFormat SheetKind = SheetFormat::Bmp;
+    bool SheetAlpha = false;
 
     // The colours that fully transparent pixels hid. Bitmap holds each of
     // them as FF 00 00 00; the red, green and blue it had in the sheet are

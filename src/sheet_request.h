@@ -6,7 +6,7 @@
 #include "platform/open_file_request.h"
 
 // The filter list of the sheet request.
-inline constexpr char kSheetFilter[] = "24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0";
+inline constexpr char kSheetFilter[] = "Sprite sheets (*.bmp, *.png)\0*.bmp;*.png\0All Files (*.*)\0*.*\0";
 
 // Empties FileName and fills the request for choosing a sheet.
 void SetOFN(OpenFileRequest& ofn, std::string& FileName, const char* title, const char* filter, const char* defExt);

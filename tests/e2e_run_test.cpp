@@ -32,8 +32,7 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
         {"\n1\n", " Bitmap:  \"<NULL>\"\n Error: No bitmap file was selected\n"},
         {"missing.bmp\n", " Bitmap:  \"missing.bmp\"\n Error: the sprite sheet file could not be opened\n"},
         {"not-a-sheet.bmp\n",
-         " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is not a usable 24-bit bitmap "
-         "(the file ends at byte 5; its headers need 54)\n"},
+         " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is neither a BMP nor a PNG image\n"},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.input, {dir, ""});

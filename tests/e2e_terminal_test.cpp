@@ -103,6 +103,14 @@ public:
 
     void Keys(const std::string& keys) { Capture(tmux_ + " send-keys -t z " + keys + " 2>&1"); }
     void Type(const std::string& text) { Capture(tmux_ + " send-keys -t z -l " + Quote(text) + " 2>&1"); }
+    // Pastes as a terminal does, marked as a paste when the program asked
+    // for that.
+    void Paste(const std::string& text) {
+        Capture(tmux_ + " set-buffer -b z -- " + Quote(text) + " 2>&1");
+        Capture(tmux_ + " paste-buffer -p -d -b z -t z 2>&1");
+    }
+    // The visible screen with its colours and attributes as escape sequences.
+    std::string Attributes() { return Capture(tmux_ + " capture-pane -p -e -t z 2>/dev/null"); }
 
     // Everything the pane shows, its scrolled-off history included, with
     // wrapped rows joined into the lines that were written.
@@ -153,7 +161,7 @@ private:
 };
 
 const std::string kTitle = "Please select a sprite sheet (bitmap)";
-const std::string kFilter = "24-Bit Bitmap (*.bmp)";
+const std::string kFilter = "Sprite sheets (*.bmp, *.png)";
 const std::string kLabel = "Please type in a ''Sprite Seperation Distance'' of your sprites";
 const std::string kFinal = "Press enter key to exit...";
 const std::string kEmpty = "Please type in a sprite seperation distance";
@@ -308,6 +316,52 @@ TEST_F(TerminalRun, FinalPromptShowsNothingOfWhatIsTyped) {
     ASSERT_TRUE(pane.WaitFor("File name:"));
     pane.Keys("Enter");
     ExpectTranscript(pane, Expected(""), {}, "a Escape x");
+}
+
+// The "1" shows selected when the dialog opens, as a dialog's field does
+// when it gets the focus.
+TEST_F(TerminalRun, FirstKeyReplacesTheSelectedDistance) {
+    struct Case {
+        const char* keys;     // send-keys names, or text to paste after "paste:"
+        std::string distance;
+    };
+    const Case cases[] = {
+        {"3", "3"},
+        {"paste:42", "42"},
+        {"BSpace 7", "7"},
+        {"DC 7", "7"},
+        {"Home 2", "21"},
+        {"Left 2", "21"},
+        {"End 2", "12"},
+        {"", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Pane pane(dir_, 80, 24, "");
+        ASSERT_TRUE(pane.WaitFor("File name:"));
+        pane.Type("sheet.bmp");
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+        EXPECT_TRUE(pane.WaitUntil([&](const std::string&) {
+            return pane.Attributes().find("0x\x1b[7m1") != std::string::npos;
+        })) << pane.Attributes();
+        const std::string keys = c.keys;
+        if (keys.rfind("paste:", 0) == 0) {
+            pane.Paste(keys.substr(6));
+        } else if (!keys.empty()) {
+            pane.Keys(keys);
+        }
+        pane.Keys("Enter");
+        ExpectTranscript(pane, Expected("sheet.bmp\n" + c.distance + "\n"));
+    }
+}
+
+TEST_F(TerminalRun, DistanceTypedAheadReplacesTheSelection) {
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter 5 Enter");  // before the dialog shows
+    ExpectTranscript(pane, Expected("sheet.bmp\n5\n"));
 }
 
 TEST_F(TerminalRun, DistanceMessagesWaitForAKeyAndGiveTheFieldBack) {

@@ -1,8 +1,9 @@
-// Sheets the program must refuse. Every case goes through the loader's
-// calls in the order the run makes them and must give its exact reason; a
-// few, with the folder, the FIFO and the device, are also run end to end:
-// the one refusal line with the reason, the final prompt and exit status 1,
-// and no ./Frames. None may hang the program.
+// Sheets the program must refuse. Every case goes through the loader as the
+// run calls it and must give its exact refusal line; a few, with the folder,
+// the FIFO and the device, are also run end to end: the one refusal line,
+// the final prompt and exit status 1, and no ./Frames. None may hang the
+// program. A sheet that is 24-bit, or whose header stops before its depth,
+// keeps the 24-bit refusal line; other BMPs get the general one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,9 +29,14 @@ struct Malformed {
     std::string name;  // the test's name
     Kind kind = Kind::Bytes;
     std::string bytes;
-    std::string reason;
+    std::string refusal;  // the error line after " Error: "
     bool wholeProgram = false;  // also run end to end
 };
+
+std::string Refused24(const std::string& reason) {
+    return "the sprite sheet is not a usable 24-bit bitmap (" + reason + ")";
+}
+const std::string kNeither = "the sprite sheet is neither a BMP nor a PNG image";
 
 // A good sheet, 5 x 4 with a 40-byte header: rows of 16 bytes, 118 bytes in all.
 std::string Good() {
@@ -56,25 +62,29 @@ const std::string kTooMany = " pixels are too many: 4 x width x height must stay
 
 std::vector<Malformed> Cases() {
     std::vector<Malformed> cases;
-    auto add = [&](std::string name, std::string bytes, std::string reason) {
-        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(reason)});
+    auto addLine = [&](std::string name, std::string bytes, std::string refusal, bool run = false) {
+        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(refusal), run});
     };
-    auto addRun = [&](std::string name, std::string bytes, std::string reason) {
-        cases.push_back({std::move(name), Kind::Bytes, std::move(bytes), std::move(reason), true});
+    auto add = [&](std::string name, std::string bytes, const std::string& reason) {
+        addLine(std::move(name), std::move(bytes), Refused24(reason));
     };
-    addRun("Empty", "", "the file ends at byte 0; its headers need 54");
-    for (size_t n = 1; n < 54; ++n)
+    auto addRun = [&](std::string name, std::string bytes, const std::string& reason) {
+        addLine(std::move(name), std::move(bytes), Refused24(reason), true);
+    };
+    addLine("Empty", "", kNeither, true);
+    addLine("HeaderCutAt1", Good().substr(0, 1), kNeither);
+    for (size_t n = 2; n < 54; ++n)
         add("HeaderCutAt" + std::to_string(n), Good().substr(0, n),
             "the file ends at byte " + std::to_string(n) + "; its headers need 54");
     add("LongerInfoHeaderCut", With32(14, 124).substr(0, 100), "the file ends at byte 100; its headers need 138");
 
     std::string noBm = Good();
     noBm[0] = 'b';
-    addRun("NoBM", noBm, "it does not begin with \"BM\"");
-    add("NoBMButMB", "MB" + Good().substr(2), "it does not begin with \"BM\"");
-    for (uint32_t size : {0u, 12u, 39u})
+    addLine("NoBM", noBm, kNeither, true);
+    addLine("NoBMButMB", "MB" + Good().substr(2), kNeither);
+    for (uint32_t size : {0u, 11u, 13u, 39u})
         add("InfoHeader" + std::to_string(size), With32(14, size),
-            "its information header is " + std::to_string(size) + " bytes long, shorter than 40");
+            "its information header is " + std::to_string(size) + " bytes long; BMP headers have 12, 16 or at least 40");
 
     add("Width0", Size(0, 4), "its width is 0");
     add("WidthMinus1", Size(-1, 4), "its width is -1");
@@ -94,9 +104,10 @@ std::vector<Malformed> Cases() {
     add("OffsetZero", With32(10, 0), "its pixel data starts at byte 0, inside its 54 bytes of headers");
     add("OffsetAtEnd", With32(10, 118), "the file ends at byte 118; its pixel rows need 182");
 
-    add("Bits1", With16(28, 1), "1 bit per pixel");
-    for (uint16_t bits : {4, 8, 16, 32})
-        add("Bits" + std::to_string(bits), With16(28, bits), std::to_string(bits) + " bits per pixel");
+    // Depths of no BMP; a known one that is not 24 gets the general line.
+    for (uint16_t bits : {0, 3, 48, 64})
+        addLine("Bits" + std::to_string(bits), With16(28, bits),
+                "the sprite sheet is not a usable bitmap (" + std::to_string(bits) + " bits per pixel)", bits == 64);
     const char* methods[] = {"RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
     for (uint32_t method = 1; method <= 6; ++method)
         add("Compression" + std::to_string(method), With32(30, method),
@@ -106,9 +117,9 @@ std::vector<Malformed> Cases() {
     addRun("RowsShortByAByte", Good().substr(0, 117), "the file ends at byte 117; its pixel rows need 118");
     add("RowsShortByARow", Good().substr(0, 102), "the file ends at byte 102; its pixel rows need 118");
 
-    cases.push_back({"Folder", Kind::Folder, "", "it is a folder, not a file", true});
-    cases.push_back({"Fifo", Kind::Fifo, "", "it is not a regular file", true});
-    cases.push_back({"Device", Kind::Device, "", "it is not a regular file", true});
+    cases.push_back({"Folder", Kind::Folder, "", Refused24("it is a folder, not a file"), true});
+    cases.push_back({"Fifo", Kind::Fifo, "", Refused24("it is not a regular file"), true});
+    cases.push_back({"Device", Kind::Device, "", Refused24("it is not a regular file"), true});
     return cases;
 }
 
@@ -133,17 +144,15 @@ std::string Place(const Malformed& c, const std::string& dir) {
     return path;
 }
 
-// The run's load of the sheet: open, check the header, read the rows.
-// Returns the reason the run would refuse the sheet, "" when it loads.
-std::string LoadReason(const std::string& path) {
+// The run's load of the sheet: open, then read by its content. Returns the
+// refusal the run would print, "" when it loads.
+std::string LoadRefusal(const std::string& path) {
     const int fd = OpenSheet(path);
     if (fd < 0) return "could not be opened";
     RunState run;
-    SheetHeader header;
-    std::string reason = GetBitmapInfo(fd, header);
-    if (reason.empty()) reason = LoadSheet(run, fd, header);
+    const std::string refusal = ReadSheet(run, fd);
     close(fd);
-    return reason;
+    return refusal;
 }
 
 class MalformedSheet : public testing::TestWithParam<Malformed> {};
@@ -151,7 +160,7 @@ class MalformedSheet : public testing::TestWithParam<Malformed> {};
 TEST_P(MalformedSheet, IsRefusedWithItsReason) {
     const Malformed& c = GetParam();
     const WorkDir work;
-    EXPECT_EQ(LoadReason(Place(c, work.path)), c.reason);
+    EXPECT_EQ(LoadRefusal(Place(c, work.path)), c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MalformedSheet, testing::ValuesIn(Cases()),
@@ -165,8 +174,7 @@ TEST_P(MalformedSheetRun, IsRefusedWithItsLineAndNothingIsWritten) {
     std::string path = Place(c, work.path);
     if (c.kind != Kind::Device) path = "sheet.bmp";  // as the user would type it in the work folder
     const ProgramResult r = RunZazoveVur(path + "\n1\n", {work.path, ""});
-    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: the sprite sheet is not a usable 24-bit bitmap (" +
-                         c.reason + ")\n" + kFinal);
+    EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: " + c.refusal + "\n" + kFinal);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(Exists(work.path + "/Frames"));
 }

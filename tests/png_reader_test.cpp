@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "png_reader.h"
 #include "run_state.h"
 #include "support/bmp_builder.h"
+#include "support/pil_decode.h"
 #include "support/png_builder.h"
 #include "support/run_program.h"
 
@@ -36,29 +36,11 @@ std::string Read(RunState& run, const std::string& bytes) {
     return reason;
 }
 
-struct Decoded {
-    uint32_t width = 0, height = 0;
-    std::string rgba;  // 4 bytes a pixel, top row first
-};
-
-// The file as PIL reads it (tests/support/pil_rgba.py).
-Decoded DecodeWithPil(const std::string& bytes) {
-    const std::string dir = MakeTempDir();
-    const std::string path = dir + "/sheet.png";
-    WriteFileBytes(path, bytes);
-    const std::string command =
-        std::string(ZUVAVO_PYTHON) + " " + SourcePath("tests/support/pil_rgba.py") + " " + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    Decoded out;
-    if (pipe == nullptr) return out;
-    if (std::fscanf(pipe, "%u %u", &out.width, &out.height) == 2) {
-        std::fgetc(pipe);
-        out.rgba.resize(size_t{4} * out.width * out.height);
-        out.rgba.resize(std::fread(out.rgba.data(), 1, out.rgba.size(), pipe));
-    }
-    pclose(pipe);
-    std::filesystem::remove_all(dir);
-    return out;
+// The file as PIL reads it.
+DecodedPng DecodeBytesWithPil(const std::string& bytes) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/sheet.png", bytes);
+    return DecodeWithPil(dir.path + "/sheet.png");
 }
 
 // Every pixel as the reader gives it back: its colour and alpha, the colour
@@ -107,7 +89,7 @@ TEST_P(PngForms, DecodeMatchesPilPixelForPixel) {
                                                  f.interlaced, f.transparency));
     RunState run;
     ASSERT_EQ(Read(run, file), "");
-    const Decoded pil = DecodeWithPil(file);
+    const DecodedPng pil = DecodeBytesWithPil(file);
     ASSERT_EQ(run.SheetWidth(), static_cast<int32_t>(pil.width));
     ASSERT_EQ(run.SheetHeight(), static_cast<int32_t>(pil.height));
     const std::string ours = SheetRgba(run);
@@ -121,8 +103,8 @@ TEST_P(PngForms, DecodeMatchesPilPixelForPixel) {
             ASSERT_EQ(std::string(run.Bitmap + i, 4), std::string("\xFF\0\0\0", 4));
         }
     }
-    EXPECT_EQ(run.SheetHasAlpha, anyAlpha);
-    EXPECT_EQ(run.Format, SheetFormat::Png);
+    EXPECT_EQ(run.SheetAlpha, anyAlpha);
+    EXPECT_EQ(run.SheetKind, SheetFormat::Png);
     // The palette, grey and RGB keys always hide one colour: no plane.
     if (f.colourType != 4 && f.colourType != 6) {
         EXPECT_EQ(run.HiddenColours, nullptr);

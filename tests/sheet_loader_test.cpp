@@ -112,5 +112,5 @@ TEST(SetOFN, FillsTheRequestAndEmptiesTheName) {
     EXPECT_EQ(ofn.Flags, 0x18100Eu);
     EXPECT_STREQ(ofn.DefExt, "bmp");
     EXPECT_EQ(std::string(kSheetFilter, sizeof kSheetFilter),
-              std::string("24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0\0", 49));
+              std::string("Sprite sheets (*.bmp, *.png)\0*.bmp;*.png\0All Files (*.*)\0*.*\0\0", 62));
 }

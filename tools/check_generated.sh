@@ -5,7 +5,7 @@
 # named found-* and are left out of the comparison.
 #
 #   ZUVAVO_BUILD_DIR       build folder for make_sample_sheet and the program (default build-test)
-#   ZUVAVO_FUZZ_BUILD_DIR  build folder for make_corpus (default build-fuzz, as fuzz/run.sh makes it)
+#   ZUVAVO_FUZZ_BUILD_DIR  build folder for make_corpus and make_png_corpus (default build-fuzz, as fuzz/run.sh makes it)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BUILD_DIR:-$top/build-test}"
@@ -27,8 +27,9 @@ same "icon" "$work/icon.ico" "$top/res/ZazoveVur.ico"
 
 [ -f "$fuzzbuild/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$top" -B "$fuzzbuild" -G Ninja -DZUVAVO_FUZZ=ON \
   -DZUVAVO_TESTS=OFF -DZUVAVO_BENCH=OFF >/dev/null
-cmake --build "$fuzzbuild" --target make_corpus >/dev/null
+cmake --build "$fuzzbuild" --target make_corpus make_png_corpus >/dev/null
 "$fuzzbuild/fuzz/make_corpus" "$work/corpus"
+"$fuzzbuild/fuzz/make_png_corpus" "$work/corpus"
 if diff -r -x 'found-*' "$work/corpus" "$top/fuzz/corpus" >"$work/corpus.diff"; then
   echo "  fuzz corpus: reproduced"
 else

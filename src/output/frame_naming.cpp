@@ -34,3 +34,8 @@ std::string FrameFileName(int32_t frame) {
     }
     return name;
 }
+
+std::string FrameFileName(const std::string& folder, int32_t frame) {
+    std::string name = FrameFileName(frame);
+    return folder == "./Frames" ? name : folder + "/" + name.substr(sizeof "./Frames/" - 1);
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "output/frame_region.h"
 #include "run_state.h"
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
@@ -18,6 +19,18 @@ char GetASCII(int n);
 // "./Frames/00042.bmp"; from 100000 on the name carries every digit.
 std::string FrameFileName(int32_t frame);
 
-// Makes ./Frames and writes one 24-bit BMP per box of Coordinate. Sets
+// The same name in another folder: "out/00042.bmp".
+std::string FrameFileName(const std::string& folder, int32_t frame);
+
+// Where the frame files go and which part of each frame the box fills.
+struct FrameOutput {
+    std::string folder = "./Frames";
+    FrameRegion region;
+};
+
+// The folder as the transcript names it: "Frames" for "./Frames".
+std::string FolderLabel(const std::string& folder);
+
+// Makes the folder and writes one 24-bit BMP per box of Coordinate. Sets
 // run.FrameFailed when a frame could not be written.
-void WriteFrames(RunState& run);
+void WriteFrames(RunState& run, const FrameOutput& output = {});

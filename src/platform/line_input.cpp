@@ -19,12 +19,25 @@
 #ifdef ZUVAVO_HAVE_READLINE
 namespace {
 
-const std::string* startText = nullptr;
+const LineOptions* lineOptions = nullptr;
+bool selected = false;  // the initial text is still selected
 std::vector<std::string> fileMatches;
 size_t nextFileMatch = 0;
 
 int InsertStartText() {
-    if (startText != nullptr) rl_insert_text(startText->c_str());
+    if (lineOptions != nullptr) rl_insert_text(lineOptions->initial.c_str());
+    return 0;
+}
+
+// Readline lets go of the mark after the startup hook: the selection is made
+// just before the first key is read.
+int SelectStartText() {
+    selected = lineOptions != nullptr && lineOptions->selected && rl_end > 0;
+    if (!selected) return 0;
+    rl_mark = 0;
+    rl_point = rl_end;
+    rl_activate_mark();  // readline shows the active region in reverse video
+    rl_redisplay();
     return 0;
 }
 
@@ -41,18 +54,57 @@ void RestoreQuietTerminal() {
     TakeQuietSettings();
 }
 
+// The rest of an escape sequence whose ESC has just been read, as far as it
+// has come in; it stays to be read.
+std::string SequenceAfterEscape() {
+    const std::string& typed = TheConsole().typedAhead;
+    if (!PeekTyped(1, 50)) return "";
+    if (typed[0] != '[' && typed[0] != 'O') return typed.substr(0, 1);
+    for (size_t n = 1;; ++n) {
+        if (!PeekTyped(n + 1, 50)) return typed.substr(0, n);
+        const auto c = static_cast<unsigned char>(typed[n]);
+        if (typed[0] == 'O' || (c >= 0x40 && c <= 0x7e)) return typed.substr(0, n + 1);
+    }
+}
+
+void ClearLine() {
+    rl_delete_text(0, rl_end);
+    rl_point = 0;
+    rl_mark = 0;
+}
+
 int NextInputByte(FILE* in) {
-    unsigned char byte = 0;
-    if (TakeTypedAhead(byte)) return byte;
-    return rl_getc(in);
+    for (;;) {
+        unsigned char byte = 0;
+        const int key = TakeTypedAhead(byte) ? byte : rl_getc(in);
+        if (!selected || key == EOF) return key;
+        selected = false;
+        rl_deactivate_mark();
+        if (key == 0x7f || key == 0x08) {  // Backspace clears the selection and is used up
+            ClearLine();
+            rl_redisplay();
+            continue;
+        }
+        if (key == 0x1b) {
+            const std::string rest = SequenceAfterEscape();
+            if (rest == "[3~") {  // so does Delete
+                TheConsole().typedAhead.erase(0, rest.size());
+                ClearLine();
+                rl_redisplay();
+                continue;
+            }
+            if (rest == "[200~") ClearLine();  // a paste replaces the selection
+            return key;
+        }
+        if (key >= 0x20) ClearLine();  // a printable key replaces it
+        return key;
+    }
 }
 
 char** NoCompletion(const char*, int, int) {
     rl_attempted_completion_over = 1;
     return nullptr;
 }
-
-const LineOptions* lineOptions = nullptr;
 
 // Matches the way a file dialog's filter does: "*.*" takes every name, and
 // case does not matter.
@@ -117,6 +169,10 @@ void PrepareReadline(FILE* out) {
     // Ctrl-L only draws the line again.
     rl_bind_key('L' & 0x1f, rl_refresh_line);
     rl_bind_keyseq("\\e\\C-l", rl_refresh_line);
+    // A selection shows in reverse video on every terminal.
+    rl_variable_bind("enable-active-region", "on");
+    rl_variable_bind("active-region-start-color", "\\e[7m");
+    rl_variable_bind("active-region-end-color", "\\e[27m");
 }
 
 }  // namespace
@@ -130,9 +186,9 @@ std::optional<std::string> EditLine(const std::string& prompt, const LineOptions
     TheConsole().cursor.SetWidth(TerminalWidth());
     PrepareReadline(out);
     rl_getc_function = NextInputByte;
-    startText = &options.initial;
     lineOptions = &options;
     rl_startup_hook = InsertStartText;
+    rl_pre_input_hook = SelectStartText;
     rl_attempted_completion_function = options.fileNames ? CompleteFileName : NoCompletion;
     rl_completer_word_break_characters = "";  // the whole line is one name
     rl_prep_term_function = PrepareTerminal;
@@ -140,8 +196,9 @@ std::optional<std::string> EditLine(const std::string& prompt, const LineOptions
     char* line = readline(prompt.c_str());
     std::fflush(out);
     rl_startup_hook = nullptr;
-    startText = nullptr;
+    rl_pre_input_hook = nullptr;
     lineOptions = nullptr;
+    selected = false;
     if (line == nullptr) return std::nullopt;
     std::string text(line);
     std::free(line);

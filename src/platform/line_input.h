@@ -13,6 +13,11 @@
 // What a line starts from and what Tab completes in it.
 struct LineOptions {
     std::string initial;  // the text the line starts with
+    // The initial text shows selected (reverse video), as in a dialog's
+    // field that has just got the focus: the first printable key or a paste
+    // replaces it, Backspace and Delete clear it, and any other key (a
+    // cursor key, Home, End, Enter) keeps it and ends the selection.
+    bool selected = false;
     // Tab completes file names. Folders and the files whose name matches one
     // of the patterns ("*.bmp", case ignored) are offered; other files only
     // when nothing else matches. Without patterns every file is offered.

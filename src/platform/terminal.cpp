@@ -197,6 +197,24 @@ bool TakeTypedAhead(unsigned char& byte) {
     return true;
 }
 
+bool PeekTyped(size_t count, int ms) {
+    std::string& typed = TheConsole().typedAhead;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (typed.size() < count) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return false;
+        char bytes[256];
+        const ssize_t n = read(STDIN_FILENO, bytes, std::min(sizeof bytes, count - typed.size()));
+        if (n <= 0) return false;
+        typed.append(bytes, static_cast<size_t>(n));
+    }
+    return true;
+}
+
 // Puts the cursor at the start of a row of its own.
 void StartRow(FILE* out) {
     if (out != stderr && TheConsole().cursor.Column() != 0) std::fputc('\n', out);

@@ -82,5 +82,10 @@ int AskCursorColumn();
 // The next key that came in while the terminal was asked; false when none.
 bool TakeTypedAhead(unsigned char& byte);
 
+// Reads what has been typed into the typed-ahead keys until they hold at
+// least `count` bytes; false when they do not within `ms` milliseconds.
+// For looking at the rest of a key's escape sequence before it is read.
+bool PeekTyped(size_t count, int ms);
+
 // Puts the cursor at the start of a row of its own.
 void StartRow(FILE* out);

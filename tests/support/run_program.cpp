@@ -21,6 +21,23 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 }  // namespace
 
 ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& options) {
+    return RunZazoveVur(std::vector<std::string>{}, input, options);
+}
+
+ProgramResult RunZazoveVur(const std::vector<std::string>& args, const std::string& input,
+                           const ProgramOptions& options) {
+    // argv for the program itself, or for the shell that runs the preamble
+    // first and then the program with "$@".
+    std::vector<std::string> words;
+    if (options.preamble.empty()) {
+        words = {ZAZOVEVUR_PATH, "ZazoveVur"};
+    } else {
+        words = {"/bin/sh", "sh", "-c", options.preamble + "\nexec \"" ZAZOVEVUR_PATH "\" \"$@\"", "sh"};
+    }
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (size_t i = 1; i < words.size(); ++i) argv.push_back(words[i].data());
+    argv.push_back(nullptr);
     std::signal(SIGPIPE, SIG_IGN);  // the program may end before it has read all its input
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -33,12 +50,7 @@ ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& optio
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(options.workDir.c_str()) != 0) _exit(126);
         if (options.timeoutSeconds > 0) alarm(options.timeoutSeconds);  // kept across exec
-        if (options.preamble.empty()) {
-            execl(ZAZOVEVUR_PATH, "ZazoveVur", static_cast<char*>(nullptr));
-        } else {
-            const std::string script = options.preamble + "\nexec \"" ZAZOVEVUR_PATH "\"";
-            execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        }
+        execv(words[0].c_str(), argv.data());
         _exit(127);
     }
     close(in[0]);

@@ -25,6 +25,10 @@ struct ProgramOptions {
 
 ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& options = {});
 
+// The same with command-line arguments after the program's name.
+ProgramResult RunZazoveVur(const std::vector<std::string>& args, const std::string& input,
+                           const ProgramOptions& options = {});
+
 // A fresh empty directory under the system's temporary folder, removed with
 // all it holds when the test program ends.
 std::string MakeTempDir();

@@ -1,0 +1,236 @@
+// The pixel rows of an uncompressed BMP: 24-bit, palette indexes of 1 to 8
+// bits, and 16- or 32-bit pixels cut into channels by masks.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "bmp_reader.h"
+#include "bmp_rle.h"
+#include "sheet_read.h"
+#include "work_buffer.h"
+
+namespace {
+
+constexpr size_t kChunkBytes = size_t{1} << 20;
+
+// One file row of 3-byte pixels into Bitmap's 4-byte pixels: 0, then blue,
+// green, red as they stand in the file. src must have 4 readable bytes past
+// the last pixel's first byte.
+void ConvertRgb24(const unsigned char* src, char* dst, int32_t width) {
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels from three 32-bit loads.
+        for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
+            uint32_t w[3];
+            std::memcpy(w, src, 12);
+            const uint32_t out[4] = {w[0] << 8, ((w[0] >> 24) << 8) | (w[1] << 16),
+                                     ((w[1] >> 8) & 0x00FFFF00u) | (w[2] << 24), w[2] & 0xFFFFFF00u};
+            std::memcpy(dst, out, 16);
+        }
+    }
+    for (; x < width; ++x, src += 3, dst += 4) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint32_t bgr;
+            std::memcpy(&bgr, src, 4);
+            const uint32_t stored = (bgr & 0x00FFFFFFu) << 8;
+            std::memcpy(dst, &stored, 4);
+        } else {
+            dst[0] = 0;
+            std::memcpy(dst + 1, src, 3);
+        }
+    }
+}
+
+// A channel cut out of a pixel by its mask and scaled to 8 bits, rounding
+// to the nearest value: a 5-bit 16 becomes 132, a 10-bit 1023 becomes 255.
+class Channel {
+public:
+    Channel(uint32_t mask, uint8_t absent) : mask_(mask), absent_(absent) {
+        if (mask == 0) return;
+        shift_ = std::countr_zero(mask);
+        max_ = uint64_t{mask >> shift_};
+        if (std::popcount(mask) <= 16) {
+            table_.resize(static_cast<size_t>(max_) + 1);
+            for (uint64_t v = 0; v <= max_; ++v) table_[v] = Compute(static_cast<uint32_t>(v));
+        }
+    }
+
+    uint8_t operator()(uint32_t pixel) const {
+        if (mask_ == 0) return absent_;
+        const uint32_t v = (pixel & mask_) >> shift_;
+        return table_.empty() ? Compute(v) : table_[v];
+    }
+
+private:
+    uint8_t Compute(uint32_t v) const { return static_cast<uint8_t>((uint64_t{v} * 510 + max_) / (2 * max_)); }
+
+    uint32_t mask_;
+    uint8_t absent_;  // the value when the mask is 0
+    int shift_ = 0;
+    uint64_t max_ = 1;
+    std::vector<uint8_t> table_;
+};
+
+// Converts the file rows of one sheet into Bitmap rows.
+class RowDecoder {
+public:
+    explicit RowDecoder(const SheetHeader& h) : h_(h) {
+        if (h.coding == BmpCoding::Indexed) {
+            perByte_ = 8 / h.bitCount;
+            checkIndex_ = h.paletteSize < (1u << h.bitCount);
+            table_.resize(256 * perByte_);
+            const uint32_t indexMask = (1u << h.bitCount) - 1;
+            for (uint32_t b = 0; b < 256; ++b)
+                for (uint32_t k = 0; k < perByte_; ++k) {
+                    const uint32_t index = (b >> (8 - h.bitCount * (k + 1))) & indexMask;
+                    table_[b * perByte_ + k] = index < h.paletteSize ? h.palette[index] : 0;
+                    if (index >= h.paletteSize) badByte_[b] = true;
+                }
+        } else if (h.coding == BmpCoding::Masked) {
+            const Channel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0), alpha(h.masks[3], 255);
+            auto pixel = [&](uint32_t v) { return BitmapPixel(blue(v), green(v), red(v), alpha(v)); };
+            if (h.bitCount == 16) {
+                table_.resize(65536);
+                for (uint32_t v = 0; v < 65536; ++v) table_[v] = pixel(v);
+            } else if (std::endian::native == std::endian::little && h.masks[0] == 0x00FF0000 &&
+                       h.masks[1] == 0x0000FF00 && h.masks[2] == 0x000000FF &&
+                       (h.masks[3] == 0 || h.masks[3] == 0xFF000000)) {
+                plain32_ = h.masks[3] == 0 ? Plain32::Opaque : Plain32::Alpha;
+            } else {
+                channels_ = {red, green, blue, alpha};
+            }
+        }
+    }
+
+    // Converts one file row (with 4 readable bytes behind it); false when a
+    // palette index in it lies beyond the palette.
+    bool Convert(const unsigned char* src, char* dst) const {
+        switch (h_.coding) {
+            case BmpCoding::Rgb24: ConvertRgb24(src, dst, h_.width); return true;
+            case BmpCoding::Indexed:
+                switch (h_.bitCount) {
+                    case 1: return ConvertIndexed<1>(src, dst);
+                    case 2: return ConvertIndexed<2>(src, dst);
+                    case 4: return ConvertIndexed<4>(src, dst);
+                    default: return ConvertIndexed<8>(src, dst);
+                }
+            case BmpCoding::Masked: ConvertMasked(src, dst); return true;
+            default: return true;
+        }
+    }
+
+    // The column of the first index beyond the palette in a row that
+    // Convert refused, and that index.
+    std::pair<int32_t, uint32_t> FirstBadIndex(const unsigned char* src) const {
+        const uint32_t bits = h_.bitCount;
+        for (int32_t x = 0; x < h_.width; ++x) {
+            const uint32_t bit = static_cast<uint32_t>(x) * bits;
+            const uint32_t index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            if (index >= h_.paletteSize) return {x, index};
+        }
+        return {h_.width, 0};
+    }
+
+private:
+    enum class Plain32 { No, Opaque, Alpha };
+
+    template <uint32_t Bits>
+    bool ConvertIndexed(const unsigned char* src, char* dst) const {
+        constexpr uint32_t kPerByte = 8 / Bits;
+        const uint32_t width = static_cast<uint32_t>(h_.width);
+        const uint32_t whole = width / kPerByte;
+        bool bad = false;
+        for (uint32_t i = 0; i < whole; ++i, dst += 4 * kPerByte) {
+            const uint32_t b = src[i];
+            std::memcpy(dst, &table_[b * kPerByte], 4 * kPerByte);
+            bad |= badByte_[b];
+        }
+        // The last byte's unused bits are padding, whatever they hold.
+        for (uint32_t k = 0; k < width % kPerByte; ++k, dst += 4) {
+            const uint32_t index = (src[whole] >> (8 - Bits * (k + 1))) & ((1u << Bits) - 1);
+            std::memcpy(dst, &table_[src[whole] * kPerByte + k], 4);
+            bad |= index >= h_.paletteSize;
+        }
+        return !(checkIndex_ && bad);
+    }
+
+    void ConvertMasked(const unsigned char* src, char* dst) const {
+        const int32_t width = h_.width;
+        if (h_.bitCount == 16) {
+            for (int32_t x = 0; x < width; ++x, src += 2, dst += 4) std::memcpy(dst, &table_[Le16(src)], 4);
+        } else if (plain32_ == Plain32::Opaque) {
+            for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+                uint32_t v;
+                std::memcpy(&v, src, 4);
+                v <<= 8;  // blue, green, red one byte up, the unused byte gone
+                std::memcpy(dst, &v, 4);
+            }
+        } else if (plain32_ == Plain32::Alpha) {
+            for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+                uint32_t v;
+                std::memcpy(&v, src, 4);
+                const uint32_t alpha = v >> 24;
+                const uint32_t out = alpha == 0 ? 0xFFu : (v << 8) | (255 - alpha);
+                std::memcpy(dst, &out, 4);
+            }
+        } else {
+            const auto& [red, green, blue, alpha] = channels_;
+            for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+                const uint32_t v = Le32(src);
+                const uint32_t out = BitmapPixel(blue(v), green(v), red(v), alpha(v));
+                std::memcpy(dst, &out, 4);
+            }
+        }
+    }
+
+    const SheetHeader& h_;
+    uint32_t perByte_ = 1;
+    bool checkIndex_ = false;
+    std::vector<uint32_t> table_;
+    bool badByte_[256] = {};
+    Plain32 plain32_ = Plain32::No;
+    struct Channels {
+        Channel red{0, 0}, green{0, 0}, blue{0, 0}, alpha{0, 255};
+    } channels_;
+};
+
+}  // namespace
+
+std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
+    PrepareBitmap(run, header.width, header.rows);
+    run.SheetKind = SheetFormat::Bmp;
+    run.SheetAlpha = header.HasAlphaMask();
+    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
+    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
+
+    // Read many file rows at a time, into a chunk small enough to stay in
+    // the processor's cache while it is converted; the spare bytes let the
+    // last pixel of a chunk be loaded as one 32-bit word.
+    const RowDecoder decoder(header);
+    const size_t rowSize = static_cast<size_t>(header.rowSize);
+    const size_t rowsPerChunk =
+        std::min(std::max<size_t>(1, kChunkBytes / rowSize), static_cast<size_t>(header.rows));
+    std::vector<unsigned char> chunk(rowsPerChunk * rowSize + 4);
+    for (int32_t first = 0; first < header.rows;) {
+        const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
+        const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
+        if (!ReadSheetBytes(file, chunk.data(), rowSize * static_cast<size_t>(count), offset))
+            return Format("its pixel rows cannot be read at byte %lld", static_cast<long long>(offset));
+        for (int32_t r = 0; r < count; ++r) {
+            const int32_t fileRow = first + r;
+            // A bottom-up sheet stores its top row last.
+            const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
+            const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
+            if (!decoder.Convert(src, run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine))) {
+                const auto [x, index] = decoder.FirstBadIndex(src);
+                return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, y,
+                              index, header.paletteSize);
+            }
+        }
+        first += count;
+    }
+    run.BitmapLoc = run.BitmapSize;
+    return "";
+}

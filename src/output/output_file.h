@@ -1,0 +1,18 @@
+// Writing one output file of a sheet (the atlas, the preview) whole or not at
+// all, with its line in the transcript.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "output/preview_writer.h"
+#include "run_state.h"
+
+// Makes the file's bytes and hands them to put; returns "" or why it failed.
+using Encoder = std::function<std::string(const PutBytes& put)>;
+
+// Prints ` -> Writing the <what> "<path>"...   ` and then "Complete" or
+// "Failed (<reason>)". On failure nothing is left at path (a file there
+// before stays as it was), the reason also goes to run.Errors when set, and
+// the result is false.
+bool WriteOutputFile(RunState& run, const char* what, const std::string& path, const Encoder& encode);

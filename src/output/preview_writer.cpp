@@ -1,0 +1,184 @@
+#include "output/preview_writer.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "hidden_colours.h"
+#include "output/output_file.h"
+#include "res/digit_font.h"
+#include "list_layout.h"
+#include "work_buffer.h"
+
+namespace {
+
+// Something drawn over the sheet, covering rows top to bottom (inclusive):
+// a box's outline, or the frame number of a box.
+struct Mark {
+    int32_t top = 0, bottom = 0;
+    int32_t left = 0, right = 0;  // the box's columns, or where the number starts
+    bool outline = true;
+    std::string digits;  // the frame number
+};
+
+// Pixels of the sheet: 4 bytes, the first 255 - alpha, then blue, green, red.
+struct SheetPixels {
+    const unsigned char* bytes;
+    size_t line;
+    int32_t width, height;
+
+    const unsigned char* At(int32_t x, int32_t y) const {
+        return bytes + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(x);
+    }
+};
+
+// The frame number's place: above the box, else below it, else inside its
+// top-left corner; moved left where it would pass the right edge.
+Mark NumberMark(int32_t frame, int32_t xStart, int32_t yStart, int32_t yEnd, int32_t width, int32_t height) {
+    Mark mark;
+    mark.outline = false;
+    mark.digits = std::to_string(frame);
+    const int32_t textWidth = digit_font::kAdvance * static_cast<int32_t>(mark.digits.size()) - 1;
+    if (yStart - 1 - digit_font::kHeight >= 0) {
+        mark.top = yStart - 1 - digit_font::kHeight;
+        mark.left = xStart;
+    } else if (yEnd + 2 + digit_font::kHeight <= height) {
+        mark.top = yEnd + 2;
+        mark.left = xStart;
+    } else {
+        mark.top = yStart + 2;
+        mark.left = xStart + 2;
+    }
+    mark.left = std::max(0, std::min(mark.left, width - textWidth));
+    mark.bottom = std::min(height - 1, mark.top + digit_font::kHeight - 1);
+    mark.right = mark.left + textWidth - 1;
+    return mark;
+}
+
+int WriteToPut(spng_ctx*, void* user, void* data, size_t length) {
+    return (*static_cast<const PutBytes*>(user))(data, length) ? 0 : SPNG_IO_ERROR;
+}
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+}  // namespace
+
+uint32_t OutlineColour(const RunState& run) {
+    static const uint32_t kCandidates[] = {0xFF00FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFFFF00, 0x0000FF};
+    constexpr size_t kCount = sizeof kCandidates / sizeof kCandidates[0];
+    // As the first 4 bytes of a pixel read little-endian would hold them.
+    uint32_t wanted[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
+        const uint32_t c = kCandidates[i];
+        const unsigned char bytes[4] = {0, static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                                        static_cast<unsigned char>(c >> 16)};
+        std::memcpy(&wanted[i], bytes, 4);
+    }
+    uint64_t uses[kCount] = {};
+    for (int32_t at = 0; run.BitmapSize - at >= 4; at += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, run.Bitmap + at, 4);
+        for (size_t i = 0; i < kCount; ++i) uses[i] += pixel == wanted[i];
+    }
+    return kCandidates[std::min_element(uses, uses + kCount) - uses];
+}
+
+std::string EncodePreview(const RunState& run, const PutBytes& put) {
+    const SheetPixels sheet{reinterpret_cast<const unsigned char*>(run.Bitmap), static_cast<size_t>(run.BitmapLine),
+                            run.SheetWidth(), run.SheetHeight()};
+    if (run.Bitmap == nullptr || sheet.width <= 0 || sheet.height <= 0) return "there is no sheet to draw";
+    const uint32_t colour = OutlineColour(run);
+    const unsigned char ink[3] = {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+                                  static_cast<unsigned char>(colour)};
+    const bool alpha = run.SheetAlpha;
+    const size_t channels = alpha ? 4 : 3;
+    unsigned char background[4];
+    std::memcpy(background, sheet.At(0, 0), 4);
+
+    // Every mark, in the order of its first row.
+    std::vector<Mark> marks;
+    int32_t frame = 0;
+    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
+        const char* record = run.Coordinate + at;
+        Mark box;
+        box.left = GetWord(record + kXStartAt);
+        box.right = GetWord(record + kXEndAt);
+        box.top = GetWord(record + kYStartAt);
+        box.bottom = GetWord(record + kYEndAt);
+        if (box.left < 0 || box.left > box.right || box.right >= sheet.width || box.top < 0 || box.top > box.bottom ||
+            box.bottom >= sheet.height) {
+            return "a box lies outside the sheet";
+        }
+        marks.push_back(NumberMark(frame, box.left, box.top, box.bottom, sheet.width, sheet.height));
+        marks.push_back(std::move(box));
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.top < b.top; });
+
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) return "out of memory";
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(sheet.width);
+    ihdr.height = static_cast<uint32_t>(sheet.height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    int error = spng_set_png_stream(ctx.get(), WriteToPut, const_cast<PutBytes*>(&put));
+    if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
+    if (error == 0) error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (error != 0) return spng_strerror(error);
+
+    std::vector<unsigned char> row(static_cast<size_t>(sheet.width) * channels);
+    auto paint = [&](int32_t x) {
+        unsigned char* at = row.data() + static_cast<size_t>(x) * channels;
+        std::memcpy(at, ink, 3);
+        if (alpha) at[3] = 255;
+    };
+    std::vector<const Mark*> active;
+    size_t next = 0;
+    for (int32_t y = 0; y < sheet.height; ++y) {
+        const unsigned char* source = sheet.At(0, y);
+        unsigned char* target = row.data();
+        for (int32_t x = 0; x < sheet.width; ++x, source += 4, target += channels) {
+            if (IsTransparentPixel(source)) {
+                HiddenColourAt(run, x, y, target);
+            } else {
+                target[0] = source[3];
+                target[1] = source[2];
+                target[2] = source[1];
+            }
+            if (alpha) target[3] = static_cast<unsigned char>(255 - source[0]);
+        }
+        while (next < marks.size() && marks[next].top <= y) active.push_back(&marks[next++]);
+        std::erase_if(active, [y](const Mark* mark) { return mark->bottom < y; });
+        for (const Mark* mark : active) {
+            if (mark->outline) {
+                if (y == mark->top || y == mark->bottom) {
+                    for (int32_t x = mark->left; x <= mark->right; ++x) paint(x);
+                } else {
+                    paint(mark->left);
+                    paint(mark->right);
+                }
+                continue;
+            }
+            const int32_t glyphRow = y - mark->top;
+            for (size_t d = 0; d < mark->digits.size(); ++d) {
+                const char* line = digit_font::kGlyphs[mark->digits[d] - '0'][glyphRow];
+                for (int32_t i = 0; i < digit_font::kWidth; ++i) {
+                    const int32_t x = mark->left + static_cast<int32_t>(d) * digit_font::kAdvance + i;
+                    if (line[i] == '#' && x < sheet.width && std::memcmp(sheet.At(x, y), background, 4) == 0) paint(x);
+                }
+            }
+        }
+        error = spng_encode_row(ctx.get(), row.data(), row.size());
+        if (error != 0 && !(error == SPNG_EOI && y == sheet.height - 1)) return spng_strerror(error);
+    }
+    return "";
+}
+
+bool WritePreview(RunState& run, const std::string& path) {
+    return WriteOutputFile(run, "preview", path, [&run](const PutBytes& put) { return EncodePreview(run, put); });
+}

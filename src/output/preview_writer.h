@@ -1,0 +1,28 @@
+// A picture of what was found: the sheet with every box outlined and its
+// frame number drawn beside it, written as a PNG.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "run_state.h"
+
+// Takes the next bytes of the file; false stops the writing.
+using PutBytes = std::function<bool(const void* data, size_t size)>;
+
+// Encodes the preview of the boxes of Coordinate over Bitmap. The outline
+// runs along each box's outermost pixels; the number stands above the box,
+// or below or inside it where there is no room, and is drawn over background
+// pixels only, so no sprite pixel outside the outlines changes. Returns "" or
+// the reason the picture could not be made.
+std::string EncodePreview(const RunState& run, const PutBytes& put);
+
+// The outline colour: the first of a few loud colours that the sheet does
+// not use, or the one it uses least. As 0xRRGGBB.
+uint32_t OutlineColour(const RunState& run);
+
+// Writes the preview to path, with its line in the transcript. False when it
+// could not be written.
+bool WritePreview(RunState& run, const std::string& path);

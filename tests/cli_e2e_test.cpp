@@ -1,0 +1,267 @@
+// The program run with a command line: batches, the exit status, the atlas,
+// padded frames and the preview, each read back by Python (json, PIL).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/bmp_builder.h"
+#include "support/python_reader.h"
+#include "support/run_program.h"
+#include "support/transcript.h"
+
+namespace {
+
+const Rgb kWhite{255, 255, 255};
+
+struct Box {
+    int32_t x0, y0, x1, y1;  // inclusive
+    int32_t w() const { return x1 - x0 + 1; }
+    int32_t h() const { return y1 - y0 + 1; }
+};
+
+// Three sprites in reading order, every pixel of its own colour so that a
+// shifted copy shows: one on the top edge, one 5 wide, one 5 high on the
+// right edge.
+const std::vector<Box> kBoxes = {{1, 0, 3, 3}, {8, 2, 12, 3}, {15, 6, 17, 10}};
+
+Sheet ThreeSprites() {
+    Sheet sheet(18, 12, kWhite);
+    for (size_t k = 0; k < kBoxes.size(); ++k) {
+        const Box& b = kBoxes[k];
+        for (int32_t y = b.y0; y <= b.y1; ++y) {
+            for (int32_t x = b.x0; x <= b.x1; ++x) {
+                sheet.at(x, y) = {static_cast<uint8_t>(20 * x), static_cast<uint8_t>(20 * y), static_cast<uint8_t>(60 * k)};
+            }
+        }
+    }
+    return sheet;
+}
+
+uint32_t Rgba(const Rgb& c) { return uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | 0xFF; }
+
+ProgramOptions In(const std::string& folder) {
+    ProgramOptions options;
+    options.workDir = folder;
+    return options;
+}
+
+const std::string kUsageEnd = "Usage: ZazoveVur [OPTIONS] SHEET...\nTry 'ZazoveVur --help' for more.\n";
+
+// The stderr lines that name a file.
+int LinesNaming(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(name) != std::string::npos;
+    return count;
+}
+
+}  // namespace
+
+TEST(CommandLineRun, TranscriptIsTheInteractiveOneWithoutPromptsAndQuietPrintsNothing) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(ThreeSprites()));
+    const ProgramResult prompted = RunZazoveVur("sheet.bmp\n3\n", In(dir.path));
+    ASSERT_EQ(prompted.status, 0) << prompted.err;
+    const ProgramResult cut = RunZazoveVur({"-d", "3", "sheet.bmp"}, "", In(dir.path));
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.out + kFinal, prompted.out);
+    EXPECT_EQ(cut.err, "");
+
+    const ProgramResult quiet = RunZazoveVur({"-q", "sheet.bmp", "missing.bmp"}, "", In(dir.path));
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "ZazoveVur: missing.bmp: the sprite sheet file could not be opened\n");
+}
+
+TEST(CommandLineRun, BatchCutsEverySheetItCanAndEndsWithStatusOne) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    WriteFileBytes(dir.path + "/broken.bmp", "BM not a sheet");
+    Sheet two(6, 4, kWhite);
+    two.Fill(1, 1, 2, 2, {0, 0, 255});
+    two.Fill(4, 1, 4, 3, {0, 255, 0});
+    WriteFileBytes(dir.path + "/run.bmp", EncodeBmp(two));
+
+    const ProgramResult r = RunZazoveVur({"-o", "out", "walk.bmp", "broken.bmp", "run.bmp"}, "", In(dir.path));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LinesNaming(r.err, "broken.bmp"), 1) << r.err;
+    EXPECT_EQ(LinesNaming(r.err, "ZazoveVur:"), 1) << r.err;
+    EXPECT_FALSE(Exists(dir.path + "/out/broken"));
+    const Sheet walk = ThreeSprites();
+    for (size_t k = 0; k < kBoxes.size(); ++k) {
+        const Box& b = kBoxes[k];
+        EXPECT_EQ(ReadFileBytes(dir.path + "/out/walk/" + FrameName(k)), FrameBmp(walk, b.x0, b.y0, b.x1, b.y1));
+    }
+    EXPECT_EQ(ReadFileBytes(dir.path + "/out/run/" + FrameName(1)), FrameBmp(two, 4, 1, 4, 3));
+    EXPECT_FALSE(Exists(dir.path + "/out/run/" + FrameName(2)));
+    EXPECT_NE(r.out.find(" -> Creating bitmap frames in the \"out/run\" folder:\n"), std::string::npos);
+}
+
+TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    for (const char* folder : {"/a", "/b"}) {
+        std::filesystem::create_directory(dir.path + folder);
+        WriteFileBytes(dir.path + folder + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"--frames", "walk.bmp"}, "unknown or ambiguous option --frames"},
+        {{"walk.bmp", "-o"}, "-o/--output needs a value"},
+        {{"-d", "g", "walk.bmp"}, "-d/--distance \"g\": "
+                                  "The value you typed is not a hexadecimal value (use only digits from 0 to F)"},
+        {{"--margin", "-1", "walk.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"-1\""},
+        {{"a/walk.bmp", "b/walk.bmp"},
+         "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
+        EXPECT_EQ(r.status, 2) << c.firstLine;
+        EXPECT_EQ(r.err, "ZazoveVur: " + c.firstLine + "\n" + kUsageEnd);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists(dir.path + "/Frames")) << c.firstLine;
+    }
+    const ProgramResult help = RunZazoveVur({"--help"}, "", In(dir.path));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ZazoveVur [OPTIONS] SHEET...\n", 0), 0u);
+    EXPECT_NE(help.out.find("--anchor"), std::string::npos);
+    EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
+}
+
+TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames) {
+    WorkDir dir;
+    // A name that JSON must escape: a quote, a backslash, a control
+    // character, a non-ASCII letter, and a byte that is not UTF-8.
+    const std::string sheetName = "w\"a\\l\x01k\xc3\xa9\xff.bmp";
+    WriteFileBytes(dir.path + "/" + sheetName, EncodeBmp(ThreeSprites()));
+    const std::string read =
+        "import json, sys\n"
+        "atlas = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "m = atlas['meta']\n"
+        "print(m['image'].encode('utf-8').hex(), m['size']['w'], m['size']['h'], m['format'], m['scale'])\n"
+        "for name, f in atlas['frames'].items():\n"
+        "    r, s, o = f['frame'], f['spriteSourceSize'], f['sourceSize']\n"
+        "    print(name, r['x'], r['y'], r['w'], r['h'], f['rotated'], f['trimmed'], s['x'], s['y'], s['w'], s['h'],"
+        " o['w'], o['h'])\n";
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+        return out;
+    };
+    const std::string meta = hex("w\"a\\l\x01k\xc3\xa9\xef\xbf\xbd.bmp") + " 18 12 RGBA8888 1\n";
+
+    struct Case {
+        std::vector<std::string> args;
+        // Per box: offset in its frame and the frame's size.
+        std::vector<std::vector<int>> placed;
+    };
+    const Case cases[] = {
+        {{}, {{0, 0, 3, 4}, {0, 0, 5, 2}, {0, 0, 3, 5}}},
+        {{"--margin", "2"}, {{2, 2, 7, 8}, {2, 2, 9, 6}, {2, 2, 7, 9}}},
+        {{"--same-size"}, {{1, 1, 5, 5}, {0, 3, 5, 5}, {1, 0, 5, 5}}},
+        {{"--same-size", "--anchor", "center", "--margin", "1"}, {{2, 1, 7, 7}, {1, 2, 7, 7}, {2, 1, 7, 7}}},
+        {{"--same-size", "--anchor", "top-left"}, {{0, 0, 5, 5}, {0, 0, 5, 5}, {0, 0, 5, 5}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--no-frames", "--atlas", "atlas.json", sheetName});
+        const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string expected = meta;
+        for (size_t k = 0; k < kBoxes.size(); ++k) {
+            const Box& b = kBoxes[k];
+            const std::vector<int>& p = c.placed[k];
+            const bool trimmed = p[2] != b.w() || p[3] != b.h();
+            std::ostringstream line;
+            line << FrameName(k) << ' ' << b.x0 << ' ' << b.y0 << ' ' << b.w() << ' ' << b.h() << " False "
+                 << (trimmed ? "True " : "False ") << p[0] << ' ' << p[1] << ' ' << b.w() << ' ' << b.h() << ' '
+                 << p[2] << ' ' << p[3] << '\n';
+            expected += line.str();
+        }
+        EXPECT_EQ(RunPython(read, {dir.path + "/atlas.json"}), expected) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_FALSE(Exists(dir.path + "/Frames"));
+    }
+}
+
+TEST(CommandLineRun, PaddedFramesHoldTheSpriteAtItsOffsetAndBackgroundAround) {
+    WorkDir dir;
+    const Sheet sheet = ThreeSprites();
+    WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(sheet));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::vector<int>> placed;  // as in the atlas test
+    };
+    const Case cases[] = {
+        {{"--margin", "2"}, {{2, 2, 7, 8}, {2, 2, 9, 6}, {2, 2, 7, 9}}},
+        {{"--same-size"}, {{1, 1, 5, 5}, {0, 3, 5, 5}, {1, 0, 5, 5}}},
+        {{"--same-size", "--anchor", "center", "--margin", "1"}, {{2, 1, 7, 7}, {1, 2, 7, 7}, {2, 1, 7, 7}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", "out", "sheet.bmp"});
+        const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (size_t k = 0; k < kBoxes.size(); ++k) {
+            const Box& b = kBoxes[k];
+            const std::vector<int>& p = c.placed[k];
+            const Picture frame = ReadPicture(dir.path + "/out/" + FrameName(k));
+            ASSERT_EQ(frame.width, p[2]);
+            ASSERT_EQ(frame.height, p[3]);
+            for (int32_t y = 0; y < frame.height; ++y) {
+                for (int32_t x = 0; x < frame.width; ++x) {
+                    const int32_t sx = x - p[0] + b.x0, sy = y - p[1] + b.y0;
+                    const bool inBox = sx >= b.x0 && sx <= b.x1 && sy >= b.y0 && sy <= b.y1;
+                    ASSERT_EQ(frame.at(x, y), Rgba(inBox ? sheet.at(sx, sy) : kWhite))
+                        << c.args[0] << " frame " << k << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
+    WorkDir dir;
+    Sheet magenta = ThreeSprites();
+    magenta.at(2, 1) = {255, 0, 255};  // the first outline colour is taken
+    struct Case {
+        Sheet sheet;
+        uint32_t outline;
+    };
+    const Case cases[] = {{ThreeSprites(), 0xFF00FFFF}, {magenta, 0x00FF00FF}};
+    for (const Case& c : cases) {
+        WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(c.sheet));
+        const ProgramResult r = RunZazoveVur({"--no-frames", "--preview", "p.png", "sheet.bmp"}, "", In(dir.path));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Picture preview = ReadPicture(dir.path + "/p.png");
+        ASSERT_EQ(preview.width, c.sheet.width);
+        ASSERT_EQ(preview.height, c.sheet.height);
+        int numberPixels = 0;
+        for (int32_t y = 0; y < preview.height; ++y) {
+            for (int32_t x = 0; x < preview.width; ++x) {
+                bool border = false;
+                for (const Box& b : kBoxes) {
+                    const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+                    border |= inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1);
+                }
+                const uint32_t sheetPixel = Rgba(c.sheet.at(x, y));
+                if (border) {
+                    ASSERT_EQ(preview.at(x, y), c.outline) << x << "," << y;
+                } else if (sheetPixel != Rgba(kWhite)) {
+                    ASSERT_EQ(preview.at(x, y), sheetPixel) << x << "," << y;
+                } else if (preview.at(x, y) != sheetPixel) {
+                    ASSERT_EQ(preview.at(x, y), c.outline) << x << "," << y;
+                    ++numberPixels;
+                }
+            }
+        }
+        // The numbers "0" (12 pixels) and "1" (8) below their boxes, "2" (11)
+        // above its box, all on background.
+        EXPECT_EQ(numberPixels, 12 + 8 + 11);
+    }
+}

@@ -1,0 +1,109 @@
+// Parsing the command line and planning where each sheet's outputs go.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "ZazoveVur");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(words.size()), argv.data());
+}
+
+}  // namespace
+
+TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
+    const ParsedCommandLine p = Parse({"a.bmp", "-d", "1A", "--output=out", "--margin", "3", "b.bmp", "--same-size",
+                                       "--anchor", "top-left", "--atlas", "{name}.json", "--no-frames", "--preview",
+                                       "{name}.png", "-q", "--", "-c.bmp"});
+    ASSERT_EQ(p.error, "");
+    const CommandLine& o = p.options;
+    EXPECT_EQ(o.distance, 0x1A);
+    EXPECT_EQ(o.output, "out");
+    EXPECT_EQ(o.region.margin, 3);
+    EXPECT_TRUE(o.region.sameSize);
+    EXPECT_EQ(o.region.anchor, Anchor::TopLeft);
+    EXPECT_EQ(o.atlas, "{name}.json");
+    EXPECT_EQ(o.preview, "{name}.png");
+    EXPECT_TRUE(o.noFrames);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.sheets, (std::vector<std::string>{"a.bmp", "b.bmp", "-c.bmp"}));
+
+    // The distance takes the dialog's parse: the last eight digits, all 32 bits.
+    EXPECT_EQ(Parse({"-d", "123456789", "a.bmp"}).options.distance, 0x23456789);
+    EXPECT_EQ(Parse({"-dFFFFFFFF", "a.bmp"}).options.distance, -1);
+    EXPECT_EQ(Parse({"a.bmp"}).options.distance, 1);
+    EXPECT_EQ(Parse({"a.bmp", "--help"}).options.action, CommandLine::Action::Help);
+    EXPECT_EQ(Parse({"--version"}).options.action, CommandLine::Action::Version);
+}
+
+TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    };
+    const std::string distance = "-d/--distance ";
+    const std::string notHex = "The value you typed is not a hexadecimal value (use only digits from 0 to F)";
+    const Case cases[] = {
+        {{"-x", "a.bmp"}, "unknown option -x"},
+        {{"--bogus", "a.bmp"}, "unknown or ambiguous option --bogus"},
+        {{"--a", "x", "a.bmp"}, "unknown or ambiguous option --a"},  // --anchor or --atlas
+        {{"--quiet=1", "a.bmp"}, "-q/--quiet takes no value"},
+        {{"a.bmp", "-d"}, "-d/--distance needs a value"},
+        {{"a.bmp", "--margin"}, "--margin needs a value"},
+        {{"-d", "0x1", "a.bmp"}, distance + "\"0x1\": " + notHex},
+        {{"-d", " 1", "a.bmp"}, distance + "\" 1\": " + notHex},
+        {{"-d", "", "a.bmp"}, distance + "\"\": " + "Please type in a sprite seperation distance"},
+        {{"--margin", "-1", "a.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"-1\""},
+        {{"--margin", "2x", "a.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"2x\""},
+        {{"--margin", "65536", "a.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"65536\""},
+        {{"--same-size", "--anchor", "left", "a.bmp"}, "--anchor takes center, bottom or top-left, not \"left\""},
+        {{"--anchor", "center", "a.bmp"}, "--anchor places the sprite in a frame padded by --same-size; give both"},
+        {{"-o", "", "a.bmp"}, "-o/--output needs a folder"},
+        {{"-q"}, "no sheet given"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Parse(c.words).error, c.error) << c.words[0];
+    }
+}
+
+TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
+    auto plan = [](std::vector<std::string> words, std::vector<SheetJob>& jobs) {
+        const ParsedCommandLine p = Parse(std::move(words));
+        EXPECT_EQ(p.error, "");
+        return PlanSheets(p.options, jobs);
+    };
+    std::vector<SheetJob> jobs;
+    ASSERT_EQ(plan({"art/walk.bmp"}, jobs), "");
+    EXPECT_EQ(jobs[0].frameFolder, "./Frames");
+    ASSERT_EQ(plan({"-o", "out", "--atlas", "atlas.json", "walk.bmp"}, jobs), "");
+    EXPECT_EQ(jobs[0].frameFolder, "out");
+    EXPECT_EQ(jobs[0].atlas, "atlas.json");
+
+    ASSERT_EQ(plan({"-o", "out", "--atlas", "{name}.json", "--preview", "p/{name}-{name}.png", "art/walk.bmp",
+                    "run.v2.bmp"},
+                   jobs),
+              "");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].frameFolder, "out/walk");
+    EXPECT_EQ(jobs[0].atlas, "walk.json");
+    EXPECT_EQ(jobs[0].preview, "p/walk-walk.png");
+    EXPECT_EQ(jobs[1].frameFolder, "out/run.v2");
+    ASSERT_EQ(plan({"--no-frames", "--atlas", "{name}.json", "a.bmp", "b.bmp"}, jobs), "");
+    EXPECT_EQ(jobs[1].frameFolder, "");
+
+    EXPECT_EQ(plan({"a/walk.bmp", "b/walk.bmp"}, jobs),
+              "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\"");
+    EXPECT_NE(plan({"walk.bmp", "./walk.png"}, jobs), "");
+    EXPECT_NE(plan({"walk.bmp", "walk.bmp"}, jobs), "");
+    EXPECT_EQ(plan({"--atlas", "atlas.json", "a.bmp", "b.bmp"}, jobs),
+              "with several sheets, the file name \"atlas.json\" needs {name} so that each sheet has its own");
+    EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.json", "--preview", "./{name}.json", "a.bmp"}, jobs), "");
+    EXPECT_NE(plan({"--preview", "{name}.bmp", "a.bmp", "b.bmp"}, jobs), "") << "would write over a sheet";
+}

@@ -1,0 +1,74 @@
+// The whole program over PNG sheets: a sheet whose background is
+// transparent is cut exactly as the same sheet flattened onto a key colour
+// in a 24-bit BMP.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/bmp_builder.h"
+#include "support/png_builder.h"
+#include "support/run_program.h"
+#include "support/sheet_gen.h"
+
+namespace {
+
+// The sheet as an RGBA PNG: every pixel of the background colour fully
+// transparent, hiding a colour of its own (mostly one, sometimes others);
+// some sprite pixels half transparent, the rest opaque.
+std::string TransparentPng(const Sheet& sheet, Rgb background, uint64_t seed) {
+    PngImage image;
+    image.width = static_cast<uint32_t>(sheet.width);
+    image.height = static_cast<uint32_t>(sheet.height);
+    image.colourType = 6;
+    image.bitDepth = 8;
+    SheetRng rng(seed);
+    for (const Rgb& p : sheet.pixels) {
+        if (p == background) {
+            const bool odd = rng.Chance(1, 20);
+            image.samples.insert(image.samples.end(), {static_cast<uint16_t>(odd ? rng.Next() % 256 : 255),
+                                                       static_cast<uint16_t>(odd ? rng.Next() % 256 : 0),
+                                                       static_cast<uint16_t>(odd ? rng.Next() % 256 : 255), 0});
+        } else {
+            const auto alpha = static_cast<uint16_t>(rng.Chance(1, 10) ? 1 + rng.Next() % 254 : 255);
+            image.samples.insert(image.samples.end(), {p.r, p.g, p.b, alpha});
+        }
+    }
+    return EncodePng(image);
+}
+
+// The transcript with the sheet's name taken out of its " Bitmap:" line.
+std::string WithoutSheetName(std::string transcript, const std::string& name) {
+    const std::string quoted = "\"" + name + "\"";
+    const size_t at = transcript.find(quoted);
+    if (at != std::string::npos) transcript.erase(at, quoted.size());
+    return transcript;
+}
+
+}  // namespace
+
+TEST(PngSheetEndToEnd, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
+    const Rgb key{0x30, 0x60, 0x90};  // the pattern sheets' background
+    for (uint64_t seed = 0; seed < 3; ++seed) {
+        PatternSpec spec;
+        spec.width = 180;
+        spec.height = 120;
+        spec.across = 3;
+        spec.pattern = seed == 0 ? Pattern::Giants : seed == 1 ? Pattern::Speckle : Pattern::Solid;
+        spec.noisePerMille = 4;
+        const Sheet sheet = PatternSheet(seed, spec);
+        ASSERT_EQ(sheet.at(0, 0), key);
+        WorkDir dir;
+        WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(sheet));
+        WriteFileBytes(dir.path + "/sheet.png", TransparentPng(sheet, key, seed));
+        for (const char* distance : {"1", "3"}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance);
+            const ProgramResult bmp = RunZazoveVur(std::string("sheet.bmp\n") + distance + "\n", {dir.path, ""});
+            const ProgramResult png = RunZazoveVur(std::string("sheet.png\n") + distance + "\n", {dir.path, ""});
+            ASSERT_EQ(bmp.status, 0) << bmp.err;
+            ASSERT_EQ(png.status, 0) << png.err;
+            ASSERT_NE(bmp.out.find("Sprite: 0002"), std::string::npos) << bmp.out;
+            EXPECT_EQ(WithoutSheetName(png.out, "sheet.png"), WithoutSheetName(bmp.out, "sheet.bmp"));
+        }
+    }
+}

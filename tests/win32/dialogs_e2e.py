@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The Windows program's dialogs, driven under Wine in an X server.
+
+Starts ZazoveVur.exe with a console as its standard input (a pseudo-terminal)
+and its transcript going to a file, then, as a user would: chooses the sheet
+in the open-file dialog, checks dialog 64 against its template, finds that
+Enter and Escape leave it open, types "g" over the selected "1" and presses
+OK, sees the message box and closes it, empties the field and presses OK for
+the other message, types "3" and presses OK, and presses Enter at the final
+prompt. A screenshot of each dialog goes to the screenshot folder.
+
+    dialogs_e2e.py PROGRAM.exe PROBE.exe SHEET WORKDIR SHOTDIR
+
+Needs DISPLAY and WINEPREFIX set; exits 0 when every step went as expected.
+"""
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import ImageGrab
+
+program, probe, sheet, work, shots = sys.argv[1:6]
+display = os.environ["DISPLAY"]
+NOT_HEX = "The value you typed is not a hexadecimal value (use only digits from 0 to F)"
+EMPTY = "Please type in a sprite seperation distance"
+
+
+def fail(why):
+    print("dialogs_e2e: " + why, file=sys.stderr)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.split()
+
+
+def wine_probe(*args):
+    done = subprocess.run(["wine", probe, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    return done.returncode, done.stdout.replace("\r", "")
+
+
+def window(title, present=True, timeout=30.0):
+    """The X window of that exact title once it is shown (or None once it is gone)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = xdotool("search", "--onlyvisible", "--name", "^" + title + "$")
+        if present and found:
+            time.sleep(0.3)  # let it draw
+            return found[0]
+        if not present and not found:
+            return None
+        time.sleep(0.1)
+    fail("the window \"%s\" %s" % (title, "did not appear" if present else "stayed open"))
+
+
+def screenshot(win, name):
+    geometry = dict(line.split("=") for line in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", win], capture_output=True, text=True).stdout.split())
+    x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    ImageGrab.grab(xdisplay=display).crop((x, y, x + w, y + h)).save(os.path.join(shots, name))
+
+
+def click(title, control):
+    code, out = wine_probe("click", title, str(control))
+    if code != 0:
+        fail(out.strip())
+    x, y = out.split()
+    xdotool("mousemove", x, y, "click", "1")
+
+
+def message_box(expected):
+    box = window("Error")
+    code, out = wine_probe("texts", "Error")
+    if expected not in out.splitlines():
+        fail("the message box shows %r, not %r" % (out, expected))
+    return box
+
+
+def field_text():
+    return wine_probe("text", "Zuvavo", "65")[1].rstrip("\n")
+
+
+os.makedirs(work, exist_ok=True)
+os.makedirs(shots, exist_ok=True)
+shutil.rmtree(os.path.join(work, "Frames"), ignore_errors=True)
+shutil.copy(sheet, os.path.join(work, "sheet.bmp"))
+master, slave = pty.openpty()
+with open(os.path.join(work, "transcript.txt"), "wb") as transcript:
+    run = subprocess.Popen(["wine", program], cwd=work, stdin=slave, stdout=transcript,
+                           stderr=open(os.path.join(work, "stderr.txt"), "wb"))
+os.close(slave)
+try:
+    request = window("Please select a sprite sheet \\(bitmap\\)")
+    screenshot(request, "open-file-request.png")
+    xdotool("windowfocus", "--sync", request)
+    # The whole path: the dialog may open in the folder it was last used in.
+    xdotool("type", "--delay", "20", "Z:" + os.path.abspath(work).replace("/", "\\") + "\\sheet.bmp")
+    xdotool("key", "Return")
+
+    dialog = window("Zuvavo")
+    code, out = wine_probe("layout", program)
+    print(out, end="")
+    if code != 0:
+        fail("dialog 64 does not match its template")
+    screenshot(dialog, "dialog-64.png")
+
+    # Neither Enter nor Escape closes the dialog or presses OK.
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("key", "Return", "Escape")
+    time.sleep(1.0)
+    if not xdotool("search", "--onlyvisible", "--name", "^Zuvavo$") or xdotool("search", "--name", "^Error$"):
+        fail("Enter or Escape closed dialog 64 or pressed OK")
+
+    # The "1" is selected: the first key typed replaces it.
+    xdotool("type", "g")
+    if field_text() != "g":
+        fail("typing g over the field gave %r" % field_text())
+    click("Zuvavo", 66)
+    box = message_box(NOT_HEX)
+    screenshot(box, "message-box.png")
+    click("Error", 1)
+    window("Error", present=False)
+
+    # An empty field has a message of its own. OK has the focus since it was
+    # clicked: click into the field first.
+    click("Zuvavo", 65)
+    xdotool("key", "End", "BackSpace")
+    if field_text() != "":
+        fail("the field could not be emptied: %r" % field_text())
+    click("Zuvavo", 66)
+    message_box(EMPTY)
+    click("Error", 1)
+    window("Error", present=False)
+
+    click("Zuvavo", 65)
+    xdotool("type", "3")
+    click("Zuvavo", 66)
+    window("Zuvavo", present=False)
+
+    end = time.monotonic() + 60
+    path = os.path.join(work, "transcript.txt")
+    while b"Press enter key to exit..." not in open(path, "rb").read():
+        if time.monotonic() > end or run.poll() is not None:
+            fail("the final prompt did not come")
+        time.sleep(0.1)
+    time.sleep(0.3)
+    os.write(master, b"\r")
+    status = run.wait(timeout=30)
+    if status != 0:
+        fail("the program ended with status %d" % status)
+finally:
+    if run.poll() is None:
+        run.kill()
+print("dialogs_e2e: every dialog step went as expected")

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with MinGW-w64: dist/windows/ZazoveVur.exe,
+# statically linked against the C and C++ runtimes (it needs only Windows'
+# own DLLs). With ZUVAVO_WINDOWS_TESTS=1 the unit tests and the dialog probe
+# are built too, for tools/test-windows.sh.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
+tests="${ZUVAVO_WINDOWS_TESTS:-0}"
+ZUVAVO_SETUP_WINDOWS=1 bash "$top/tools/setup.sh"
+
+# libspng has no MinGW package: its source is the one of the Debian package
+# that the Linux build links, fetched once with apt-get through a source list
+# of its own (the machine's apt set-up is left as it is).
+spngVersion="$(dpkg-query -W -f='${Version}' libspng-dev)"
+spng="$build/libspng-$spngVersion"
+if [ ! -f "$spng/spng/spng.c" ]; then
+  apt="$build/apt"
+  mkdir -p "$apt/lists/partial" "$apt/get"
+  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt/sources.list"
+  aptOptions=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o Dir::State::Lists="$apt/lists" -o APT::Sandbox::User=root -qq)
+  apt-get "${aptOptions[@]}" update
+  (cd "$apt/get" && apt-get "${aptOptions[@]}" source --download-only "libspng=$spngVersion" >/dev/null)
+  rm -rf "$spng" && mkdir -p "$spng"
+  tar -xzf "$apt/get/"libspng_*.orig.tar.gz -C "$spng" --strip-components=1
+  rm -rf "$apt"
+fi
+
+testsOption=OFF
+targets=(ZazoveVur)
+if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe); fi
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF -DZUVAVO_TESTS="$testsOption" -DZUVAVO_SPNG_SOURCE="$spng" >/dev/null
+cmake --build "$build" --target "${targets[@]}"
+mkdir -p "$top/dist/windows"
+cp "$build/ZazoveVur.exe" "$top/dist/windows/ZazoveVur.exe"
+# Only system DLLs may be imported.
+imports="$(x86_64-w64-mingw32-objdump -p "$build/ZazoveVur.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort)"
+for dll in $imports; do
+  case "$dll" in
+    kernel32.dll | user32.dll | comdlg32.dll | gdi32.dll | msvcrt.dll | advapi32.dll) ;;
+    *) echo "build-windows.sh: ZazoveVur.exe needs $dll" >&2; exit 1 ;;
+  esac
+done
+echo "dist/windows/ZazoveVur.exe"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Tests the Windows program under Wine, in an X server of its own:
+#  - the unit tests, cross-built, run under wine; the POSIX-only tests are
+#    left out by name (tests/windows-skips.txt), and exactly those;
+#  - the dialogs end to end, driven with xdotool (tests/win32/dialogs_e2e.py),
+#    with a screenshot of each in build-windows/screenshots/;
+#  - the frames and transcript of those runs and of script runs, compared
+#    with the Linux build's for the same sheet and distance.
+# Everything it makes stays in the build folders (the Wine prefix too).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
+linux="${ZUVAVO_BUILD_DIR:-$top/build-test}"
+ZUVAVO_WINDOWS_TESTS=1 ZUVAVO_WINDOWS_BUILD_DIR="$build" bash "$top/tools/build-windows.sh" >/dev/null
+
+# The Linux build to compare with (tools/test.sh has usually made it).
+[ -f "$linux/build.ninja" ] || cmake -S "$top" -B "$linux" -G Ninja -DZUVAVO_WERROR=ON >/dev/null
+cmake --build "$linux" --target ZazoveVur zuvavo_tests make_bench_sheet >/dev/null
+
+exe="$build/ZazoveVur.exe"
+work="$build/wine-test"
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+xvfb=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1
+# Wine draws the windows' frames itself: captions in the screenshots, and
+# the focus follows the active window without a window manager.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+fail() { echo "test-windows.sh: $*" >&2; exit 1; }
+
+echo "-- unit tests under wine"
+wine "$build/tests/zuvavo_tests.exe" --gtest_brief=1 </dev/null | tr -d '\r' > "$work/unit.txt" ||
+  { cat "$work/unit.txt"; fail "unit tests failed"; }
+tail -n 1 "$work/unit.txt"
+"$linux/tests/zuvavo_tests" --gtest_list_tests > "$work/linux-tests.txt"
+wine "$build/tests/zuvavo_tests.exe" --gtest_list_tests </dev/null | tr -d '\r' > "$work/windows-tests.txt"
+python3 "$top/tests/win32/check_skips.py" "$work/linux-tests.txt" "$work/windows-tests.txt" "$top/tests/windows-skips.txt"
+
+# Runs the Linux program in script mode: linux_run FOLDER SHEET INPUT
+linux_run() {
+  mkdir -p "$1" && cp "$2" "$1/sheet.bmp"
+  (cd "$1" && printf '%b' "$3" | "$linux/ZazoveVur" > transcript.txt) || echo "status $?" >> "$1/transcript.txt"
+}
+
+# Same frames, byte for byte, and the same transcript once the Windows line
+# ends and path are spelt as on Linux: same_cut WINDOWS LINUX
+same_cut() {
+  (cd "$1/Frames" 2>/dev/null && ls) > "$work/w.list" || true
+  (cd "$2/Frames" 2>/dev/null && ls) > "$work/l.list" || true
+  cmp -s "$work/w.list" "$work/l.list" || fail "$1: other frame files than on Linux"
+  while read -r f; do cmp -s "$1/Frames/$f" "$2/Frames/$f" || fail "$1: frame $f differs from Linux"; done < "$work/l.list"
+  tr -d '\r' < "$1/transcript.txt" | sed 's|^ Bitmap:  "[A-Z]:\\.*\\sheet\.bmp"$| Bitmap:  "sheet.bmp"|' > "$work/w.txt"
+  diff -u "$2/transcript.txt" "$work/w.txt" >&2 || fail "$1: the transcript differs from Linux"
+  echo "   $(basename "$1"): $(wc -l < "$work/l.list") frames and the transcript as on Linux"
+}
+
+echo "-- dialogs under wine, in Xvfb"
+python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
+  "$work/dialogs" "$build/screenshots" > "$work/dialogs.log" || { cat "$work/dialogs.log"; fail "the dialogs"; }
+tail -n 1 "$work/dialogs.log"
+linux_run "$work/dialogs-linux" "$top/samples/sheet.bmp" 'sheet.bmp\n3\n'
+same_cut "$work/dialogs" "$work/dialogs-linux"
+
+echo "-- script mode under wine"
+"$linux/bench/make_bench_sheet" S "$work/S.bmp" > /dev/null
+for sheet in "$top/samples/sheet.bmp" "$work/S.bmp"; do
+  for d in 1 3; do
+    name="$(basename "$sheet" .bmp)-d$d"
+    mkdir -p "$work/$name" && cp "$sheet" "$work/$name/sheet.bmp"
+    (cd "$work/$name" && printf 'sheet.bmp\n%s\n' "$d" | wine "$exe" > transcript.txt) ||
+      echo "status $?" >> "$work/$name/transcript.txt"
+    linux_run "$work/$name-linux" "$sheet" "sheet.bmp\n$d\n"
+    same_cut "$work/$name" "$work/$name-linux"
+  done
+done
+echo "test-windows.sh: all passed; screenshots in $build/screenshots"
