@@ -38,7 +38,9 @@ void ShowSpriteDistDialog(RunState& run) {
     dialog.Line(std::string("   ") + dialog64::kLabel2);
     dialog.Line(std::string("   [") + dialog64::kOkButton + "] press Enter");
     LineOptions field;
-    field.initial = dialog64::kInitialText;
+    // Built, then moved in: GCC 12 under ASan warns falsely (-Wrestrict) on
+    // assigning the C string itself.
+    field.initial = std::string(dialog64::kInitialText);
     field.selected = true;  // as the field is when the dialog opens; after a message it holds the text as left
     const std::string prompt = std::string("   ") + dialog64::kFieldPrefix;
     for (;;) {
