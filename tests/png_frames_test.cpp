@@ -3,9 +3,10 @@
 // the sheet, pixel for pixel, colours under transparent pixels included.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,12 +35,13 @@ std::string PngFrameName(size_t index) {
 
 // The boxes of the transcript's sprite list, in order.
 std::vector<Box> ReportedBoxes(const std::string& transcript) {
-    static const std::regex kBox(R"(X Start (\d+) X End (\d+)\n +Y Start (\d+) Y End (\d+))");
     std::vector<Box> boxes;
-    for (std::sregex_iterator it(transcript.begin(), transcript.end(), kBox), end; it != end; ++it) {
-        const auto& m = *it;
-        boxes.push_back({static_cast<uint32_t>(std::stoul(m[1])), static_cast<uint32_t>(std::stoul(m[2])),
-                         static_cast<uint32_t>(std::stoul(m[3])), static_cast<uint32_t>(std::stoul(m[4]))});
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+        Box b{};
+        if (std::sscanf(line.c_str(), "  Sprite: %*u X Start %u X End %u", &b.x0, &b.x1) != 2) continue;
+        if (!std::getline(lines, line) || std::sscanf(line.c_str(), " Y Start %u Y End %u", &b.y0, &b.y1) != 2) break;
+        boxes.push_back(b);
     }
     return boxes;
 }
