@@ -7,7 +7,9 @@
 
 #include <bit>
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +53,7 @@ Picture Sprites(int colours, bool transparent) {
     if (transparent) {  // transparent pixels that hide other colours than the background's
         p.at(22, 12) = {0, 0, 255, 0};
         p.at(23, 12) = {255, 0, 0, 0};
+        p.at(4, 11) = {0, 255, 0, 0};  // inside a sprite's box: its frame gives it back
     }
     return p;
 }
@@ -116,6 +119,41 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
     }
 }
 
+// Bits that no alpha mask names carry no alpha: the fourth byte of 32-bit
+// pixels without bit fields (even under a header whose alpha mask field is
+// set), or with three masks only; the top bit of 5-5-5 pixels. The sheet
+// stays opaque, its frames 24-bit.
+TEST(BmpVariants, BitsOutsideTheMasksCarryNoAlpha) {
+    using F = BmpForm;
+    const std::array<uint32_t, 4> none{};
+    const std::array<uint32_t, 4> bgr{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    struct Case {
+        BmpVariant variant;
+        bool headerAlphaMask;  // an alpha mask in a header that says BI_RGB
+    };
+    const Case cases[] = {
+        {{"info-32", F::Info40, 32, BmpCode::Rgb, none}, false},
+        {{"v5-32-rgb", F::V5_124, 32, BmpCode::Rgb, none}, true},
+        {{"info-32-three-masks", F::Info40, 32, BmpCode::BitFields, bgr}, false},
+        {{"v2-32-three-masks", F::V2_52, 32, BmpCode::BitFields, bgr}, false},
+        {{"info-16-555", F::Info40, 16, BmpCode::Rgb, none}, false},
+    };
+    const Picture picture = Sprites(8, false);
+    for (const Case& c : cases) {
+        const BmpVariant& v = c.variant;
+        std::string bytes = EncodeBmpVariant(picture, v);
+        if (c.headerAlphaMask) PutLe32(bytes, 14 + 52, 0xFF000000);
+        const size_t data = static_cast<unsigned char>(bytes[10]) | static_cast<size_t>(static_cast<unsigned char>(bytes[11])) << 8;
+        const size_t step = v.bits / 8;
+        for (size_t at = data, i = 0; at + step <= bytes.size(); at += step, ++i)
+            bytes[at + step - 1] = static_cast<char>(v.bits == 32 ? (i * 53 + 1) & 0xFF : bytes[at + 1] | 0x80);
+        RunState run;
+        ASSERT_EQ(Read(run, bytes), "") << v.name;
+        EXPECT_FALSE(run.SheetAlpha) << v.name;
+        EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
+    }
+}
+
 // The forms through an independent reader: PIL, or ImageMagick where PIL
 // cannot read the form. Every pixel must agree, the hidden colour of a fully
 // transparent one aside. The RLE pictures are opaque here: both readers give
@@ -178,12 +216,30 @@ std::string As24Bit(Picture p) {
     return EncodeBmpVariant(p, {"24-bit", BmpForm::Info40, 24});
 }
 
+// The boxes of a transcript, in frame order.
+std::vector<std::array<int32_t, 4>> BoxesOf(const std::string& transcript) {
+    std::vector<std::array<int32_t, 4>> boxes;
+    const std::regex box(R"(X Start (\d+) X End (\d+)\n\s+Y Start (\d+) Y End (\d+))");
+    for (std::sregex_iterator m(transcript.begin(), transcript.end(), box), end; m != end; ++m)
+        boxes.push_back({std::stoi((*m)[1]), std::stoi((*m)[2]), std::stoi((*m)[3]), std::stoi((*m)[4])});
+    return boxes;
+}
+
 }  // namespace
 
 // The whole run over every form: the transcript (boxes, order and frame
 // lines) is the 24-bit file's; so are the frames of an opaque sheet, byte
-// for byte.
+// for byte. A sheet whose pixels carry alpha gives 32-bit frames with an
+// alpha mask, which PIL reads back as the picture's own pixels: each colour
+// and alpha, and what a transparent pixel hid behind an alpha mask (RLE
+// codes leave theirs unset: 0, 0, 0, 0).
 TEST(BmpVariants, EachCutsLikeTheTwentyFourBitFile) {
+    const std::string dir = MakeTempDir();
+    struct AlphaFrame {
+        std::string variant, path;
+        Picture expected;
+    };
+    std::vector<AlphaFrame> alphaFrames;
     for (const BmpVariant& v : ExactVariants()) {
         const Picture picture = PictureFor(v);
         const Cut ours = CutSheet(EncodeBmpVariant(picture, v));
@@ -193,7 +249,45 @@ TEST(BmpVariants, EachCutsLikeTheTwentyFourBitFile) {
         EXPECT_EQ(ours.result.status, 0) << v.name << "\n" << ours.result.out;
         EXPECT_EQ(ours.result.out, reference.result.out) << v.name;
         ASSERT_EQ(ours.frames.size(), reference.frames.size()) << v.name;
-        if (CarriesAlpha(v) || v.code == BmpCode::Rle) continue;
-        for (size_t i = 0; i < ours.frames.size(); ++i) EXPECT_EQ(ours.frames[i], reference.frames[i]) << v.name;
+        if (!CarriesAlpha(v) && v.code != BmpCode::Rle) {
+            for (size_t i = 0; i < ours.frames.size(); ++i) EXPECT_EQ(ours.frames[i], reference.frames[i]) << v.name;
+            continue;
+        }
+        const auto boxes = BoxesOf(ours.result.out);
+        ASSERT_EQ(boxes.size(), ours.frames.size()) << v.name;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const std::string& bytes = ours.frames[i].second;
+            ASSERT_GE(bytes.size(), 54u) << v.name;
+            EXPECT_EQ(bytes.substr(14, 4), std::string("\x7C\0\0\0", 4)) << v.name << ": a 124-byte header";
+            EXPECT_EQ(bytes.substr(28, 2), std::string("\x20\0", 2)) << v.name << ": 32 bits a pixel";
+            const auto [x0, x1, y0, y1] = boxes[i];
+            AlphaFrame frame{v.name, dir + "/" + v.name + "-" + ours.frames[i].first, Picture(x1 - x0 + 1, y1 - y0 + 1)};
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x) {
+                    Rgba c = picture.at(x, y);
+                    if (c.a == 0 && v.code == BmpCode::Rle) c = {0, 0, 0, 0};
+                    frame.expected.at(x - x0, y - y0) = c;
+                }
+            WriteFileBytes(frame.path, bytes);
+            alphaFrames.push_back(std::move(frame));
+        }
+    }
+    std::vector<std::string> paths;
+    for (const AlphaFrame& f : alphaFrames) paths.push_back(f.path);
+    const std::vector<ReferenceImage> decoded = ReferenceDecode(paths);
+    ASSERT_FALSE(alphaFrames.empty());
+    for (size_t i = 0; i < alphaFrames.size(); ++i) {
+        const AlphaFrame& f = alphaFrames[i];
+        const ReferenceImage& theirs = decoded[i];
+        ASSERT_EQ(theirs.refusal, "") << f.path;
+        ASSERT_EQ(theirs.width, f.expected.width) << f.path;
+        ASSERT_EQ(theirs.height, f.expected.height) << f.path;
+        for (size_t p = 0; p < f.expected.pixels.size(); ++p) {
+            const Rgba& want = f.expected.pixels[p];
+            const auto* got = reinterpret_cast<const unsigned char*>(theirs.rgba.data() + 4 * p);
+            ASSERT_EQ((std::vector<unsigned>{got[0], got[1], got[2], got[3]}),
+                      (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
+                << f.path << " by " << theirs.reader << ", pixel " << p;
+        }
     }
 }
