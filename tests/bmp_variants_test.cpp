@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "hidden_colours.h"
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "support/bmp_builder.h"
@@ -47,6 +48,10 @@ Picture Sprites(int colours, bool transparent) {
     p.Fill(12, 6, 20, 6, ink(4));  // one row, long enough for a run
     for (int32_t x = 12; x < 20; ++x) p.at(x, 8) = ink(x);  // differing neighbours: an absolute run
     p.Fill(26, 0, 28, 16, ink(5));  // along the right edge
+    if (transparent) {  // transparent pixels that hide other colours than the background's
+        p.at(22, 12) = {0, 0, 255, 0};
+        p.at(23, 12) = {255, 0, 0, 0};
+    }
     return p;
 }
 
@@ -96,6 +101,18 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
         EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
         EXPECT_EQ(run.SheetAlpha, CarriesAlpha(v) || v.code == BmpCode::Rle) << v.name;
         EXPECT_EQ(run.SheetKind, SheetFormat::Bmp);
+        // What transparent pixels hid: their own colours behind an alpha
+        // mask; nothing (black) where RLE codes left them unset.
+        for (int32_t y = 0; y < picture.height; ++y)
+            for (int32_t x = 0; x < picture.width; ++x) {
+                const Rgba c = picture.at(x, y);
+                if (c.a != 0) continue;
+                unsigned char rgb[3];
+                HiddenColourAt(run, x, y, rgb);
+                const std::vector<unsigned> want = CarriesAlpha(v) ? std::vector<unsigned>{c.r, c.g, c.b}
+                                                                   : std::vector<unsigned>{0, 0, 0};
+                ASSERT_EQ((std::vector<unsigned>{rgb[0], rgb[1], rgb[2]}), want) << v.name << " x " << x << " y " << y;
+            }
     }
 }
 
@@ -154,8 +171,12 @@ Cut CutSheet(const std::string& bytes) {
     return cut;
 }
 
-// The picture as a 24-bit file: transparent pixels on their hidden colour.
-std::string As24Bit(const Picture& p) { return EncodeBmpVariant(p, {"24-bit", BmpForm::Info40, 24}); }
+// The picture flattened onto white, its key colour, as a 24-bit file.
+std::string As24Bit(Picture p) {
+    for (Rgba& c : p.pixels)
+        if (c.a == 0) c = {255, 255, 255};
+    return EncodeBmpVariant(p, {"24-bit", BmpForm::Info40, 24});
+}
 
 }  // namespace
 

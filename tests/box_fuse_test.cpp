@@ -69,7 +69,7 @@ TEST(BoxFusing, FusedRecordBytes) {
     PutSpritePos(run, {{1, 5, 0, 2, 2}, {3, 7, 0, 2, 2}});
     ConsoleCapture console(run);
     FuseSimilarSprites(run);
-    ASSERT_EQ(run.SpritePosSize, 20);
+    ASSERT_EQ(run.SpritePosSize, kSpritePosRecordBytes);
     EXPECT_EQ(BlockBytes(run.SpritePos, run.SpritePosSize),
               std::string("\0\0\0\x01\0\0\0\x07\0\0\0\0\0\0\0\x02\0\0\0\x02\0", 21));
 }
