@@ -7,6 +7,7 @@
 #include <spng.h>
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,25 @@ namespace {
 // Large images are only checked for their invariants: the one-shot decode
 // would double the memory.
 constexpr size_t kCompareLimit = size_t{64} << 20;
+
+// Sheets whose header declares more pixel bytes than this, yet few enough
+// to be taken, are passed over: under AddressSanitizer each one costs half
+// a second in poisoning the memory of its Bitmap when it is released, which
+// would cut the fuzzer's pace fiftyfold, and their paths through the
+// reader are those of smaller sheets. The tests cover them (a bomb just
+// inside the limit); a header past the limit is still fuzzed, as it is
+// refused before anything is allocated.
+constexpr uint64_t kDeclaredLimit = uint64_t{64} << 20;
+
+uint32_t Be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+bool DeclaresLargeSheet(const uint8_t* data, size_t size) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    const uint64_t pixels = uint64_t{Be32(data + 16)} * Be32(data + 20);
+    return pixels > kDeclaredLimit / 4 && pixels < INT32_MAX / 4;
+}
 
 bool DecodeAtOnce(const uint8_t* data, size_t size, std::vector<unsigned char>& rgba) {
     spng_ctx* ctx = spng_ctx_new(0);
@@ -42,6 +62,7 @@ bool DecodeAtOnce(const uint8_t* data, size_t size, std::vector<unsigned char>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (DeclaresLargeSheet(data, size)) return 0;
     FuzzSheetFile file(data, size);
     RunState run;
     try {

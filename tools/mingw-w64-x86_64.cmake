@@ -12,3 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# GCC 12 at -O3 takes some std::string appends for overlapping copies of
+# impossible sizes (GCC bug 105329): a false warning, never an error here.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-error=restrict")

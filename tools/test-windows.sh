@@ -4,9 +4,13 @@
 #    left out by name (tests/windows-skips.txt), and exactly those;
 #  - the dialogs end to end, driven with xdotool (tests/win32/dialogs_e2e.py),
 #    with a screenshot of each in build-windows/screenshots/;
-#  - the frames and transcript of those runs and of script runs, compared
-#    with the Linux build's for the same sheet and distance.
+#  - the frames and transcript of those runs, of script runs and of
+#    command-line runs, compared with the Linux build's for the same sheet
+#    and distance.
 # Everything it makes stays in the build folders (the Wine prefix too).
+# Every call of wine is bounded in time and has no terminal for its input, so
+# a program that waits for something that never comes fails the run instead
+# of hanging it.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
@@ -28,23 +32,23 @@ cleanup() {
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-wineboot -i >/dev/null 2>&1
+timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || { echo "test-windows.sh: wineboot failed" >&2; exit 1; }
 # Wine draws the windows' frames itself: captions in the screenshots, and
 # the focus follows the active window without a window manager.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+fail() { echo "test-windows.sh: $*" >&2; exit 1; }
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-fail() { echo "test-windows.sh: $*" >&2; exit 1; }
-
 echo "-- unit tests under wine"
-wine "$build/tests/zuvavo_tests.exe" --gtest_brief=1 </dev/null | tr -d '\r' > "$work/unit.txt" ||
+timeout 600 wine "$build/tests/zuvavo_tests.exe" --gtest_brief=1 </dev/null | tr -d '\r' > "$work/unit.txt" ||
   { cat "$work/unit.txt"; fail "unit tests failed"; }
 tail -n 1 "$work/unit.txt"
 "$linux/tests/zuvavo_tests" --gtest_list_tests > "$work/linux-tests.txt"
-wine "$build/tests/zuvavo_tests.exe" --gtest_list_tests </dev/null | tr -d '\r' > "$work/windows-tests.txt"
+timeout 120 wine "$build/tests/zuvavo_tests.exe" --gtest_list_tests </dev/null | tr -d '\r' > "$work/windows-tests.txt"
 python3 "$top/tests/win32/check_skips.py" "$work/linux-tests.txt" "$work/windows-tests.txt" "$top/tests/windows-skips.txt"
 
 # Runs the Linux program in script mode: linux_run FOLDER SHEET INPUT
@@ -66,7 +70,7 @@ same_cut() {
 }
 
 echo "-- dialogs under wine, in Xvfb"
-python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
+timeout 600 python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
   "$work/dialogs" "$build/screenshots" > "$work/dialogs.log" || { cat "$work/dialogs.log"; fail "the dialogs"; }
 tail -n 1 "$work/dialogs.log"
 linux_run "$work/dialogs-linux" "$top/samples/sheet.bmp" 'sheet.bmp\n3\n'
@@ -78,10 +82,33 @@ for sheet in "$top/samples/sheet.bmp" "$work/S.bmp"; do
   for d in 1 3; do
     name="$(basename "$sheet" .bmp)-d$d"
     mkdir -p "$work/$name" && cp "$sheet" "$work/$name/sheet.bmp"
-    (cd "$work/$name" && printf 'sheet.bmp\n%s\n' "$d" | wine "$exe" > transcript.txt) ||
+    (cd "$work/$name" && printf 'sheet.bmp\n%s\n' "$d" | timeout 120 wine "$exe" > transcript.txt) ||
       echo "status $?" >> "$work/$name/transcript.txt"
     linux_run "$work/$name-linux" "$sheet" "sheet.bmp\n$d\n"
     same_cut "$work/$name" "$work/$name-linux"
+  done
+done
+echo "-- command line under wine"
+# Runs a program with arguments in a folder holding the sheet:
+# command_run FOLDER SHEET PROGRAM ARGUMENTS...
+command_run() {
+  local folder="$1" sheet="$2"
+  shift 2
+  mkdir -p "$folder" && cp "$sheet" "$folder/sheet.bmp"
+  (cd "$folder" && timeout 120 "$@" </dev/null > transcript.txt) || echo "status $?" >> "$folder/transcript.txt"
+}
+for sheet in "$top/samples/sheet.bmp" "$work/S.bmp"; do
+  for arguments in "-d 3 sheet.bmp" "--margin 2 --same-size --atlas atlas.json -o out sheet.bmp"; do
+    name="$(basename "$sheet" .bmp)-cli-$(echo "$arguments" | tr -c 'a-z0-9\n' '_')"
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    command_run "$work/$name" "$sheet" wine "$exe" $arguments
+    # shellcheck disable=SC2086
+    command_run "$work/$name-linux" "$sheet" "$linux/ZazoveVur" $arguments
+    # Every file the runs wrote, byte for byte; the transcript after its line ends.
+    diff -r -q -x transcript.txt "$work/$name" "$work/$name-linux" >&2 || fail "$name: other files than on Linux"
+    tr -d '\r' < "$work/$name/transcript.txt" | diff -u "$work/$name-linux/transcript.txt" - >&2 ||
+      fail "$name: the transcript differs from Linux"
+    echo "   $name: $(find "$work/$name-linux" -type f | wc -l) files and the transcript as on Linux"
   done
 done
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"

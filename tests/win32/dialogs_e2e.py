@@ -33,12 +33,20 @@ def fail(why):
     sys.exit(1)
 
 
+def run_bounded(command, seconds):
+    """Runs command without standard input; a hang fails the test."""
+    try:
+        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        fail("%s did not finish within %d s" % (" ".join(command), seconds))
+
+
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.split()
+    return run_bounded(["xdotool", *args], 20).stdout.split()
 
 
 def wine_probe(*args):
-    done = subprocess.run(["wine", probe, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    done = run_bounded(["wine", probe, *args], 60)
     return done.returncode, done.stdout.replace("\r", "")
 
 
@@ -57,8 +65,7 @@ def window(title, present=True, timeout=30.0):
 
 
 def screenshot(win, name):
-    geometry = dict(line.split("=") for line in subprocess.run(
-        ["xdotool", "getwindowgeometry", "--shell", win], capture_output=True, text=True).stdout.split())
+    geometry = dict(line.split("=") for line in run_bounded(["xdotool", "getwindowgeometry", "--shell", win], 20).stdout.split())
     x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
     ImageGrab.grab(xdisplay=display).crop((x, y, x + w, y + h)).save(os.path.join(shots, name))
 
