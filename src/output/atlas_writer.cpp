@@ -46,8 +46,8 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
     // a sheet may have 100000 frames. The sheet's name, which may hold
     // anything, goes through nlohmann-json.
     const LargestBox largest = FindLargestBox(run);
-    // The frames' own file names: "00000.png" for a PNG sheet.
-    const std::string extension = FrameExtension(run);
+    // The keys are the names the frame files of this sheet get.
+    const std::string extension(MakeFrameEncoder(run)->Extension());
     std::string out = "{\n  \"frames\": {";
     out.reserve(out.size() + size_t{200} * static_cast<size_t>(run.CoordinateSize / kBoxRecordBytes) + 256);
     int32_t frame = 0;

@@ -2,9 +2,11 @@
 #include "output/frame_encoder.h"
 #include "output/png_encoder.h"
 
+// A PNG sheet gives PNG frames. A BMP sheet gives BMP frames: 24-bit ones as
+// the sheet's own pixels, or 32-bit ones with alpha where its pixels carry
+// alpha.
 std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run) {
     if (run.SheetKind == SheetFormat::Png) return std::make_unique<PngEncoder>();
+    if (run.SheetAlpha) return std::make_unique<Bmp32Encoder>();
     return std::make_unique<Bmp24Encoder>();
 }
-
-std::string FrameExtension(const RunState& run) { return std::string(MakeFrameEncoder(run)->Extension()); }
