@@ -189,4 +189,11 @@ for s in $pngsheets; do
   rm -f "$work/sheet.png"
 done
 
+# The BMP loader per pixel over the forms of one sheet (M when it is run):
+# palettes and RLE beside 24-bit.
+formsheet=M
+case " $sheets " in *" M "*) ;; *) formsheet="${sheets%% *}" ;; esac
+echo "BMP forms of sheet $formsheet" >&2
+"$bin/bench_bmp_load" "$cache/$formsheet.bmp" "$runs" "$data" > /dev/null
+
 python3 "$top/bench/report.py" "$data" "$results"

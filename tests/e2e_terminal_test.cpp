@@ -236,7 +236,7 @@ TEST_F(TerminalRun, FullRunWithTheSheetNameCompletedByTab) {
 }
 
 TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
-    for (const char* name : {"a1.bmp", "a2.BMP", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
+    for (const char* name : {"a1.bmp", "a2.BMP", "a3.png", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
     std::filesystem::create_directory(dir_ + "/art");
     Pane pane(dir_, 80, 24, "");
     ASSERT_TRUE(pane.WaitFor("File name:"));
@@ -245,6 +245,7 @@ TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
     ASSERT_TRUE(pane.WaitFor("a1.bmp")) << Joined(pane.Screen());
     const std::string offered = Joined(pane.Screen());
     EXPECT_NE(offered.find("a2.BMP"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("a3.png"), std::string::npos) << offered;
     EXPECT_NE(offered.find("art/"), std::string::npos) << offered;
     EXPECT_EQ(offered.find("a.txt"), std::string::npos) << "a sheet or folder matches, so other files are not offered";
     pane.Keys("C-u");
