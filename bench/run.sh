@@ -194,6 +194,6 @@ done
 formsheet=M
 case " $sheets " in *" M "*) ;; *) formsheet="${sheets%% *}" ;; esac
 echo "BMP forms of sheet $formsheet" >&2
-"$bin/bench_bmp_load" "$cache/$formsheet.bmp" "$runs" "$data" > /dev/null
+"$bin/bench_bmp_load" "${sheetfile[$formsheet]}.bmp" "$runs" "$data" > /dev/null
 
 python3 "$top/bench/report.py" "$data" "$results"
