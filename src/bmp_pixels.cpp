@@ -2,6 +2,7 @@
 // bits, and 16- or 32-bit pixels cut into channels by masks.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -228,8 +229,15 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
     for (int32_t first = 0; first < header.rows;) {
         const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
         const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-        if (!ReadSheetBytes(file, chunk.data(), rowSize * static_cast<size_t>(count), offset))
-            return Format("its pixel rows cannot be read at byte %lld", static_cast<long long>(offset));
+        const size_t want = rowSize * static_cast<size_t>(count);
+        const int64_t got = ReadSheetPrefix(file, chunk.data(), want, offset);
+        if (got < 0)
+            return Format("its pixel rows cannot be read at byte %lld: %s", static_cast<long long>(offset),
+                          std::strerror(errno));
+        // A file that shrank after its size was taken.
+        if (static_cast<size_t>(got) < want)
+            return Format("the file ends at byte %lld; its pixel rows need %lld", static_cast<long long>(offset + got),
+                          static_cast<long long>(int64_t{header.dataOffset} + int64_t{header.rows} * header.rowSize));
         for (int32_t r = 0; r < count; ++r) {
             const int32_t fileRow = first + r;
             // A bottom-up sheet stores its top row last.
