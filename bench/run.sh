@@ -13,6 +13,8 @@
 #   ZUVAVO_BENCH_BUILD=...      build folder (default build-bench)
 #   ZUVAVO_BENCH_TMP=/dev/shm   where sheets and frames live while running
 #   RESULTS=bench/RESULTS.md    where the table goes ("" for nowhere)
+#   WIDE=100000000              pixels of the one-row sheet whose loading
+#                               memory is measured (0: not measured)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
@@ -20,6 +22,7 @@ sheets="${SHEETS:-S M L dots dense}"
 distances="${DISTANCES:-1 3}"
 runs="${RUNS:-5}"
 results="${RESULTS-$top/bench/RESULTS.md}"
+wide="${WIDE:-100000000}"
 
 # Quiet unless the build fails; then its output is shown.
 if ! log="$(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
@@ -131,5 +134,16 @@ for s in $sheets; do
   done
   rm -f "$work/sheet.png"
 done
+
+# Loading one very wide row: the peak memory beside the size of Bitmap. The
+# sheet is made for the run only (it is large) and read from the disk.
+if [ "$wide" -gt 0 ]; then
+  echo "sheet wide (${wide} x 1), loading" >&2
+  "$bin/bench_load_peak" make "$wide" 1 "$build/wide.bmp"
+  for ((i = 0; i < runs; ++i)); do
+    echo "wide $wide 1 $("$bin/bench_load_peak" load "$build/wide.bmp")" >> "$data/load_peak.txt"
+  done
+  rm -f "$build/wide.bmp"
+fi
 
 python3 "$top/bench/report.py" "$data" "$results"

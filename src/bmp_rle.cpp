@@ -4,7 +4,9 @@
 #include "bmp_rle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sheet_read.h"
@@ -27,12 +29,15 @@ public:
         used_ = 0;
         const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer_.size() - filled_), end_ - next_));
         if (want > 0) {
-            if (!ReadSheetBytes(file_, buffer_.data() + filled_, want, next_)) {
-                error_ = true;
+            const int64_t got = ReadSheetPrefix(file_, buffer_.data() + filled_, want, next_);
+            if (got < 0) {
+                error_ = std::strerror(errno);
                 return false;
             }
-            filled_ += want;
-            next_ += static_cast<int64_t>(want);
+            filled_ += static_cast<size_t>(got);
+            next_ += got;
+            // The file ends before its size said: it shrank while it was read.
+            if (got < static_cast<int64_t>(want)) end_ = next_;
         }
         return used_ + n <= filled_;
     }
@@ -40,14 +45,17 @@ public:
     void Skip(size_t n) { used_ += n; }
     // The file offset of the cursor.
     int64_t Offset() const { return next_ - static_cast<int64_t>(filled_ - used_); }
-    bool error() const { return error_; }
+    // Why the last read failed; empty when none did.
+    const std::string& error() const { return error_; }
+    // Where the file ends, as far as reading has found.
+    int64_t End() const { return end_; }
 
 private:
     int file_;
     int64_t next_, end_;
     std::vector<unsigned char> buffer_;
     size_t used_ = 0, filled_ = 0;
-    bool error_ = false;
+    std::string error_;
 };
 
 class RleDecoder {
@@ -153,10 +161,12 @@ private:
     }
 
     std::string CutShort(const CodeReader& in, int64_t at, const char* what) const {
-        if (in.error()) return Format("its %s codes cannot be read at byte %lld", name_, static_cast<long long>(at));
-        if (at >= h_.fileSize)
-            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(h_.fileSize), name_);
-        return Format("the file ends at byte %lld ", static_cast<long long>(h_.fileSize)) +
+        if (!in.error().empty())
+            return Format("its %s codes cannot be read at byte %lld: %s", name_, static_cast<long long>(at),
+                          in.error().c_str());
+        if (at >= in.End())
+            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(in.End()), name_);
+        return Format("the file ends at byte %lld ", static_cast<long long>(in.End())) +
                Format(what, name_, static_cast<long long>(at));
     }
 

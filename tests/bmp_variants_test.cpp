@@ -14,6 +14,7 @@
 
 #include "run_state.h"
 #include "sheet_loader.h"
+#include "sheet_read.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
 #include "support/reference_reader.h"
@@ -97,6 +98,47 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
         EXPECT_EQ(run.SheetAlpha, CarriesAlpha(v) || v.code == BmpCode::Rle) << v.name;
         EXPECT_EQ(run.SheetKind, SheetFormat::Bmp);
     }
+}
+
+// A row longer than the read chunk comes in pieces of 8 pixels, which
+// start on a byte at every depth; a chunk of 1 byte puts every row of every
+// form through them.
+TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
+    for (const BmpVariant& v : ExactVariants()) {
+        if (v.code == BmpCode::Rle) continue;
+        const Picture picture = PictureFor(v);
+        const std::string bytes = EncodeBmpVariant(picture, v);
+        const int fd = memfd_create("sheet", MFD_CLOEXEC);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "") << v.name;
+        RunState run;
+        ASSERT_EQ(LoadSheet(run, fd, header, 1), "") << v.name;
+        EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
+        close(fd);
+    }
+}
+
+// An index past a short palette is told at its own column, whether its row
+// comes whole or in pieces.
+TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
+    const BmpVariant v{"short-palette", BmpForm::Info40, 8, BmpCode::Rgb, {}, false, true};
+    const Picture picture = Sprites(8, false);
+    std::string bytes = EncodeBmpVariant(picture, v);
+    const uint32_t dataOffset = Le32(reinterpret_cast<const unsigned char*>(bytes.data()) + 10);
+    const int32_t x = 27, y = 5, rowSize = (picture.width * 8 + 31) / 32 * 4;
+    bytes[dataOffset + static_cast<size_t>((picture.height - 1 - y) * rowSize + x)] = static_cast<char>(0xFE);
+    const int fd = memfd_create("sheet", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    SheetHeader header;
+    ASSERT_EQ(GetBitmapInfo(fd, header), "");
+    const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
+                               std::to_string(header.paletteSize) + "-colour palette";
+    for (const size_t chunk : {kSheetChunkBytes, size_t{1}}) {
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
+    }
+    close(fd);
 }
 
 // The forms through an independent reader: PIL, or ImageMagick where PIL
