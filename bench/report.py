@@ -34,7 +34,7 @@ def read_runs(path):
             values = dict(p.split("=", 1) for p in parts[6:])
             key = (sheet, dist)
             entry = runs.setdefault(key, {"width": int(width), "height": int(height), "found": found,
-                                          "cut": [], "floor": [], "opencv": []})
+                                          "cut": [], "floor": [], "opencv": [], "cli": [], "detect": [], "atlas": []})
             entry[kind].append(values)
     return runs
 
@@ -136,6 +136,25 @@ def main():
         lines.append(f"| {key[0]} | {key[1]} | " +
                      " | ".join(f"{st[s] / mp:.3f}" if s in st else "-" for s in STAGES) + " |")
 
+    cli_keys = [k for k in keys if runs[k]["cli"] and runs[k]["detect"] and runs[k]["atlas"]]
+    if cli_keys:
+        lines += ["", "## Command line: the same cut, and the atlas alone", "",
+                  "cut: the prompted run; command line: `ZazoveVur -d D sheet.bmp`; read + detect: `ZazoveVur -q -d D "
+                  "--no-frames sheet.bmp` (the sheet read and its boxes found, nothing written); atlas: the same with "
+                  "`--atlas atlas.json`.", "",
+                  "| sheet | D | cut wall ms | command line wall ms | command line / cut "
+                  "| read + detect wall ms | atlas wall ms | atlas CPU ms | atlas / (read + detect) |",
+                  "|---|---|---|---|---|---|---|---|---|"]
+    for key in cli_keys:
+        r = runs[key]
+        cli_wall = median(r["cli"], "wall", 1e3)
+        detect_wall = median(r["detect"], "wall", 1e3)
+        atlas_wall = median(r["atlas"], "wall", 1e3)
+        rows[key].update(cli=cli_wall, detect=detect_wall, atlas=atlas_wall)
+        lines.append(f"| {key[0]} | {key[1]} | {rows[key]['cut']:.1f} | {cli_wall:.1f} "
+                     f"| {cli_wall / rows[key]['cut']:.2f} | {detect_wall:.1f} | {atlas_wall:.1f} "
+                     f"| {median(r['atlas'], 'cpu', 1e3):.1f} | {atlas_wall / detect_wall:.2f} |")
+
     if png_keys:
         lines += ["", "## PNG sheets: the cut against the PNG floor and an OpenCV script", "",
                   "| sheet | D | pixels | MP | frames | cut wall ms | cut CPU ms | cut peak MiB | floor wall ms "
@@ -173,6 +192,16 @@ def main():
         if key[0] == "L" and ("M", key[1]) in rows:
             ratio = rows[key]["cut"] / rows[("M", key[1])]["cut"]
             lines.append(f"- L / M wall <= 4.4 at D {key[1]}: {ratio:.2f}, {verdict(ratio <= 4.4)}")
+    for key in cli_keys:
+        if key[0] != "S":
+            ratio = rows[key]["cli"] / rows[key]["cut"]
+            lines.append(f"- command line / prompted run <= 1.05 on {key[0]} D {key[1]}: {ratio:.2f}, "
+                         f"{verdict(ratio <= 1.05)}")
+    for key in cli_keys:
+        if key[0] == "L":
+            ratio = rows[key]["atlas"] / rows[key]["detect"]
+            lines.append(f"- atlas alone / (read + detect) <= 1.1 on L D {key[1]}: {ratio:.2f}, "
+                         f"{verdict(ratio <= 1.1)}")
     for key in png_keys:
         if key[0] != "S.png":
             ratio = rows[key]["cut"] / rows[key]["floor"]

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole benchmark in one command: builds Release, makes the sheets once,
 # runs the program through its script input on every sheet with the frames
-# on tmpfs, beside the floor, then the per-stage timings; prints the table and
-# writes it to bench/RESULTS.md.
+# on tmpfs, beside the floor, and from the command line (frames, and the atlas
+# alone), then the per-stage timings; prints the table and writes it to
+# bench/RESULTS.md.
 #
 #   bash bench/run.sh
 #
@@ -81,8 +82,18 @@ for s in $sheets; do
       echo "$s $d $width $height $found cut $m" >> "$data/runs.txt"
       m="$("$bin/bench_measure" -C "$work/floor" -o /dev/null -- "$bin/bench_floor" "$work/sheet.bmp" "$data/boxes.txt")"
       echo "$s $d $width $height $found floor $m" >> "$data/runs.txt"
+      # The same cut from the command line; the sheet read and its boxes
+      # found, nothing written; the atlas alone.
+      rm -rf "$work/cut/Frames"
+      m="$("$bin/bench_measure" -C "$work/cut" -o "$data/transcript.txt" -- "$cut" -d "$d" "$work/sheet.bmp")"
+      echo "$s $d $width $height $found cli $m" >> "$data/runs.txt"
+      m="$("$bin/bench_measure" -C "$work/cut" -o /dev/null -- "$cut" -q -d "$d" --no-frames "$work/sheet.bmp")"
+      echo "$s $d $width $height $found detect $m" >> "$data/runs.txt"
+      m="$("$bin/bench_measure" -C "$work/cut" -o /dev/null -- "$cut" -q -d "$d" --no-frames --atlas atlas.json \
+        "$work/sheet.bmp")"
+      echo "$s $d $width $height $found atlas $m" >> "$data/runs.txt"
     done
-    rm -rf "$work/cut/Frames" "$work/floor/Frames"
+    rm -rf "$work/cut/Frames" "$work/floor/Frames" "$work/cut/atlas.json"
 
     "$bin/bench_stages" --sheet="$work/sheet.bmp" --distance="$d" --label="$s" --frames-dir="$work/stages" \
       --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \

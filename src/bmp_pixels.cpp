@@ -7,6 +7,7 @@
 
 #include "bmp_reader.h"
 #include "bmp_rle.h"
+#include "hidden_colours.h"
 #include "sheet_read.h"
 #include "work_buffer.h"
 
@@ -87,6 +88,7 @@ public:
                 }
         } else if (h.coding == BmpCoding::Masked) {
             const Channel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0), alpha(h.masks[3], 255);
+            colours_ = {red, green, blue, alpha};
             auto pixel = [&](uint32_t v) { return BitmapPixel(blue(v), green(v), red(v), alpha(v)); };
             if (h.bitCount == 16) {
                 table_.resize(65536);
@@ -96,8 +98,21 @@ public:
                        (h.masks[3] == 0 || h.masks[3] == 0xFF000000)) {
                 plain32_ = h.masks[3] == 0 ? Plain32::Opaque : Plain32::Alpha;
             } else {
-                channels_ = {red, green, blue, alpha};
+                plain32_ = Plain32::No;
             }
+        }
+    }
+
+    // Keeps the colours that the fully transparent pixels among the width
+    // converted pixels from column x0 of row y hid (only a sheet with an
+    // alpha mask has such pixels).
+    void KeepHidden(const unsigned char* src, const char* dst, int32_t x0, int32_t width, int32_t y,
+                    HiddenColourKeeper& keeper) const {
+        const size_t bytes = h_.bitCount / 8;
+        for (int32_t x = 0; x < width; ++x, src += bytes, dst += 4) {
+            if (!IsTransparentPixel(reinterpret_cast<const unsigned char*>(dst))) continue;
+            const uint32_t v = bytes == 2 ? Le16(src) : Le32(src);
+            keeper.Keep(x0 + x, y, colours_.red(v), colours_.green(v), colours_.blue(v));
         }
     }
 
@@ -173,7 +188,7 @@ private:
                 std::memcpy(dst, &out, 4);
             }
         } else {
-            const auto& [red, green, blue, alpha] = channels_;
+            const auto& [red, green, blue, alpha] = colours_;
             for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
                 const uint32_t v = Le32(src);
                 const uint32_t out = BitmapPixel(blue(v), green(v), red(v), alpha(v));
@@ -190,7 +205,7 @@ private:
     Plain32 plain32_ = Plain32::No;
     struct Channels {
         Channel red{0, 0}, green{0, 0}, blue{0, 0}, alpha{0, 255};
-    } channels_;
+    } colours_;
 };
 
 }  // namespace
@@ -199,8 +214,7 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header, size_t
     PrepareBitmap(run, header.width, header.rows);
     run.SheetKind = SheetFormat::Bmp;
     run.SheetAlpha = header.HasAlphaMask();
-    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
-    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    HiddenColourKeeper keeper(run);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
 
     // Read many file rows at a time, into a chunk small enough to stay in
@@ -218,16 +232,19 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header, size_t
     const size_t pieceBytes = (piecePixels * bits + 7) / 8;
     std::vector<unsigned char> chunk(std::max(rowsPerChunk * rowSize, pieceBytes) + 4);
     const size_t line = static_cast<size_t>(run.BitmapLine);
-    auto bitmapRow = [&](int32_t fileRow) {
+    // Converts width pixels of file row fileRow from column x0 on; returns
+    // "" or why not.
+    auto convert = [&](const unsigned char* src, int32_t fileRow, int32_t x0, int32_t width) -> std::string {
         // A bottom-up sheet stores its top row last.
         const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
-        return run.Bitmap + static_cast<size_t>(y) * line;
-    };
-    auto badIndex = [&](const unsigned char* src, int32_t width, int32_t fileRow, int32_t x0) {
-        const auto [x, index] = decoder.FirstBadIndex(src, width);
-        const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
-        return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x0 + x, y, index,
-                      header.paletteSize);
+        char* dst = run.Bitmap + static_cast<size_t>(y) * line + 4 * static_cast<size_t>(x0);
+        if (!decoder.Convert(src, dst, width)) {
+            const auto [x, index] = decoder.FirstBadIndex(src, width);
+            return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x0 + x, y,
+                          index, header.paletteSize);
+        }
+        if (header.HasAlphaMask()) decoder.KeepHidden(src, dst, x0, width, y, keeper);
+        return "";
     };
 
     if (rowsPerChunk > 0) {
@@ -240,8 +257,7 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header, size_t
                 return reason;
             for (int32_t r = 0; r < count; ++r) {
                 const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
-                if (!decoder.Convert(src, bitmapRow(first + r), header.width))
-                    return badIndex(src, header.width, first + r, 0);
+                if (std::string reason = convert(src, first + r, 0, header.width); !reason.empty()) return reason;
             }
             first += count;
         }
@@ -256,8 +272,9 @@ std::string LoadSheet(RunState& run, int file, const SheetHeader& header, size_t
                                                        offset, "pixel rows", dataEnd);
                     !reason.empty())
                     return reason;
-                if (!decoder.Convert(chunk.data(), bitmapRow(fileRow) + 4 * x, count))
-                    return badIndex(chunk.data(), count, fileRow, static_cast<int32_t>(x));
+                if (std::string reason = convert(chunk.data(), fileRow, static_cast<int32_t>(x), count);
+                    !reason.empty())
+                    return reason;
             }
         }
     }
