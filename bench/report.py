@@ -3,8 +3,9 @@
 
 usage: report.py DATA_DIR [RESULTS.md]
 
-DATA_DIR holds runs.txt (one line per timed run of the cut or the floor) and
-the stages-*.json files of bench_stages. The table goes to stdout and, when a
+DATA_DIR holds runs.txt (one line per timed run of the cut or the floor),
+the stages-*.json files of bench_stages and the bmp-load*.md files of
+bench_bmp_load. The table goes to stdout and, when a
 path is given, into that file; whatever the file holds below the line
 "<!-- notes -->" is kept.
 """
@@ -178,7 +179,16 @@ def main():
     def verdict(ok):
         return "met" if ok else "**missed**"
 
+    # The BMP loader over the forms of one sheet (bench_bmp_load).
+    forms, form_targets = os.path.join(data, "bmp-load.md"), os.path.join(data, "bmp-load-targets.md")
+    if os.path.exists(forms):
+        with open(forms) as f:
+            lines += [""] + f.read().rstrip("\n").split("\n")
+
     lines += ["", "## Targets", ""]
+    if os.path.exists(form_targets):
+        with open(form_targets) as f:
+            lines += [line for line in f.read().split("\n") if line]
     for key in keys:
         if key[0] in ("M", "L", "dots", "dense"):
             ratio = rows[key]["cut"] / rows[key]["floor"]

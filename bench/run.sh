@@ -146,6 +146,13 @@ for s in $sheets; do
   rm -f "$work/sheet.png"
 done
 
+# The BMP loader per pixel over the forms of one sheet (M when it is run):
+# palettes and RLE beside 24-bit.
+formsheet=M
+case " $sheets " in *" M "*) ;; *) formsheet="${sheets%% *}" ;; esac
+echo "BMP forms of sheet $formsheet" >&2
+"$bin/bench_bmp_load" "$cache/$formsheet.bmp" "$runs" "$data" > /dev/null
+
 # Loading one very wide row: the peak memory beside the size of Bitmap. The
 # sheet is made for the run only (it is large) and read from the disk.
 if [ "$wide" -gt 0 ]; then

@@ -78,10 +78,7 @@ std::string CheckMask(const char* channel, uint32_t mask, uint16_t bits) {
     return "";
 }
 
-std::string FileEnds(int64_t fileSize, const char* what, int64_t need) {
-    return Format("the file ends at byte %lld; its %s %s %lld", static_cast<long long>(fileSize), what,
-                  std::strcmp(what, "palette") == 0 ? "needs" : "need", static_cast<long long>(need));
-}
+std::string FileEnds(int64_t fileSize, const char* what, int64_t need) { return FileEndsLine(what, fileSize, need); }
 
 }  // namespace
 

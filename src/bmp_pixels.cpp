@@ -2,6 +2,7 @@
 // bits, and 16- or 32-bit pixels cut into channels by masks.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 

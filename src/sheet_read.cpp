@@ -34,15 +34,16 @@ std::string ReadSheetPart(int file, void* into, size_t n, int64_t offset, const 
     if (got < 0)
         return Format("its %s cannot be read at byte %lld: %s", part, static_cast<long long>(offset),
                       std::strerror(errno));
-    if (got < static_cast<int64_t>(n)) return EndsBefore(part, offset + got, partEnd);
+    if (got < static_cast<int64_t>(n)) return FileEndsLine(part, offset + got, partEnd);
     return "";
 }
 
-std::string EndsBefore(const char* part, int64_t end, int64_t partEnd) {
-    // "its palette does", "its pixel rows do"
-    const bool plural = std::strlen(part) > 0 && part[std::strlen(part) - 1] == 's';
-    return Format("the file ends before its %s %s: it ends at byte %lld, %s %lld", part, plural ? "do" : "does",
-                  static_cast<long long>(end), plural ? "they need" : "it needs", static_cast<long long>(partEnd));
+std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd) {
+    // "its palette needs", "its pixel rows need"
+    const size_t length = std::strlen(part);
+    const bool plural = length > 0 && part[length - 1] == 's';
+    return Format("the file ends at byte %lld; its %s %s %lld", static_cast<long long>(end), part,
+                  plural ? "need" : "needs", static_cast<long long>(partEnd));
 }
 
 bool PixelBytesFit(int64_t width, int64_t rows) {

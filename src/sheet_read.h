@@ -25,8 +25,10 @@ int64_t ReadSheetPrefix(int file, void* into, size_t n, int64_t offset);
 std::string ReadSheetPart(int file, void* into, size_t n, int64_t offset, const char* part, int64_t partEnd);
 
 // The reason for a file that ends at byte end, before its part that needs
-// partEnd bytes: "the file ends before its pixel rows do: ...".
-std::string EndsBefore(const char* part, int64_t end, int64_t partEnd);
+// partEnd bytes: "the file ends at byte 60; its pixel rows need 78". A file
+// found shorter while it is read gets the same line as one that was short
+// from the start.
+std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd);
 
 // Whether 4 x width x rows + 1 fits a signed 32-bit value: the size of Bitmap
 // with the 0 byte behind it.

@@ -5,11 +5,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <bit>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,12 +321,16 @@ std::string As24Bit(Picture p) {
     return EncodeBmpVariant(p, {"24-bit", BmpForm::Info40, 24});
 }
 
-// The boxes of a transcript, in frame order.
+// The boxes of a transcript, in frame order: each "X Start .. X End .."
+// line and the "Y Start .. Y End .." line under it.
 std::vector<std::array<int32_t, 4>> BoxesOf(const std::string& transcript) {
     std::vector<std::array<int32_t, 4>> boxes;
-    const std::regex box(R"(X Start (\d+) X End (\d+)\n\s+Y Start (\d+) Y End (\d+))");
-    for (std::sregex_iterator m(transcript.begin(), transcript.end(), box), end; m != end; ++m)
-        boxes.push_back({std::stoi((*m)[1]), std::stoi((*m)[2]), std::stoi((*m)[3]), std::stoi((*m)[4])});
+    std::istringstream lines(transcript);
+    std::array<int32_t, 4> box{};
+    for (std::string line; std::getline(lines, line);) {
+        if (std::sscanf(line.c_str(), " Sprite: %*d X Start %d X End %d", &box[0], &box[1]) == 2) continue;
+        if (std::sscanf(line.c_str(), " Y Start %d Y End %d", &box[2], &box[3]) == 2) boxes.push_back(box);
+    }
     return boxes;
 }
 

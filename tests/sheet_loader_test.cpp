@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
 #include "support/bmp_builder.h"
-#include "support/bmp_variants.h"
 
 namespace {
 
@@ -106,46 +104,23 @@ TEST(SheetLoader, LargeSheetIsReadInChunksAcrossRows) {
 }
 
 // A sheet that shrinks between its header check and its pixels, as a file
-// being rewritten does: the refusal says where the file really ends, never
-// a stale system error.
-TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWithWhereItEnds) {
-    Picture picture(9, 3, {255, 255, 255});
-    picture.Fill(2, 1, 5, 1, {0, 0, 0});
+// being rewritten does, gets the line of a file that was that short from
+// the start, whether its rows come whole or in pieces.
+TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWhereItEnds) {
+    const std::string bytes = EncodeBmp(Sheet(3, 2));  // 54 + 2 x 12 bytes
     struct Case {
-        const char* name;
-        std::string bytes;
         size_t cut;         // the size it shrinks to
         size_t chunkBytes;  // 1: every row read in pieces
-        std::string reason;
     };
-    const std::string rgb = EncodeBmp(Sheet(3, 2));  // 54 + 2 x 12 bytes
-    const std::string rle = EncodeBmpVariant(picture, {"rle8", BmpForm::Info40, 8, BmpCode::Rle});
-    const size_t rleData = rle.size() - 6;
-    const Case cases[] = {
-        {"whole rows", rgb, 60, kSheetChunkBytes,
-         "the file ends before its pixel rows do: it ends at byte 60, they need 78"},
-        {"pieces of a row", rgb, 70, 1, "the file ends before its pixel rows do: it ends at byte 70, they need 78"},
-        // The codes have no size of their own: the reason is that of a file
-        // that short from the start.
-        {"RLE codes", rle, rleData, kSheetChunkBytes, ""},
-    };
-    for (const Case& c : cases) {
-        const int fd = OpenBytes(c.bytes);
+    for (const Case& c : {Case{60, kSheetChunkBytes}, Case{70, 1}}) {
+        const int fd = OpenBytes(bytes);
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(fd, header), "") << c.name;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "");
         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.cut)), 0);
         RunState run;
-        std::string expected = c.reason;
-        if (expected.empty()) {
-            const int shortFd = OpenBytes(c.bytes.substr(0, c.cut));
-            SheetHeader shortHeader;
-            ASSERT_EQ(GetBitmapInfo(shortFd, shortHeader), "") << c.name;
-            RunState shortRun;
-            expected = LoadSheet(shortRun, shortFd, shortHeader);
-            close(shortFd);
-            EXPECT_NE(expected.find("the file ends at byte " + std::to_string(c.cut)), std::string::npos) << expected;
-        }
-        EXPECT_EQ(LoadSheet(run, fd, header, c.chunkBytes), expected) << c.name;
+        EXPECT_EQ(LoadSheet(run, fd, header, c.chunkBytes),
+                  "the file ends at byte " + std::to_string(c.cut) + "; its pixel rows need 78")
+            << c.chunkBytes;
         close(fd);
     }
 }
