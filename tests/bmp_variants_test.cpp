@@ -346,3 +346,31 @@ TEST(BmpVariants, EachCutsLikeTheTwentyFourBitFile) {
         }
     }
 }
+
+// The pixels around a padded frame of a sheet with alpha are transparent,
+// hiding the colour the sheet's background hides; the box keeps every
+// pixel's colour and alpha, as PIL reads them back.
+TEST(BmpVariants, PaddedFramesOfASheetWithAlpha) {
+    Picture picture(12, 6, {10, 20, 30, 0});
+    picture.Fill(3, 2, 5, 3, {255, 0, 0});
+    picture.at(4, 2) = {0, 255, 0, 128};
+    const BmpVariant v{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
+                       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const WorkDir work;
+    WriteFileBytes(work.path + "/sheet.bmp", EncodeBmpVariant(picture, v));
+    const ProgramResult r = RunZazoveVur({"--margin", "2", "sheet.bmp"}, "", {work.path, ""});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<ReferenceImage> decoded = ReferenceDecode({work.path + "/Frames/00000.bmp"});
+    ASSERT_EQ(decoded[0].refusal, "");
+    ASSERT_EQ(decoded[0].width, 7);
+    ASSERT_EQ(decoded[0].height, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            const bool inBox = x >= 2 && x < 5 && y >= 2 && y < 4;
+            const Rgba want = inBox ? picture.at(x + 1, y) : Rgba{10, 20, 30, 0};
+            const auto* got = reinterpret_cast<const unsigned char*>(decoded[0].rgba.data() + 4 * (y * 7 + x));
+            EXPECT_EQ((std::vector<unsigned>{got[0], got[1], got[2], got[3]}),
+                      (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
+                << "x " << x << " y " << y;
+        }
+}
