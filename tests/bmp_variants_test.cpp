@@ -161,6 +161,60 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
     }
 }
 
+// A row longer than the read chunk comes in pieces of 8 pixels, which
+// start on a byte at every depth; a chunk of 1 byte puts every row of every
+// form through them.
+TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
+    for (const BmpVariant& v : ExactVariants()) {
+        if (v.code == BmpCode::Rle) continue;
+        Picture picture = PictureFor(v);
+        // A second colour hidden under transparency, in the third piece.
+        if (CarriesAlpha(v)) picture.at(20, 0) = {0, 255, 0, 0};
+        const std::string bytes = EncodeBmpVariant(picture, v);
+        const int fd = memfd_create("sheet", MFD_CLOEXEC);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "") << v.name;
+        RunState run, whole;
+        ASSERT_EQ(LoadSheet(run, fd, header, 1), "") << v.name;
+        EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
+        // What the transparent pixels hid is kept from the pieces as well.
+        ASSERT_EQ(LoadSheet(whole, fd, header), "") << v.name;
+        EXPECT_EQ(std::string(run.HiddenColour, run.HiddenColour + 3),
+                  std::string(whole.HiddenColour, whole.HiddenColour + 3))
+            << v.name;
+        EXPECT_EQ(std::string(run.HiddenColours, static_cast<size_t>(run.HiddenColoursSize)),
+                  std::string(whole.HiddenColours, static_cast<size_t>(whole.HiddenColoursSize)))
+            << v.name;
+        if (CarriesAlpha(v)) {
+            EXPECT_NE(whole.HiddenColours, nullptr) << v.name;
+        }
+        close(fd);
+    }
+}
+
+// An index past a short palette is told at its own column, whether its row
+// comes whole or in pieces.
+TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
+    const BmpVariant v{"short-palette", BmpForm::Info40, 8, BmpCode::Rgb, {}, false, true};
+    const Picture picture = Sprites(8, false);
+    std::string bytes = EncodeBmpVariant(picture, v);
+    const size_t dataOffset = GetLe32(bytes, 10);
+    const int32_t x = 27, y = 5, rowSize = (picture.width * 8 + 31) / 32 * 4;
+    bytes[dataOffset + static_cast<size_t>((picture.height - 1 - y) * rowSize + x)] = static_cast<char>(0xFE);
+    const int fd = memfd_create("sheet", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    SheetHeader header;
+    ASSERT_EQ(GetBitmapInfo(fd, header), "");
+    const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
+                               std::to_string(header.paletteSize) + "-colour palette";
+    for (const size_t chunk : {kSheetChunkBytes, size_t{1}}) {
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
+    }
+    close(fd);
+}
+
 // Bits that no alpha mask names carry no alpha: the fourth byte of 32-bit
 // pixels without bit fields (even under a header whose alpha mask field is
 // set), or with three masks only; the top bit of 5-5-5 pixels. The sheet
