@@ -20,7 +20,8 @@ public:
         : file_(file), next_(from), end_(end), buffer_(new unsigned char[kChunkBytes]) {}
 
     // Makes n bytes from the cursor available; false at the end of the file
-    // or on a read error (error() tells which).
+    // or on a read error (error() tells which). A file that ends before its
+    // size said (it shrank) ends where the reading stopped.
     bool Need(size_t n) {
         if (used_ + n <= filled_) return true;
         std::memmove(buffer_.get(), buffer_.get() + used_, filled_ - used_);
@@ -28,12 +29,14 @@ public:
         used_ = 0;
         const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkBytes - filled_), end_ - next_));
         if (want > 0) {
-            if (!ReadSheetBytes(file_, buffer_.get() + filled_, want, next_)) {
+            const int64_t got = ReadSheetPrefix(file_, buffer_.get() + filled_, want, next_);
+            if (got < 0) {
                 error_ = true;
                 return false;
             }
-            filled_ += want;
-            next_ += static_cast<int64_t>(want);
+            filled_ += static_cast<size_t>(got);
+            next_ += got;
+            if (static_cast<size_t>(got) < want) end_ = next_;
         }
         return used_ + n <= filled_;
     }
@@ -42,6 +45,8 @@ public:
     // The file offset of the cursor.
     int64_t Offset() const { return next_ - static_cast<int64_t>(filled_ - used_); }
     bool error() const { return error_; }
+    // Where the file ends.
+    int64_t End() const { return end_; }
 
 private:
     int file_;
@@ -161,9 +166,9 @@ private:
 
     std::string CutShort(const CodeReader& in, int64_t at, const char* what) const {
         if (in.error()) return Format("its %s codes cannot be read at byte %lld", name_, static_cast<long long>(at));
-        if (at >= h_.fileSize)
-            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(h_.fileSize), name_);
-        return Format("the file ends at byte %lld ", static_cast<long long>(h_.fileSize)) +
+        if (at >= in.End())
+            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(in.End()), name_);
+        return Format("the file ends at byte %lld ", static_cast<long long>(in.End())) +
                Format(what, name_, static_cast<long long>(at));
     }
 

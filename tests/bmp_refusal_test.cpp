@@ -131,3 +131,34 @@ INSTANTIATE_TEST_SUITE_P(EveryReason, RefusedBmp, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A file that shrinks between its header and its pixels (it is being
+// rewritten) is refused where it now ends, not read past it.
+TEST(RefusedBmp, FileThatShrankAfterItsHeaderEndsWhereItStops) {
+    const std::string row8(4, '\0');
+    const std::string rle = Rle8(Codes({4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}));
+    struct Case {
+        std::string bytes;
+        off_t shrunk;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Bmp(40, 4, 2, 8, 0, kTwo, row8 + row8, 2), 66, "the file ends at byte 66; its pixel rows need 70"},
+        {rle, 66, "the file ends at byte 66, before the RLE8 end-of-bitmap code"},
+        {rle, 65, "the file ends at byte 65 inside the RLE8 code at byte 64"},
+    };
+    for (const Case& c : cases) {
+        const int fd = memfd_create("sheet", MFD_CLOEXEC);
+        ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "");
+        ASSERT_EQ(ftruncate(fd, c.shrunk), 0);
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, fd, header), c.reason);
+        close(fd);
+    }
+}
+
+}  // namespace
