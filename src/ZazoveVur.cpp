@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_watch.h"
 #include "detect/stages.h"
 #include "distance_dialog.h"
 #include "output/atlas_writer.h"
@@ -23,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
 #include "platform/program_entry.h"
+#include "printable_name.h"
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
@@ -36,6 +38,14 @@ constexpr char kNullDevice[] = "NUL";
 constexpr char kNullDevice[] = "/dev/null";
 #endif
 
+// Tells on standard error that the transcript was lost, when error says so
+// (FlushConsole's result). Returns whether it was.
+bool ReportLostConsole(int error) {
+    if (error == 0) return false;
+    std::fprintf(stderr, "ZazoveVur: %s\n", ConsoleLostLine(error).c_str());
+    return true;
+}
+
 // Closes the sheet when loading ends, however it ends.
 struct SheetFile {
     int fd = -1;
@@ -44,10 +54,14 @@ struct SheetFile {
     }
 };
 
-// Loads run.FileName into Bitmap. Returns "" or the error line's text.
-std::string LoadChosenSheet(RunState& run) {
+// Loads run.FileName into Bitmap. Returns "" or the error line's text;
+// openReason gets the system's reason when the file cannot be opened.
+std::string LoadChosenSheet(RunState& run, std::string& openReason) {
     SheetFile BitmapFile{OpenSheet(run.FileName)};
-    if (BitmapFile.fd < 0) return "the sprite sheet file could not be opened";
+    if (BitmapFile.fd < 0) {
+        openReason = std::strerror(errno);
+        return "the sprite sheet file could not be opened";
+    }
     return ReadSheet(run, BitmapFile.fd);
 }
 
@@ -95,9 +109,13 @@ int CutSheet(RunState& run) {
         std::fputs("\"<NULL>\"\n Error: No bitmap file was selected\n", stdout);
         return 1;
     }
-    std::printf("\"%s\"\n", run.FileName.c_str());
-    if (const std::string error = LoadChosenSheet(run); !error.empty()) {
+    // A control byte in the name would drive the terminal.
+    const std::string shownName = PrintableName(run.FileName);
+    std::printf("\"%s\"\n", shownName.c_str());
+    std::string openReason;
+    if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
+        if (!openReason.empty()) std::fprintf(run.Errors, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
         return 1;
     }
     std::fflush(stdout);
@@ -115,10 +133,16 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
     run.FileName = job.sheet;
     run.SpriteDistance = options.distance;
     try {
-        std::fprintf(console, " Bitmap:  \"%s\"\n", job.sheet.c_str());
-        if (const std::string error = LoadChosenSheet(run); !error.empty()) {
+        const std::string shownName = PrintableName(job.sheet);
+        std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());
+        std::string openReason;
+        if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
             std::fprintf(console, " Error: %s\n", error.c_str());
-            std::fprintf(stderr, "ZazoveVur: %s: %s\n", job.sheet.c_str(), error.c_str());
+            if (openReason.empty()) {
+                std::fprintf(stderr, "ZazoveVur: %s: %s\n", shownName.c_str(), error.c_str());
+            } else {
+                std::fprintf(stderr, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+            }
             return false;
         }
         SheetOutputs outputs;
@@ -164,8 +188,11 @@ int RunCommandLine(int argc, char* argv[]) {
         allCut &= CutSheetJob(options, job, console);
         std::fflush(console);
     }
-    if (console != stdout) std::fclose(console);
-    return allCut ? 0 : 1;
+    if (console != stdout) {
+        std::fclose(console);
+        return allCut ? 0 : 1;
+    }
+    return ReportLostConsole(FlushConsole(stdout)) || !allCut ? 1 : 0;
 }
 
 }  // namespace
@@ -176,6 +203,7 @@ int ZazoveVurMain(int argc, char** argv) {
     bool memoryLost = false;
     {
         RunState run;
+        run.Errors = stderr;
         try {
             status = CutSheet(run);
         } catch (const MemoryLost&) {
@@ -185,6 +213,10 @@ int ZazoveVurMain(int argc, char** argv) {
         }
     }  // every list is released here
     if (memoryLost) ShowMessageBox(kMemoryLostText, "Error");
+    // Told before the final prompt, so that a user at the terminal sees it
+    // while the program waits; the prompt's own line is checked after it.
+    bool lost = ReportLostConsole(FlushConsole(stdout));
     FinalPrompt();
-    return status;
+    if (!lost) lost = ReportLostConsole(FlushConsole(stdout));
+    return lost ? 1 : status;
 }

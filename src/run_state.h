@@ -21,8 +21,9 @@ struct RunState {
 
     // Where the stages print their progress lines; the run's transcript.
     FILE* Console = stdout;
-    // Where a command-line run also tells each failure, naming the file;
-    // null in a run with prompts, whose transcript alone tells them.
+    // Where each failure is also told, naming the file and saying why:
+    // standard error in the program; null (nothing told) in a test that
+    // drives a stage alone.
     FILE* Errors = nullptr;
 
     // The chosen sheet, as the user entered it.

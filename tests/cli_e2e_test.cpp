@@ -73,7 +73,7 @@ TEST(CommandLineRun, TranscriptIsTheInteractiveOneWithoutPromptsAndQuietPrintsNo
     const ProgramResult quiet = RunZazoveVur({"-q", "sheet.bmp", "missing.bmp"}, "", In(dir.path));
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "ZazoveVur: missing.bmp: the sprite sheet file could not be opened\n");
+    EXPECT_EQ(quiet.err, "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n");
 }
 
 TEST(CommandLineRun, BatchCutsEverySheetItCanAndEndsWithStatusOne) {

@@ -26,11 +26,13 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
     struct Case {
         std::string input;
         std::string transcript;
+        std::string messages = "";  // how standard error ends, where it says why
     };
     const Case cases[] = {
         {"", " Bitmap:  \"<NULL>\"\n Error: No bitmap file was selected\n"},
         {"\n1\n", " Bitmap:  \"<NULL>\"\n Error: No bitmap file was selected\n"},
-        {"missing.bmp\n", " Bitmap:  \"missing.bmp\"\n Error: the sprite sheet file could not be opened\n"},
+        {"missing.bmp\n", " Bitmap:  \"missing.bmp\"\n Error: the sprite sheet file could not be opened\n",
+         "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n"},
         {"not-a-sheet.bmp\n",
          " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is neither a BMP nor a PNG image\n"},
     };
@@ -38,6 +40,9 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
         const ProgramResult r = RunZazoveVur(c.input, {dir, ""});
         EXPECT_EQ(r.out, kBanner + c.transcript + kFinal) << c.input;
         EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_TRUE(r.err.size() >= c.messages.size() &&
+                    r.err.compare(r.err.size() - c.messages.size(), c.messages.size(), c.messages) == 0)
+            << c.input << "\n" << r.err;
     }
     EXPECT_FALSE(Exists(dir + "/Frames")) << "nothing is written for a run that ends early";
 }

@@ -337,6 +337,9 @@ TEST_F(TerminalRun, FirstKeyReplacesTheSelectedDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
+        // No frames of the case before: standard error, on the screen, would
+        // tell of those numbered above this run's last one.
+        std::filesystem::remove_all(dir_ + "/Frames");
         Pane pane(dir_, 80, 24, "");
         ASSERT_TRUE(pane.WaitFor("File name:"));
         pane.Type("sheet.bmp");

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,7 @@ struct Obstacle {
     void (*place)(const std::string& dir);
     bool (*untouched)(const std::string& dir);
     std::vector<bool> written;
+    std::string messages;  // how standard error ends: why, how many, and what an earlier run left
 };
 
 TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
@@ -70,7 +73,9 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         {"./Frames is a file",
          [](const std::string& dir) { WriteFileBytes(dir + "/Frames", "not a folder"); },
          [](const std::string& dir) { return ReadFileBytes(dir + "/Frames") == "not a folder"; },
-         {false, false, false}},
+         {false, false, false},
+         "ZazoveVur: ./Frames/00002.bmp: could not write the frame (the folder could not be made: something that is "
+         "not a folder stands in its place)\nZazoveVur: 3 of 3 frames could not be written\n"},
         {"a folder at frame 1's path",
          [](const std::string& dir) {
              fs::create_directories(dir + "/Frames/00001.bmp/inside");
@@ -80,14 +85,10 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
              return fs::is_directory(dir + "/Frames/00001.bmp/inside") &&
                     ReadFileBytes(dir + "/Frames/00007.bmp") == "an earlier run's frame";
          },
-         {true, false, true}},
-        {"a FIFO at frame 1's path, with no reader: the run must not wait for one",
-         [](const std::string& dir) {
-             fs::create_directory(dir + "/Frames");
-             ASSERT_EQ(mkfifo((dir + "/Frames/00001.bmp").c_str(), 0600), 0);
-         },
-         [](const std::string& dir) { return fs::is_fifo(dir + "/Frames/00001.bmp"); },
-         {true, false, true}},
+         {true, false, true},
+         "ZazoveVur: ./Frames/00001.bmp: could not write the frame (a folder stands in its place)\n"
+         "ZazoveVur: 1 of 3 frames could not be written\n"
+         "ZazoveVur: Frames also holds 1 frame from an earlier run (00007.bmp)\n"},
     };
     const Sheet sheet = ThreeSprites();
     for (const Obstacle& o : obstacles) {
@@ -96,6 +97,7 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         o.place(work.path);
         const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, ""});
         EXPECT_TRUE(EndsWith(r.out, Ending(o.written))) << o.name << "\n" << r.out;
+        EXPECT_TRUE(EndsWith(r.err, o.messages)) << o.name << "\n" << r.err;
         EXPECT_EQ(r.status, 1) << o.name;
         EXPECT_TRUE(o.untouched(work.path)) << o.name;
         for (size_t k = 0; k < o.written.size(); ++k) {
@@ -107,25 +109,128 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
     }
 }
 
-// The file size limit stands for a disk that fills up: frame 1 (29694 bytes)
-// runs into it part way, frames 0 and 2 are far below it.
-TEST(OutputFaults, DiskFullMidFrameRemovesThatFrameOnly) {
-    const WorkDir work;
+namespace {
+
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// Links, earlier frames and stale temporary files in ./Frames. A frame only
+// ever replaces the name it is written to: never a link's target, never the
+// other name of a hard link, and when it fails the earlier file stays as it
+// was. Each case checks the file outside Frames, every frame's bytes and the
+// whole listing of Frames, so that no temporary file is left behind.
+struct Replacement {
+    const char* name;
+    const char* preamble;  // shell lines before the run
+    void (*place)(const std::string& dir);
+    std::vector<bool> written;
+    std::string outside;          // a file beside the sheet, relative to the work folder
+    std::string outsideBytes;     // its bytes after the run ("" when it must not exist)
+    std::string earlierFrame1;    // frame 1's bytes after the run when it was not written
+    std::set<std::string> listing;  // what Frames holds after the run
+};
+
+TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
     const Sheet sheet = ThreeSprites();
-    WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
-    fs::create_directory(work.path + "/Frames");
-    WriteFileBytes(work.path + "/Frames/00001.bmp", "frame 1 of an earlier run");
-    WriteFileBytes(work.path + "/Frames/notes.txt", "kept");
-    // 20 blocks: 10240 bytes in the shell's 512-byte blocks, 20480 in 1024s.
-    // SIGXFSZ is left at its default: the program itself must not be killed
-    // by the limit.
-    const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, "ulimit -f 20"});
-    EXPECT_TRUE(EndsWith(r.out, Ending({true, false, true}))) << r.out;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00000.bmp"), ExpectedFrame(sheet, kBoxes[0]));
-    EXPECT_FALSE(fs::exists(work.path + "/Frames/00001.bmp")) << "the partial frame is removed";
-    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00002.bmp"), ExpectedFrame(sheet, kBoxes[2]));
-    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/notes.txt"), "kept");
+    const std::set<std::string> kThree = {"00000.bmp", "00001.bmp", "00002.bmp"};
+    // The ulimit stands for a disk that fills up: frame 1 (29694 bytes) runs
+    // into it part way, frames 0 and 2 are far below it. 20 blocks: 10240
+    // bytes in the shell's 512-byte blocks, 20480 in 1024s. SIGXFSZ is left
+    // at its default: the program itself must not be killed by the limit.
+    const char* kDiskFull = "ulimit -f 20";
+    const Replacement cases[] = {
+        {"a symlink to a file outside", "",
+         [](const std::string& dir) {
+             WriteFileBytes(dir + "/victim.txt", "the victim");
+             fs::create_directory(dir + "/Frames");
+             fs::create_symlink("../victim.txt", dir + "/Frames/00001.bmp");
+         },
+         {true, true, true}, "victim.txt", "the victim", "", kThree},
+        {"a dangling symlink", "",
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/Frames");
+             fs::create_symlink("../created.txt", dir + "/Frames/00001.bmp");
+         },
+         {true, true, true}, "created.txt", "", "", kThree},
+        {"a hard link", "",
+         [](const std::string& dir) {
+             WriteFileBytes(dir + "/other.txt", "the other name");
+             fs::create_directory(dir + "/Frames");
+             fs::create_hard_link(dir + "/other.txt", dir + "/Frames/00001.bmp");
+         },
+         {true, true, true}, "other.txt", "the other name", "", kThree},
+        {"a failed frame keeps the earlier run's frame", kDiskFull,
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/Frames");
+             WriteFileBytes(dir + "/Frames/00001.bmp", "frame 1 of an earlier run");
+             WriteFileBytes(dir + "/notes.txt", "kept");
+         },
+         {true, false, true}, "notes.txt", "kept", "frame 1 of an earlier run", kThree},
+        {"a failed frame leaves a symlink's target alone", kDiskFull,
+         [](const std::string& dir) {
+             WriteFileBytes(dir + "/victim.txt", "the victim");
+             fs::create_directory(dir + "/Frames");
+             fs::create_symlink("../victim.txt", dir + "/Frames/00001.bmp");
+         },
+         {true, false, true}, "victim.txt", "the victim", "the victim", kThree},
+        {"a FIFO with no reader is replaced, and the run never waits for a reader", "",
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/Frames");
+             ASSERT_EQ(mkfifo((dir + "/Frames/00001.bmp").c_str(), 0600), 0);
+         },
+         {true, true, true}, "", "", "", kThree},
+        {"stale temporary files go, look-alikes stay", "",
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/Frames");
+             for (const char* name : {".00001.bmp.tmp-Ab3dE9", ".00007.bmp.tmp-zzzzzz", ".100000.bmp.tmp-000000"})
+                 WriteFileBytes(dir + "/Frames/" + name, "left by a killed run");
+             for (const char* name : {".00001.bmp.tmp-Ab3dE", ".00001.bmp.tmp-Ab3dE9x", ".0001.bmp.tmp-Ab3dE9",
+                                      ".notes.txt.tmp-Ab3dE9", "00001.bmp.tmp-Ab3dE9", ".00001.bmp.tmp-Ab3d-9"})
+                 WriteFileBytes(dir + "/Frames/" + name, "someone's file");
+             fs::create_directory(dir + "/Frames/.00002.bmp.tmp-ZZZZZZ");
+         },
+         {true, true, true}, "", "", "",
+         {"00000.bmp", "00001.bmp", "00002.bmp", ".00001.bmp.tmp-Ab3dE", ".00001.bmp.tmp-Ab3dE9x",
+          ".0001.bmp.tmp-Ab3dE9", ".notes.txt.tmp-Ab3dE9", "00001.bmp.tmp-Ab3dE9", ".00001.bmp.tmp-Ab3d-9",
+          ".00002.bmp.tmp-ZZZZZZ"}},
+        {"./Frames as a symlink to a folder is followed", "",
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/elsewhere");
+             fs::create_directory_symlink("elsewhere", dir + "/Frames");
+         },
+         {true, true, true}, "elsewhere/00001.bmp", ExpectedFrame(sheet, kBoxes[1]), "", kThree},
+    };
+    for (const Replacement& c : cases) {
+        const WorkDir work;
+        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+        c.place(work.path);
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, c.preamble});
+        const bool allWritten = std::find(c.written.begin(), c.written.end(), false) == c.written.end();
+        EXPECT_TRUE(EndsWith(r.out, Ending(c.written))) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.status, allWritten ? 0 : 1) << c.name;
+        if (!c.outside.empty()) {
+            if (c.outsideBytes.empty()) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(work.path + "/" + c.outside))) << c.name;
+            } else {
+                EXPECT_EQ(ReadFileBytes(work.path + "/" + c.outside), c.outsideBytes) << c.name;
+            }
+        }
+        for (size_t k = 0; k < c.written.size(); ++k) {
+            const std::string frame = work.path + "/Frames/0000" + std::to_string(k) + ".bmp";
+            if (c.written[k]) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frame))) << c.name << " frame " << k;
+                EXPECT_EQ(ReadFileBytes(frame), ExpectedFrame(sheet, kBoxes[k])) << c.name << " frame " << k;
+            } else {
+                EXPECT_EQ(ReadFileBytes(frame), c.earlierFrame1) << c.name << " frame " << k;
+            }
+        }
+        EXPECT_EQ(Listing(work.path + "/Frames"), c.listing) << c.name;
+    }
 }
 
 // An 8000 x 8000 sheet needs 256 MB for Bitmap; the program gets 150 MB of
@@ -155,4 +260,49 @@ TEST(OutputFaults, SheetTooLargeForMemoryEndsTheRunCleanly) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(work.path + "/Frames"));
 #endif
+}
+
+// When the transcript cannot reach its reader, the frames are still the
+// user's work: every one is written, standard error says what became of the
+// transcript, and the exit status is 1.
+TEST(OutputFaults, ALostTranscriptIsReportedAndEveryFrameIsWritten) {
+    struct Case {
+        const char* name;
+        const char* preamble;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a full disk", "exec >/dev/full",
+         "ZazoveVur: the transcript could not be written to standard output: No space left on device\n"},
+        // The shell opens the FIFO for reading and writing, points standard
+        // output at it and closes its reading end again: a pipe whose reader
+        // has gone before the first line, as with | head -1.
+        {"a closed pipe", "mkfifo out.fifo && exec 3<>out.fifo >out.fifo 3<&-",
+         "ZazoveVur: the transcript was cut off: standard output was closed before the run ended\n"},
+    };
+    const Sheet sheet = ThreeSprites();
+    for (const Case& c : cases) {
+        const WorkDir work;
+        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, c.preamble});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        for (size_t k = 0; k < kBoxes.size(); ++k)
+            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]))
+                << c.name << " frame " << k;
+    }
+}
+
+// A control byte in the sheet's name would drive the terminal that shows the
+// transcript: it is shown as '?', while UTF-8 stays as it is. The file is
+// opened by its real name.
+TEST(OutputFaults, ControlBytesInTheSheetsNameAreShownAsQuestionMarks) {
+    const WorkDir work;
+    const std::string name = "a\x1b[2J\x07\t\x7f\xc3\xa9.bmp";
+    WriteFileBytes(work.path + "/" + name, EncodeBmp(ThreeSprites()));
+    const ProgramResult r = RunZazoveVur(name + "\n1\n", {work.path, ""});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n', kBanner.size()) + 1), kBanner + " Bitmap:  \"a?[2J???\xc3\xa9.bmp\"\n");
+    EXPECT_TRUE(EndsWith(r.out, Ending({true, true, true}))) << r.out;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "file_access.h"
 #include "output/output.h"
 #include "support/bmp_builder.h"
 #include "support/console_capture.h"
@@ -416,3 +417,27 @@ TEST_F(FrameWriter, SecondRunReplacesTheFramesOfTheFirst) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- safe file
+
+// Small writes are gathered and large ones go straight through: the bytes
+// must come out in the order they went in, whatever the mix.
+TEST(ReplacingFile, MixedWriteSizesKeepTheirOrder) {
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/out.bin";
+    WriteFileBytes(path, "the file before");
+    std::string expected;
+    ReplacingFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Create(path, reason)) << reason;
+    for (const size_t size : {10, 5000, 3, 70000, 4095, 1, 65536, 4096, 0, 200000, 7}) {
+        std::string piece(size, '\0');
+        for (size_t i = 0; i < size; ++i) piece[i] = static_cast<char>('a' + (expected.size() + i) % 23);
+        ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+        expected += piece;
+    }
+    EXPECT_EQ(ReadFileBytes(path), "the file before");  // nothing shows under the name before Commit
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+}

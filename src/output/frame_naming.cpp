@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "output/output.h"
 
 uint32_t HexDec(unsigned int n) {
@@ -23,19 +25,34 @@ char GetASCII(int n) {
     return static_cast<char>(digit + '0');
 }
 
-std::string FrameFileName(int32_t frame) {
+std::string FrameName(int32_t frame, std::string_view extension) {
     // Five digits keep the names of frames 0 to 99999 in step with each
     // other; beyond that the name grows so that no frame replaces another.
-    if (frame < 0 || frame > 99999) return "./Frames/" + std::to_string(frame) + ".bmp";
-    std::string name = "./Frames/?????.bmp";
+    if (frame < 0 || frame > 99999) return std::to_string(frame) + std::string(extension);
+    std::string name = "?????";
     const uint32_t packed = HexDec(static_cast<unsigned int>(frame));
-    for (int position = 9, shift = 16; position <= 13; ++position, shift -= 4) {
-        name[static_cast<size_t>(position)] = GetASCII(static_cast<int>(packed >> shift));
+    int shift = 16;
+    for (char& digit : name) {
+        digit = GetASCII(static_cast<int>(packed >> shift));
+        shift -= 4;
     }
-    return name;
+    return name + std::string(extension);
 }
 
-std::string FrameFileName(const std::string& folder, int32_t frame) {
-    std::string name = FrameFileName(frame);
-    return folder == "./Frames" ? name : folder + "/" + name.substr(sizeof "./Frames/" - 1);
+std::string FrameFileName(int32_t frame) { return "./Frames/" + FrameName(frame, ".bmp"); }
+
+bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& frame) {
+    if (name.size() <= extension.size() || name.substr(name.size() - extension.size()) != extension) return false;
+    const std::string_view digits = name.substr(0, name.size() - extension.size());
+    if (digits.size() > 10) return false;
+    int64_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT32_MAX) return false;
+    frame = static_cast<int32_t>(number);
+    return FrameName(frame, extension) == name;
 }
+
+std::string FrameFileName(const std::string& folder, int32_t frame) { return folder + "/" + FrameName(frame, ".bmp"); }

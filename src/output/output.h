@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "output/frame_region.h"
 #include "run_state.h"
@@ -16,11 +17,19 @@ uint32_t HexDec(unsigned int n);
 // The hexadecimal digit character of the low 4 bits of n.
 char GetASCII(int n);
 
-// "./Frames/00042.bmp"; from 100000 on the name carries every digit.
+// "00042.bmp" for frame 42 with extension ".bmp"; from 100000 on the name
+// carries every digit.
+std::string FrameName(int32_t frame, std::string_view extension);
+
+// "./Frames/00042.bmp": the name of a 24-bit BMP frame in ./Frames.
 std::string FrameFileName(int32_t frame);
 
 // The same name in another folder: "out/00042.bmp".
 std::string FrameFileName(const std::string& folder, int32_t frame);
+
+// Whether name (without folder) is the name FrameName gives some frame with
+// this extension, and which.
+bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& frame);
 
 // Where the frame files go and which part of each frame the box fills.
 struct FrameOutput {
@@ -31,6 +40,9 @@ struct FrameOutput {
 // The folder as the transcript names it: "Frames" for "./Frames".
 std::string FolderLabel(const std::string& folder);
 
-// Makes the folder and writes one 24-bit BMP per box of Coordinate. Sets
-// run.FrameFailed when a frame could not be written.
+// Makes the folder (and those above it) and writes one file per box of
+// Coordinate, each whole or not at all, in the format MakeFrameEncoder picks
+// for the run. Sets run.FrameFailed when a frame could not be written; on
+// run.Errors, when set, says why for each, how many failed, and which frames
+// of an earlier run the folder still holds.
 void WriteFrames(RunState& run, const FrameOutput& output = {});

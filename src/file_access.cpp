@@ -1,0 +1,64 @@
+// The parts of file access that are the same on every system: the names of
+// temporary files, the removal of stale ones, and making a folder.
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "file_access.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryLetters = 6;
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool IsLetterOrDigit(char c) { return kLetters.find(c) != std::string_view::npos; }
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& path) {
+    // Only the exclusive create keeps the file safe; the letters just make a
+    // clash with another run's file unlikely.
+    static std::minstd_rand pick(std::random_device{}());
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + std::string(kTemporaryMark);
+    std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
+    for (size_t i = 0; i < kTemporaryLetters; ++i) name += kLetters[letter(pick)];
+    return name;
+}
+
+bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
+    const size_t tail = kTemporaryMark.size() + kTemporaryLetters;
+    if (name.size() < 1 + tail || name.front() != '.') return false;
+    const std::string_view mark = name.substr(name.size() - tail, kTemporaryMark.size());
+    if (mark != kTemporaryMark) return false;
+    for (const char c : name.substr(name.size() - kTemporaryLetters))
+        if (!IsLetterOrDigit(c)) return false;
+    return isTarget(name.substr(1, name.size() - 1 - tail));
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget) {
+    std::error_code error;
+    int removed = 0;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (!IsTemporaryName(entry->path().filename().string(), isTarget)) continue;
+        std::error_code ignored;
+        if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
+        if (fs::remove(entry->path(), ignored)) ++removed;
+    }
+    return removed;
+}
+
+bool MakeFolder(const std::string& path, std::string& reason) {
+    std::error_code error;
+    fs::create_directories(path, error);  // an existing folder is no error
+    if (error) {
+        const bool blocked = error == std::errc::file_exists || error == std::errc::not_a_directory;
+        reason = blocked ? "something that is not a folder stands in its place" : error.message();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,123 @@
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include "output/frame_encoder.h"
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 54;
+// Bytes gathered before each write: large enough that writing a frame costs
+// little more than the copy, small enough to stay in cache.
+constexpr size_t kChunkSize = size_t{1} << 20;
+
+void PutLe16(unsigned char* at, uint32_t value) {
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void PutLe32(unsigned char* at, uint32_t value) {
+    PutLe16(at, value);
+    PutLe16(at + 2, value >> 16);
+}
+
+// Copies the three colour bytes of each of count pixels (4 bytes each, the
+// first always 0) to target, 3 bytes per pixel. Each pixel goes out as one
+// 4-byte store whose last byte the next pixel overwrites, so target must
+// have one byte to spare behind the 3 * count bytes.
+void CopyColourBytes(unsigned char* target, const unsigned char* source, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            pixel >>= 8;
+        } else {
+            pixel <<= 8;
+        }
+        std::memcpy(target, &pixel, 4);
+        target += 3;
+        source += 4;
+    }
+}
+
+}  // namespace
+
+// One byte behind the chunk for the spare byte of the last pixel's store.
+Bmp24Encoder::Bmp24Encoder() : chunk_(new unsigned char[kChunkSize + 1]) {}
+
+bool Bmp24Encoder::Put(const unsigned char* source, size_t count, ByteSink& sink) {
+    while (count > 0) {
+        if (kChunkSize - used_ < 3) {
+            if (!sink.Write(chunk_.get(), used_)) return false;
+            used_ = 0;
+        }
+        const size_t n = std::min(count, (kChunkSize - used_) / 3);
+        CopyColourBytes(chunk_.get() + used_, source, n);
+        source += 4 * n;
+        used_ += 3 * n;
+        count -= n;
+    }
+    return true;
+}
+
+bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
+    const FrameBox& box = frame.box;
+    const FramePlacement& place = frame.place;
+    if (place.width > INT32_MAX || place.height > INT32_MAX) {
+        reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
+                 " pixels are more than a BMP file can hold";
+        return false;
+    }
+    const auto width = static_cast<uint32_t>(place.width);
+    const auto height = static_cast<uint32_t>(place.height);
+    const uint32_t padding = width % 4;
+    const uint64_t rowBytes = uint64_t{3} * width + padding;
+    const uint64_t fileBytes = kHeaderSize + rowBytes * height;
+    if (fileBytes > UINT32_MAX) {
+        reason = "its " + std::to_string(fileBytes) + " bytes are more than the 4294967295 a BMP file can hold";
+        return false;
+    }
+
+    unsigned char* chunk = chunk_.get();
+    std::memset(chunk, 0, kHeaderSize);
+    chunk[0] = 'B';
+    chunk[1] = 'M';
+    PutLe32(chunk + 2, static_cast<uint32_t>(fileBytes));
+    PutLe32(chunk + 10, kHeaderSize);
+    PutLe32(chunk + 14, 40);
+    PutLe32(chunk + 18, width);
+    PutLe32(chunk + 22, height);
+    PutLe16(chunk + 26, 1);
+    PutLe16(chunk + 28, 24);
+    PutLe32(chunk + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
+    used_ = kHeaderSize;
+
+    const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
+    const size_t line = static_cast<size_t>(run.BitmapLine);
+    const size_t boxWidth = static_cast<size_t>(box.xEnd - box.xStart) + 1;
+    const int64_t boxHeight = int64_t{box.yEnd} - box.yStart + 1;
+    const auto before = static_cast<size_t>(place.x);
+    const size_t after = width - before - boxWidth;
+    for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
+        const int64_t boxRow = row - place.y;
+        if (boxRow < 0 || boxRow >= boxHeight) {
+            if (!Put(frame.blank, width, sink)) return false;
+        } else {
+            const size_t y = static_cast<size_t>(box.yStart + boxRow);
+            const unsigned char* source = bitmap + y * line + size_t{4} * static_cast<size_t>(box.xStart);
+            if ((before > 0 && !Put(frame.blank, before, sink)) || !Put(source, boxWidth, sink) ||
+                (after > 0 && !Put(frame.blank, after, sink)))
+                return false;
+        }
+        if (kChunkSize - used_ < 3) {
+            if (!sink.Write(chunk, used_)) return false;
+            used_ = 0;
+        }
+        std::memset(chunk + used_, 0, padding);
+        used_ += padding;
+    }
+    const size_t used = used_;
+    used_ = 0;
+    return sink.Write(chunk, used);
+}

@@ -1,0 +1,72 @@
+// Frame encoders: the bytes of one frame's file, in one format each.
+//
+// The frame loop (frame_writer.cpp) reads the boxes, checks that each lies
+// inside the sheet, places it in its frame, names the file, writes it whole
+// or not at all through a ReplacingFile and prints the transcript. An
+// encoder only turns one frame into the bytes of a file; it never opens,
+// names or removes a file.
+//
+// A new format is a class derived from FrameEncoder in a file of its own
+// (png_encoder.cpp, ...) and a case in MakeFrameEncoder (frame_encoders.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "file_access.h"
+#include "output/frame_region.h"
+#include "run_state.h"
+
+// A box of the sheet, all four edges inclusive.
+struct FrameBox {
+    int32_t xStart, xEnd, yStart, yEnd;
+};
+
+// One frame as the loop hands it to an encoder.
+struct Frame {
+    FrameBox box;  // checked to lie inside the sheet
+    // The frame's width and height and where the box's top-left pixel sits in
+    // it; without margin or padding, the box's own size at (0, 0).
+    FramePlacement place;
+    // A row of place.width Bitmap pixels (4 bytes each, as in Bitmap) for the
+    // frame's pixels around the box: the background colour, or transparency
+    // where the sheet has it. Null when the frame is the box alone.
+    const unsigned char* blank = nullptr;
+};
+
+class FrameEncoder {
+public:
+    virtual ~FrameEncoder() = default;
+
+    // The frame files' extension, dot included: ".bmp".
+    virtual std::string_view Extension() const = 0;
+
+    // Writes the whole file of the frame, cut from run.Bitmap, to sink.
+    // Returns false when it cannot: reason then says why, or is left empty
+    // when a sink Write failed (the sink knows why). One encoder writes all
+    // the frames of a run in turn, so it may keep buffers.
+    virtual bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) = 0;
+};
+
+// The encoder for the run's frames: the kind of file the sheet came in.
+std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run);
+
+// 24-bit BMP: 14-byte file header, 40-byte information header, rows from the
+// frame's bottom row up, 3 bytes a pixel as they stood in the sheet, each row
+// padded with zeros to a multiple of 4.
+class Bmp24Encoder final : public FrameEncoder {
+public:
+    Bmp24Encoder();
+    std::string_view Extension() const override { return ".bmp"; }
+    bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) override;
+
+private:
+    // Adds the colour bytes of count pixels to the chunk, writing it to sink
+    // whenever it fills.
+    bool Put(const unsigned char* source, size_t count, ByteSink& sink);
+
+    std::unique_ptr<unsigned char[]> chunk_;  // the bytes gathered before each write
+    size_t used_ = 0;
+};
