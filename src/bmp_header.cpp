@@ -1,10 +1,7 @@
 // The BMP headers: the 14-byte file header, the information header in any of
 // its forms, the bit-field masks and the palette.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 #include "bmp_reader.h"
@@ -85,17 +82,18 @@ std::string FileEnds(int64_t fileSize, const char* what, int64_t need) {
 
 }  // namespace
 
-std::string GetBitmapInfo(int file, SheetHeader& header) {
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     header = SheetHeader{};
-    struct stat st {};
-    if (fstat(file, &st) != 0) return Format("its size cannot be read: %s", std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    header.fileSize = st.st_size;
+    FileKind kind = FileKind::Other;
+    std::string systemReason;
+    if (!file.Stat(kind, header.fileSize, systemReason))
+        return Format("its size cannot be read: %s", systemReason.c_str());
+    if (kind == FileKind::Folder) return "it is a folder, not a file";
+    if (kind != FileKind::Regular) return "it is not a regular file";
 
     unsigned char head[kHeadBytes] = {};
-    const int64_t have = ReadSheetPrefix(file, head, sizeof head, 0);
-    if (have < 0) return Format("its headers cannot be read: %s", std::strerror(errno));
+    const int64_t have = ReadSheetPrefix(file, head, sizeof head, 0, systemReason);
+    if (have < 0) return Format("its headers cannot be read: %s", systemReason.c_str());
     // Until its size field says otherwise, the headers are taken to be the
     // usual 14 + 40 bytes.
     if (have < kFileHeaderSize + 4) return FileEnds(header.fileSize, "headers", kFileHeaderSize + kWindowsHeaderSize);
@@ -189,8 +187,10 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
             return Format("its pixel data starts at byte %u, inside its palette of %u colours, which ends at byte %lld",
                           header.dataOffset, header.paletteSize, static_cast<long long>(paletteEnd));
         unsigned char entries[256 * 4];
-        if (!ReadSheetBytes(file, entries, static_cast<size_t>(entry * header.paletteSize), headersEnd))
-            return Format("its palette cannot be read: %s", std::strerror(errno));
+        const auto paletteBytes = static_cast<size_t>(entry * header.paletteSize);
+        if (ReadSheetPrefix(file, entries, paletteBytes, headersEnd, systemReason) != static_cast<int64_t>(paletteBytes))
+            return Format("its palette cannot be read: %s",
+                          systemReason.empty() ? "the file ended early" : systemReason.c_str());
         for (uint32_t i = 0; i < header.paletteSize; ++i) {
             const unsigned char* e = entries + entry * i;
             header.palette[i] = BitmapPixel(e[0], e[1], e[2]);

@@ -197,7 +197,7 @@ private:
 
 }  // namespace
 
-std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header) {
     PrepareBitmap(run, header.width, header.rows);
     run.SheetKind = SheetFormat::Bmp;
     run.SheetAlpha = header.HasAlphaMask();

@@ -16,7 +16,7 @@ constexpr size_t kChunkBytes = size_t{1} << 20;
 // The codes from the file, read a chunk at a time.
 class CodeReader {
 public:
-    CodeReader(int file, int64_t from, int64_t end) : file_(file), next_(from), end_(end), buffer_(kChunkBytes) {}
+    CodeReader(const ReadOnlyFile& file, int64_t from, int64_t end) : file_(file), next_(from), end_(end), buffer_(kChunkBytes) {}
 
     // Makes n bytes from the cursor available; false at the end of the file
     // or on a read error (error() tells which).
@@ -43,7 +43,7 @@ public:
     bool error() const { return error_; }
 
 private:
-    int file_;
+    const ReadOnlyFile& file_;
     int64_t next_, end_;
     std::vector<unsigned char> buffer_;
     size_t used_ = 0, filled_ = 0;
@@ -58,7 +58,7 @@ public:
         transparent_ = BitmapPixel(0, 0, 0, 0);
     }
 
-    std::string Decode(int file) {
+    std::string Decode(const ReadOnlyFile& file) {
         CodeReader in(file, h_.dataOffset, h_.fileSize);
         for (;;) {
             const int64_t at = in.Offset();
@@ -173,7 +173,7 @@ private:
 
 }  // namespace
 
-std::string LoadRleSheet(RunState& run, int file, const SheetHeader& header) {
+std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header) {
     std::string reason = RleDecoder(run, header).Decode(file);
     if (reason.empty()) run.BitmapLoc = run.BitmapSize;
     return reason;

@@ -8,14 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "file_access.h"
 #include "run_state.h"
 
 // Reads exactly n bytes at offset; false on a read error or an early end.
-bool ReadSheetBytes(int file, void* into, size_t n, int64_t offset);
+bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset);
 
 // Reads up to n bytes at offset; returns how many were there, or -1 on a
-// read error.
-int64_t ReadSheetPrefix(int file, void* into, size_t n, int64_t offset);
+// read error, with the system's reason.
+int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason);
 
 // Whether 4 x width x rows + 1 fits a signed 32-bit value: the size of Bitmap
 // with the 0 byte behind it.

@@ -26,9 +26,8 @@ namespace {
 std::string Read(RunState& run, const std::string& bytes) {
     const int fd = memfd_create("sheet", MFD_CLOEXEC);
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string refusal = ReadSheet(run, fd);
-    close(fd);
-    return refusal;
+    const ReadOnlyFile file(fd);
+    return ReadSheet(run, file);
 }
 
 // Sprites on a white or a transparent background, in `colours` colours

@@ -20,11 +20,10 @@ int OpenBytes(const std::string& bytes) {
 
 // Loads the bytes; returns the REASON ("" when loaded).
 std::string Load(RunState& run, const std::string& bytes) {
-    const int fd = OpenBytes(bytes);
+    const ReadOnlyFile file(OpenBytes(bytes));
     SheetHeader header;
-    std::string reason = GetBitmapInfo(fd, header);
-    if (reason.empty()) reason = LoadSheet(run, fd, header);
-    close(fd);
+    std::string reason = GetBitmapInfo(file, header);
+    if (reason.empty()) reason = LoadSheet(run, file, header);
     return reason;
 }
 
@@ -60,13 +59,12 @@ TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) sheet.at(x, y) = {uint8_t(x), uint8_t(y), uint8_t(w)};
         RunState run;
-        const int fd = OpenBytes(EncodeBmp(sheet));
+        const ReadOnlyFile file(OpenBytes(EncodeBmp(sheet)));
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(fd, header), "");
+        ASSERT_EQ(GetBitmapInfo(file, header), "");
         EXPECT_EQ(header.padding, w % 4);
         EXPECT_EQ(header.rowSize, 3 * w + w % 4);
-        ASSERT_EQ(LoadSheet(run, fd, header), "");
-        close(fd);
+        ASSERT_EQ(LoadSheet(run, file, header), "");
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const char* p = run.Bitmap + y * run.BitmapLine + 4 * x;
