@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -8,22 +6,16 @@
 #include "sheet_loader.h"
 #include "sheet_request.h"
 #include "support/bmp_builder.h"
+#include "support/bytes_file.h"
 
 namespace {
 
-// The file bytes as an open descriptor, as the loader gets them.
-int OpenBytes(const std::string& bytes) {
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    return fd;
-}
-
 // Loads the bytes; returns the REASON ("" when loaded).
 std::string Load(RunState& run, const std::string& bytes) {
-    const ReadOnlyFile file(OpenBytes(bytes));
+    const BytesFile sheet(bytes);
     SheetHeader header;
-    std::string reason = GetBitmapInfo(file, header);
-    if (reason.empty()) reason = LoadSheet(run, file, header);
+    std::string reason = GetBitmapInfo(sheet.file(), header);
+    if (reason.empty()) reason = LoadSheet(run, sheet.file(), header);
     return reason;
 }
 
@@ -59,12 +51,12 @@ TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) sheet.at(x, y) = {uint8_t(x), uint8_t(y), uint8_t(w)};
         RunState run;
-        const ReadOnlyFile file(OpenBytes(EncodeBmp(sheet)));
+        const BytesFile bytes(EncodeBmp(sheet));
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(file, header), "");
+        ASSERT_EQ(GetBitmapInfo(bytes.file(), header), "");
         EXPECT_EQ(header.padding, w % 4);
         EXPECT_EQ(header.rowSize, 3 * w + w % 4);
-        ASSERT_EQ(LoadSheet(run, file, header), "");
+        ASSERT_EQ(LoadSheet(run, bytes.file(), header), "");
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const char* p = run.Bitmap + y * run.BitmapLine + 4 * x;
