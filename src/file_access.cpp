@@ -49,8 +49,8 @@ bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
 int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget) {
     std::error_code error;
     int removed = 0;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (!IsTemporaryName(entry->path().filename().string(), isTarget)) continue;
+    for (fs::directory_iterator entry(SystemPath(folder), error), end; !error && entry != end; entry.increment(error)) {
+        if (!IsTemporaryName(SystemBytes(entry->path().filename()), isTarget)) continue;
         std::error_code ignored;
         if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
         if (fs::remove(entry->path(), ignored)) ++removed;
@@ -60,7 +60,7 @@ int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTa
 
 bool MakeFolder(const std::string& path, std::string& reason) {
     std::error_code error;
-    fs::create_directories(path, error);  // an existing folder is no error
+    fs::create_directories(SystemPath(path), error);  // an existing folder is no error
     if (error) {
         const bool blocked = error == std::errc::file_exists || error == std::errc::not_a_directory;
         reason = blocked ? "something that is not a folder stands in its place" : error.message();

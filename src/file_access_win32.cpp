@@ -62,6 +62,26 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+// std::filesystem would read the bytes in the C runtime's locale instead of
+// the code page that the A functions use.
+std::filesystem::path SystemPath(const std::string& path) {
+    if (path.empty()) return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    return wide;
+}
+
+std::string SystemBytes(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return {};
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
 // ------------------------------------------------------------ reading
 
 ReadOnlyFile::~ReadOnlyFile() {
