@@ -3,8 +3,9 @@
 
 usage: report.py DATA_DIR [RESULTS.md]
 
-DATA_DIR holds runs.txt (one line per timed run of the cut or the floor) and
-the stages-*.json files of bench_stages. The table goes to stdout and, when a
+DATA_DIR holds runs.txt (one line per timed run of the cut or the floor),
+the stages-*.json files of bench_stages and the bmp-load*.md files of
+bench_bmp_load. The table goes to stdout and, when a
 path is given, into that file; whatever the file holds below the line
 "<!-- notes -->" is kept.
 """
@@ -19,7 +20,13 @@ import sys
 
 STAGES = ["load", "scan", "merge", "build", "fuse", "order", "report", "write"]
 DETECT = ["scan", "merge", "build", "fuse", "order"]
-SHEET_ORDER = ["S", "M", "L", "dots", "dense"]
+SHEET_ORDER = ["S", "M", "L", "dots", "dense", "giants"]
+# Detection budgets in ms per megapixel: the blob sheets at the distances
+# below, and every sheet made to be hard (the search's cases are slow-*).
+PLAIN_SHEETS = ("S", "M", "L")
+PLAIN_LIMIT = 1.5
+HARD_LIMIT = 3.0
+BUDGET_DISTANCES = ("0", "1", "2", "3", "8")
 NOTES = "<!-- notes -->"
 
 
@@ -34,7 +41,7 @@ def read_runs(path):
             values = dict(p.split("=", 1) for p in parts[6:])
             key = (sheet, dist)
             entry = runs.setdefault(key, {"width": int(width), "height": int(height), "found": found,
-                                          "cut": [], "floor": [], "opencv": []})
+                                          "cut": [], "floor": [], "opencv": [], "cli": [], "detect": [], "atlas": [], "skip": []})
             entry[kind].append(values)
     return runs
 
@@ -80,7 +87,7 @@ def machine():
 def sort_key(key):
     sheet, dist = key
     base = sheet.removesuffix(".png")
-    return (sheet != base, SHEET_ORDER.index(base) if base in SHEET_ORDER else 99, int(dist, 16))
+    return (sheet != base, SHEET_ORDER.index(base) if base in SHEET_ORDER else 99, base, int(dist, 16))
 
 
 def is_png(key):
@@ -107,6 +114,11 @@ def main():
     for key in keys:
         r = runs[key]
         mp = r["width"] * r["height"] / 1e6
+        if not r["cut"]:
+            rows[key] = dict(mp=mp, cut=None)
+            lines.append(f"| {key[0]} | {key[1]} | {r['width']} x {r['height']} | {mp:.1f} | {r['found']} "
+                         "| not run: more frames than tmpfs takes | | | | | | | |")
+            continue
         cut_wall = median(r["cut"], "wall", 1e3)
         floor_wall = median(r["floor"], "wall", 1e3)
         peak = median(r["cut"], "maxrss_kb", 1 / 1024)
@@ -136,6 +148,25 @@ def main():
         lines.append(f"| {key[0]} | {key[1]} | " +
                      " | ".join(f"{st[s] / mp:.3f}" if s in st else "-" for s in STAGES) + " |")
 
+    cli_keys = [k for k in keys if runs[k]["cli"] and runs[k]["detect"] and runs[k]["atlas"]]
+    if cli_keys:
+        lines += ["", "## Command line: the same cut, and the atlas alone", "",
+                  "cut: the prompted run; command line: `ZazoveVur -d D sheet.bmp`; read + detect: `ZazoveVur -q -d D "
+                  "--no-frames sheet.bmp` (the sheet read and its boxes found, nothing written); atlas: the same with "
+                  "`--atlas atlas.json`.", "",
+                  "| sheet | D | cut wall ms | command line wall ms | command line / cut "
+                  "| read + detect wall ms | atlas wall ms | atlas CPU ms | atlas / (read + detect) |",
+                  "|---|---|---|---|---|---|---|---|---|"]
+    for key in cli_keys:
+        r = runs[key]
+        cli_wall = median(r["cli"], "wall", 1e3)
+        detect_wall = median(r["detect"], "wall", 1e3)
+        atlas_wall = median(r["atlas"], "wall", 1e3)
+        rows[key].update(cli=cli_wall, detect=detect_wall, atlas=atlas_wall)
+        lines.append(f"| {key[0]} | {key[1]} | {rows[key]['cut']:.1f} | {cli_wall:.1f} "
+                     f"| {cli_wall / rows[key]['cut']:.2f} | {detect_wall:.1f} | {atlas_wall:.1f} "
+                     f"| {median(r['atlas'], 'cpu', 1e3):.1f} | {atlas_wall / detect_wall:.2f} |")
+
     if png_keys:
         lines += ["", "## PNG sheets: the cut against the PNG floor and an OpenCV script", "",
                   "| sheet | D | pixels | MP | frames | cut wall ms | cut CPU ms | cut peak MiB | floor wall ms "
@@ -159,20 +190,54 @@ def main():
     def verdict(ok):
         return "met" if ok else "**missed**"
 
+    # The BMP loader over the forms of one sheet (bench_bmp_load).
+    forms, form_targets = os.path.join(data, "bmp-load.md"), os.path.join(data, "bmp-load-targets.md")
+    if os.path.exists(forms):
+        with open(forms) as f:
+            lines += [""] + f.read().rstrip("\n").split("\n")
+
     lines += ["", "## Targets", ""]
+    if os.path.exists(form_targets):
+        with open(form_targets) as f:
+            lines += [line for line in f.read().split("\n") if line]
     for key in keys:
-        if key[0] in ("M", "L", "dots", "dense"):
-            ratio = rows[key]["cut"] / rows[key]["floor"]
+        r = rows[key]
+        if key[1] in ("1", "3") and r["cut"] is not None:
+            ratio = r["cut"] / r["floor"]
             lines.append(f"- cut / floor <= 1.3 on {key[0]} D {key[1]}: {ratio:.2f}, {verdict(ratio <= 1.3)}")
     for key in keys:
-        limit = {"M": 1.5, "L": 1.5, "dots": 3.0, "dense": 3.0}.get(key[0])
-        if limit is not None and rows[key].get("detect_mp") is not None:
-            v = rows[key]["detect_mp"]
+        if key[1] != "0":
+            continue
+        r = rows[key]
+        if r["cut"] is None:
+            lines.append(f"- cut / floor <= 1.5 on {key[0]} D 0: not run, {runs[key]['found']} frames")
+        else:
+            ratio = r["cut"] / r["floor"]
+            lines.append(f"- cut / floor <= 1.5 on {key[0]} D 0 ({runs[key]['found']} frames): {ratio:.2f}, "
+                         f"{verdict(ratio <= 1.5)}")
+    for key in keys:
+        plain = key[0] in PLAIN_SHEETS
+        if plain and key[1] not in BUDGET_DISTANCES:
+            continue
+        limit = PLAIN_LIMIT if plain else HARD_LIMIT
+        v = rows[key].get("detect_mp")
+        if v is not None:
             lines.append(f"- detection <= {limit} ms/MP on {key[0]} D {key[1]}: {v:.3f}, {verdict(v <= limit)}")
     for key in keys:
-        if key[0] == "L" and ("M", key[1]) in rows:
-            ratio = rows[key]["cut"] / rows[("M", key[1])]["cut"]
+        m = ("M", key[1])
+        if key[0] == "L" and m in rows and rows[key]["cut"] is not None and rows[m]["cut"] is not None:
+            ratio = rows[key]["cut"] / rows[m]["cut"]
             lines.append(f"- L / M wall <= 4.4 at D {key[1]}: {ratio:.2f}, {verdict(ratio <= 4.4)}")
+    for key in cli_keys:
+        if key[0] != "S":
+            ratio = rows[key]["cli"] / rows[key]["cut"]
+            lines.append(f"- command line / prompted run <= 1.05 on {key[0]} D {key[1]}: {ratio:.2f}, "
+                         f"{verdict(ratio <= 1.05)}")
+    for key in cli_keys:
+        if key[0] == "L":
+            ratio = rows[key]["atlas"] / rows[key]["detect"]
+            lines.append(f"- atlas alone / (read + detect) <= 1.1 on L D {key[1]}: {ratio:.2f}, "
+                         f"{verdict(ratio <= 1.1)}")
     for key in png_keys:
         if key[0] != "S.png":
             ratio = rows[key]["cut"] / rows[key]["floor"]
@@ -184,6 +249,8 @@ def main():
                          f"{verdict(ratio > 1)}")
     for key in keys:
         r = rows[key]
+        if r["cut"] is None:
+            continue
         lines.append(f"- peak <= 2.2 x 4 B/pixel + 32 MiB on {key[0]} D {key[1]}: {r['peak']:.1f} of "
                      f"{r['bound']:.1f} MiB, {verdict(r['peak'] <= r['bound'])}")
 

@@ -83,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunState run;
     run.Console = g_console;
     try {
-        if (!LoadSheet(run, file.file(), header).empty()) std::abort();
+        if (!LoadSheet(run, file.file(), header).empty()) {
+            // Only palette indexes and RLE codes are refused after the header.
+            if (header.coding == BmpCoding::Rgb24 || header.coding == BmpCoding::Masked) std::abort();
+            return 0;
+        }
         SpriteDistOk(run, distance);  // a line the dialog would refuse keeps the initial distance
 
         FindSpriteCoordinates(run);

@@ -1,17 +1,23 @@
-// Writes the seed corpus of the two fuzzers:
-//   make_corpus DIR   ->   DIR/loader/*.bmp and DIR/cut/*
-// Loader seeds: small valid sheets of every header form, and one file of
-// each kind of malformed sheet that the loader refuses. Cut seeds: a
-// distance line followed by a valid sheet with a few sprites.
+// Writes the seed corpus of the fuzzers:
+//   make_corpus DIR   ->   DIR/loader/*.bmp, DIR/cut/* and DIR/detect/*
+// Loader seeds: small valid sheets of every header form, depth and coding
+// (palettes, bit-field masks, RLE), and one file of each kind of malformed
+// sheet that the loader refuses. Cut seeds: a distance line followed by a
+// valid sheet with a few sprites. Detect seeds (the input form is described
+// in detect_fuzz.cpp): the same sprites as colour numbers at a few
+// distances, and run lists with runs that overlap, stand out of order, lie
+// behind their start or at negative columns.
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/bmp_variants.h"
 
 namespace {
 
@@ -63,6 +69,30 @@ std::vector<Seed> ValidSheets() {
     };
 }
 
+// A small picture of at most `colours` colours, with a transparent
+// background (and a pixel hiding another colour) when asked.
+Picture SpritePicture(int colours, bool transparent) {
+    const Rgba inks[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    auto ink = [&](int i) { return inks[i % (colours - 1)]; };
+    Picture p(12, 9, transparent ? Rgba{255, 255, 255, 0} : Rgba{255, 255, 255});
+    p.Fill(1, 1, 2, 3, ink(0));
+    p.Fill(5, 1, 5, 2, ink(1));
+    for (int32_t x = 3; x < 10; ++x) p.at(x, 6) = ink(x);
+    p.Fill(11, 4, 11, 8, ink(2));
+    if (transparent) p.at(8, 2) = {0, 0, 255, 0};
+    return p;
+}
+
+// Every form the reader takes, of one small picture.
+std::vector<Seed> FormSheets() {
+    std::vector<Seed> seeds;
+    for (const BmpVariant& v : ExactVariants()) {
+        const int colours = v.bits == 1 ? 2 : v.bits == 2 ? 4 : 8;
+        seeds.push_back({"form-" + v.name, EncodeBmpVariant(SpritePicture(colours, CarriesAlpha(v) || v.code == BmpCode::Rle), v)});
+    }
+    return seeds;
+}
+
 std::vector<Seed> MalformedSheets() {
     const std::string good = EncodeBmp(Sprites(5, 4));
     auto with32 = [&](size_t offset, uint32_t value) {
@@ -107,6 +137,52 @@ std::vector<Seed> MalformedSheets() {
     return seeds;
 }
 
+// The sprites' pixels as the detect fuzzer's colour numbers, one byte each:
+// 0 for the background, 1 and 2 for the two colours most used, 3 for the rest.
+std::string ColourNumbers(const Sheet& sheet) {
+    std::string bytes(1, static_cast<char>(sheet.width - 1));
+    for (int32_t y = 0; y < sheet.height; ++y) {
+        for (int32_t x = 0; x < sheet.width; ++x) {
+            const Rgb c = sheet.at(x, y);
+            bytes += static_cast<char>(c == kBack ? 0 : c.r == 200 ? 1 : c.g == 150 ? 2 : 3);
+        }
+    }
+    return bytes;
+}
+
+// Runs for the detect fuzzer's list mode: (control, start, end) each.
+std::string RunTokens(const std::vector<std::vector<int16_t>>& runs) {
+    std::string bytes;
+    for (const std::vector<int16_t>& r : runs) {
+        bytes += static_cast<char>(r[0]);
+        for (size_t k = 1; k < 3; ++k) {
+            bytes += static_cast<char>(static_cast<uint16_t>(r[k]) >> 8);
+            bytes += static_cast<char>(r[k] & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+std::vector<Seed> DetectSeeds() {
+    std::vector<Seed> seeds;
+    const std::string sprites = ColourNumbers(Sprites(12, 11));
+    for (const uint8_t d : {0, 1, 2, 3, 0x40, 0x41, 0x43})
+        seeds.push_back({"sheet-d" + std::to_string(d), std::string(1, static_cast<char>(d)) + sprites});
+    // 1 keeps the row, 6 closes it first, 0x81 shifts the columns up.
+    const std::string lists[] = {
+        RunTokens({{1, 0, 3}, {1, 2, 6}, {6, 1, 1}, {1, 8, 9}, {6, 0, 9}}),
+        RunTokens({{1, 5, 9}, {1, 0, 2}, {6, -4, -1}, {1, 7, 3}, {6, 2, 2}}),
+        RunTokens({{0x81, 0x7FFF, 0x7FFF}, {1, 0, 4}, {6, -0x8000, 0x7FFF}, {0x81, 1, 2}}),
+    };
+    for (size_t k = 0; k < std::size(lists); ++k) {
+        for (const uint8_t d : {0x80, 0x81, 0x83, 0xC2}) {
+            seeds.push_back({"list" + std::to_string(k) + "-d" + std::to_string(d & 0x7F),
+                             std::string(1, static_cast<char>(d)) + lists[k]});
+        }
+    }
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,9 +191,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    for (const std::string& dir : {root, root + "/loader", root + "/cut"}) mkdir(dir.c_str(), 0777);
+    for (const std::string& dir : {root, root + "/loader", root + "/cut", root + "/detect"}) mkdir(dir.c_str(), 0777);
     for (const Seed& seed : ValidSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
     for (const Seed& seed : MalformedSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
+    for (const Seed& seed : FormSheets()) {
+        Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
+        if (seed.name == "form-info-rle4" || seed.name == "form-info-8" || seed.name == "form-v5-32-alpha" ||
+            seed.name == "form-info-16-565")
+            Write(root + "/cut/" + seed.name + "-d1", "1\n" + seed.bytes);
+    }
     // Distances: the initial 1, none, the sample's 3, and the extremes whose
     // signed comparisons wrap.
     const char* distances[] = {"1", "0", "3", "7FFFFFFF", "80000000", "FFFFFFFF"};
@@ -125,5 +207,6 @@ int main(int argc, char** argv) {
         for (const char* d : distances)
             if (seed.name == "classic" || d[0] == '1' || d[0] == '3')
                 Write(root + "/cut/" + seed.name + "-d" + d, std::string(d) + "\n" + seed.bytes);
+    for (const Seed& seed : DetectSeeds()) Write(root + "/detect/" + seed.name, seed.bytes);
     return 0;
 }

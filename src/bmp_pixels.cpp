@@ -7,6 +7,7 @@
 
 #include "bmp_reader.h"
 #include "bmp_rle.h"
+#include "hidden_colours.h"
 #include "sheet_read.h"
 #include "work_buffer.h"
 
@@ -89,6 +90,7 @@ public:
                 }
         } else if (h.coding == BmpCoding::Masked) {
             const Channel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0), alpha(h.masks[3], 255);
+            colours_ = {red, green, blue, alpha};
             auto pixel = [&](uint32_t v) { return BitmapPixel(blue(v), green(v), red(v), alpha(v)); };
             if (h.bitCount == 16) {
                 table_.resize(65536);
@@ -98,8 +100,19 @@ public:
                        (h.masks[3] == 0 || h.masks[3] == 0xFF000000)) {
                 plain32_ = h.masks[3] == 0 ? Plain32::Opaque : Plain32::Alpha;
             } else {
-                channels_ = {red, green, blue, alpha};
+                plain32_ = Plain32::No;
             }
+        }
+    }
+
+    // Keeps the colours that the fully transparent pixels of a converted
+    // row hid (only a sheet with an alpha mask has such pixels).
+    void KeepHidden(const unsigned char* src, const char* dst, int32_t y, HiddenColourKeeper& keeper) const {
+        const size_t bytes = h_.bitCount / 8;
+        for (int32_t x = 0; x < h_.width; ++x, src += bytes, dst += 4) {
+            if (!IsTransparentPixel(reinterpret_cast<const unsigned char*>(dst))) continue;
+            const uint32_t v = bytes == 2 ? Le16(src) : Le32(src);
+            keeper.Keep(x, y, colours_.red(v), colours_.green(v), colours_.blue(v));
         }
     }
 
@@ -175,7 +188,7 @@ private:
                 std::memcpy(dst, &out, 4);
             }
         } else {
-            const auto& [red, green, blue, alpha] = channels_;
+            const auto& [red, green, blue, alpha] = colours_;
             for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
                 const uint32_t v = Le32(src);
                 const uint32_t out = BitmapPixel(blue(v), green(v), red(v), alpha(v));
@@ -192,7 +205,7 @@ private:
     Plain32 plain32_ = Plain32::No;
     struct Channels {
         Channel red{0, 0}, green{0, 0}, blue{0, 0}, alpha{0, 255};
-    } channels_;
+    } colours_;
 };
 
 }  // namespace
@@ -201,8 +214,7 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
     PrepareBitmap(run, header.width, header.rows);
     run.SheetKind = SheetFormat::Bmp;
     run.SheetAlpha = header.HasAlphaMask();
-    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
-    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    HiddenColourKeeper keeper(run);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
 
     // Read many file rows at a time, into a chunk small enough to stay in
@@ -216,8 +228,16 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
     for (int32_t first = 0; first < header.rows;) {
         const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
         const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-        if (!ReadSheetBytes(file, chunk.data(), rowSize * static_cast<size_t>(count), offset))
-            return Format("its pixel rows cannot be read at byte %lld", static_cast<long long>(offset));
+        const size_t want = rowSize * static_cast<size_t>(count);
+        std::string systemReason;
+        const int64_t got = ReadSheetPrefix(file, chunk.data(), want, offset, systemReason);
+        if (got < 0)
+            return Format("its pixel rows cannot be read at byte %lld: %s", static_cast<long long>(offset),
+                          systemReason.c_str());
+        // A file that shrank after its size was taken.
+        if (static_cast<size_t>(got) < want)
+            return Format("the file ends at byte %lld; its pixel rows need %lld", static_cast<long long>(offset + got),
+                          static_cast<long long>(int64_t{header.dataOffset} + int64_t{header.rows} * header.rowSize));
         for (int32_t r = 0; r < count; ++r) {
             const int32_t fileRow = first + r;
             // A bottom-up sheet stores its top row last.
@@ -228,6 +248,9 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
                 return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, y,
                               index, header.paletteSize);
             }
+            if (header.HasAlphaMask())
+                decoder.KeepHidden(src, run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine), y,
+                                   keeper);
         }
         first += count;
     }

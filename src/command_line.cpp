@@ -101,7 +101,8 @@ std::string NamedFile(const std::string& pattern, const std::string& name) {
 }
 
 // The path as a key that two spellings of one file share: without "./"
-// pieces, repeated and trailing slashes.
+// pieces, repeated and trailing slashes, and where names are matched
+// without regard to case (Windows, macOS), in lower case.
 std::string PathKey(const std::string& path) {
     const bool absolute = !path.empty() && path[0] == '/';
     std::string key;
@@ -117,6 +118,11 @@ std::string PathKey(const std::string& path) {
         at = end + 1;
     }
     if (key.empty()) key.push_back(absolute ? '/' : '.');
+#if defined(_WIN32) || defined(__APPLE__)
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
     return key;
 }
 
@@ -231,6 +237,9 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) 
         SheetJob job;
         job.sheet = sheet;
         const std::string name = SheetStem(sheet);
+        if (several && (name.empty() || name == "." || name == "..")) {
+            return "\"" + sheet + "\" has no file name to name its own folder after";
+        }
         if (!options.noFrames) job.frameFolder = several ? folder + "/" + name : folder;
         if (!options.atlas.empty()) job.atlas = NamedFile(options.atlas, name);
         if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "detect/stages.h"
+#include "list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
 #include "support/sheet_gen.h"
@@ -68,7 +69,7 @@ TEST(BoxFusing, FusedRecordBytes) {
     PutSpritePos(run, {{1, 5, 0, 2, 2}, {3, 7, 0, 2, 2}});
     ConsoleCapture console(run);
     FuseSimilarSprites(run);
-    ASSERT_EQ(run.SpritePosSize, 20);
+    ASSERT_EQ(run.SpritePosSize, kSpritePosRecordBytes);
     EXPECT_EQ(BlockBytes(run.SpritePos, run.SpritePosSize),
               std::string("\0\0\0\x01\0\0\0\x07\0\0\0\0\0\0\0\x02\0\0\0\x02\0", 21));
 }
@@ -215,7 +216,7 @@ TEST(BoxFusing, MatchesReferenceOnRandomLists) {
         for (const int32_t d : distances) {
             int32_t fusedSize = 0;
             ASSERT_TRUE(FusesLikeReference(boxes, d, &fusedSize)) << "list " << list << ", D " << d;
-            if (fusedSize < 20 * static_cast<int32_t>(boxes.size())) ++fusedSome;
+            if (fusedSize < kSpritePosRecordBytes * static_cast<int32_t>(boxes.size())) ++fusedSome;
         }
     }
     // The lists must exercise fusing, not just pass through.

@@ -266,10 +266,10 @@ TEST(BoxBuild, DocumentedExampleFirstRecordBytes) {
     run.SpriteDistance = 1;
     SetPixelList(run, {1, 2, 6, 7, R, 2, 3, 5, 6, R, 3, 5, R, R, 4, 4, R, 10, 11, R, L});
     FindSpritePositions(run);
-    ASSERT_EQ(run.SpritePosSize, 80);
-    EXPECT_EQ(std::string(run.SpritePos, 20),
+    ASSERT_EQ(run.SpritePosSize, 4 * kSpritePosRecordBytes);
+    EXPECT_EQ(std::string(run.SpritePos, kSpritePosRecordBytes),
               std::string("\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x02", 20));
-    EXPECT_EQ(run.SpritePos[80], 0);
+    EXPECT_EQ(run.SpritePos[4 * kSpritePosRecordBytes], 0);
 }
 
 // --- Fast stages against the literal forms -----------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/transcript.h"
 
 namespace {
 
@@ -163,7 +164,6 @@ private:
 const std::string kTitle = "Please select a sprite sheet (bitmap)";
 const std::string kFilter = "Sprite sheets (*.bmp, *.png)";
 const std::string kLabel = "Please type in a ''Sprite Seperation Distance'' of your sprites";
-const std::string kFinal = "Press enter key to exit...";
 const std::string kEmpty = "Please type in a sprite seperation distance";
 const std::string kNotHex = "The value you typed is not a hexadecimal value (use only digits from 0 to F)";
 
@@ -197,7 +197,7 @@ protected:
     // and compares the screen it leaves once more.
     void ExpectTranscript(Pane& pane, const ProgramResult& expected, const Lines& before = {},
                           const std::string& keys = "") {
-        ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitFor(kFinalPromptText)) << Joined(pane.Screen());
         Lines want = before;
         for (const std::string& line : SplitLines(expected.out)) want.push_back(line);
         EXPECT_EQ(Joined(pane.Screen()), Joined(want));
@@ -236,7 +236,7 @@ TEST_F(TerminalRun, FullRunWithTheSheetNameCompletedByTab) {
 }
 
 TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
-    for (const char* name : {"a1.bmp", "a2.BMP", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
+    for (const char* name : {"a1.bmp", "a2.BMP", "a3.png", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
     std::filesystem::create_directory(dir_ + "/art");
     Pane pane(dir_, 80, 24, "");
     ASSERT_TRUE(pane.WaitFor("File name:"));
@@ -245,6 +245,7 @@ TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
     ASSERT_TRUE(pane.WaitFor("a1.bmp")) << Joined(pane.Screen());
     const std::string offered = Joined(pane.Screen());
     EXPECT_NE(offered.find("a2.BMP"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("a3.png"), std::string::npos) << offered;
     EXPECT_NE(offered.find("art/"), std::string::npos) << offered;
     EXPECT_EQ(offered.find("a.txt"), std::string::npos) << "a sheet or folder matches, so other files are not offered";
     pane.Keys("C-u");
@@ -422,7 +423,7 @@ TEST_F(TerminalRun, PromptsShowWhenTheTranscriptGoesToAFile) {
     pane.Type("sheet.bmp");
     pane.Keys("Enter");
     AcceptDistance(pane);
-    ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
+    ASSERT_TRUE(pane.WaitFor(kFinalPromptText)) << Joined(pane.Screen());
     EXPECT_EQ(pane.Exit(), 0);
     EXPECT_EQ(Joined(pane.Screen()), "");
     EXPECT_EQ(ReadAll(dir_ + "/out.txt"), Expected("sheet.bmp\n1\n").out);

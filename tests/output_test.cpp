@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file_access.h"
+#include "list_layout.h"
 #include "output/output.h"
 #include "support/bmp_builder.h"
 #include "support/console_capture.h"
@@ -47,7 +48,7 @@ void LoadPixels(RunState& run, const Sheet& sheet) {
 }
 
 void SetBoxes(RunState& run, const std::vector<Box>& boxes) {
-    run.CoordinateSize = static_cast<int32_t>(16 * boxes.size());
+    run.CoordinateSize = static_cast<int32_t>(kBoxRecordBytes * boxes.size());
     AdjustRam(&run.Coordinate, run.CoordinateSize);
     int32_t loc = 0;
     for (const Box& box : boxes) {

@@ -27,8 +27,9 @@
 
 namespace {
 
-// The deadline of a box that follows another: below every row, so that the
-// box takes no run of its own and leaves the live boxes at the next row.
+// The deadline of a box that follows another (see Leader): below every row,
+// so that the box takes no run of its own and leaves the live boxes at the
+// next row.
 constexpr int64_t kFollows = -1;
 
 // A box as the build follows it. A box can take runs while the row is at most
@@ -40,10 +41,11 @@ struct Box {
     uint32_t leader;  // the box this one follows; itself while it leads
 };
 
-// Boxes that follow one another form trees, each box pointing at the one it
-// was found equal to: a union-find forest without union by rank. The root of
-// a box's tree is the box that carries its columns and last row; the walk
-// points every box it passes straight at the root.
+// Leader is the find of a union-find forest (path compression, no union by
+// rank): boxes that follow one another form trees, each box pointing at the
+// one it was found equal to. The root of a box's tree is the box that
+// carries its columns and last row; the walk points every box it passes
+// straight at the root.
 uint32_t Leader(std::vector<Box>& boxes, uint32_t id) {
     uint32_t root = id;
     while (boxes[root].leader != root) root = boxes[root].leader;
@@ -120,7 +122,11 @@ private:
     bool indexed_;
 };
 
-// Builds the boxes for a distance of 0 or more.
+// Builds the boxes for a distance of 0 or more, one row at a time: TakeRow
+// takes a row whose runs stand apart box by box (TakeRowByBox, the fast
+// path), any other row run by run. Every list it works in is a std::vector
+// kept from row to row, so that once they have grown a row costs no heap
+// work.
 class Builder {
 public:
     // For a list of `runs` runs, which open at most as many boxes.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,9 +72,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
         Box outer = boxes[o];
         Window window = Window::Around(outer, d);
 
-        const int64_t before = live.FindFirst(0, o, window);
-        if (before >= 0) {
-            const auto p = static_cast<size_t>(before);
+        if (const std::optional<uint32_t> before = live.FindFirst(0, o, window)) {
+            const uint32_t p = *before;
             live.Grow(p, fusing::Union(boxes[p], outer));
             alive[o] = false;
             live.Remove(o);
@@ -84,10 +84,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
         // search of this turn covers index o.
         bool grown = false;
         size_t scan = o + 1;
-        for (;;) {
-            const int64_t after = live.FindFirst(scan, n, window);
-            if (after < 0) break;
-            const auto q = static_cast<size_t>(after);
+        while (const std::optional<uint32_t> after = live.FindFirst(scan, n, window)) {
+            const uint32_t q = *after;
             outer = fusing::Union(outer, boxes[q]);
             window = Window::Around(outer, d);
             alive[q] = false;
@@ -168,10 +166,37 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
     return true;
 }
 
+// Whether the list is one that box building leaves at a distance of 0 or
+// below when every run is a box: records one row high, row after row from
+// the top, each row's records from the left, each starting past the end of
+// the one before. No two of them share a column of the same row, so none is
+// near another (see FuseOneRowBoxes) and the pass would change nothing. Read
+// from the list itself, before any copy of it is made.
+bool NothingToFuse(const RunState& run) {
+    if (run.SpriteDistance > 0) return false;
+    const int32_t count = run.SpritePosSize / kRecordBytes;
+    int64_t row = -1, before = -1;
+    for (int32_t k = 0; k < count; ++k) {
+        const Box b = ReadBox(run.SpritePos + kRecordBytes * k);
+        if (b.y0 != b.y1 || !fusing::Plain(b) || b.y0 < row) return false;
+        if (b.y0 > row) {
+            row = b.y0;
+            before = -1;
+        }
+        if (b.x0 <= before) return false;
+        before = b.x1;
+    }
+    return true;
+}
+
 }  // namespace
 
 void FuseSimilarSprites(RunState& run) {
     std::fputs(" -> Finding any final similar positioned sprites, and fusing if true\n", run.Console);
+    if (NothingToFuse(run)) {
+        run.SpritePosLoc = run.SpritePosSize;
+        return;
+    }
 
     const int32_t count = run.SpritePosSize / kRecordBytes;
     std::vector<Box> boxes(static_cast<size_t>(count));

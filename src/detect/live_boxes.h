@@ -2,11 +2,32 @@
 // index in a range whose box is near a given box": a uniform grid over the
 // small boxes and pairs of bounding-rectangle trees over the big ones and
 // for the windows the grid does not take. Used by box_fuse.cpp only.
+//
+// What holds between calls:
+//  - A box is named by its original index k in the list; `boxes[k]` is the
+//    box as last stored. Boxes only grow: Grow is given a box that contains
+//    the stored one and lies within the bounds of the boxes the structure
+//    was made with, as a union of two of them does. Every box is plain
+//    (0 <= start <= end on both axes).
+//  - A live box is kept in exactly one place: in the grid (and then in the
+//    trees over the grid's boxes, once those are built) while it touches few
+//    enough cells, otherwise in the trees of big boxes. A box that turns big
+//    never goes back to the grid. A removed box is in neither.
+//  - Grid entries are never taken out: an entry counts only while its box is
+//    still in the grid, so stale entries are skipped, never answered.
+//  - Every tree node holds the bounding rectangle of the live boxes under it
+//    and their smallest and largest index (none: kNone and 0, and an empty
+//    rectangle that reaches no window).
+//  - "Find first" has one answer form: std::optional<uint32_t>, the smallest
+//    live index in [from, to) whose box reaches the window, or none. A search
+//    that may give up (a node budget, or a grid window too big) says so with
+//    its bool result, and its answer is then not to be used.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -79,14 +100,15 @@ public:
     void Clear(size_t k) { Put(leafOf_[k], kEmpty); }
 
     // Searches [from, to) with at most `budget` node visits. False when the
-    // budget ran out; otherwise *found is the index, or -1 for none, and
-    // *visits the nodes the search took.
-    bool FindFirst(size_t from, size_t to, const Window& w, int64_t budget, int64_t* found, int64_t* visits) const {
+    // budget ran out; otherwise `first` is the answer and `visits` the nodes
+    // the search took.
+    bool FindFirst(size_t from, size_t to, const Window& w, int64_t budget, std::optional<uint32_t>& first,
+                   int64_t& visits) const {
         Search search{w, static_cast<uint32_t>(from), static_cast<uint32_t>(to), kNone, budget};
         if (from < to) Find(1, search);
         if (search.budget < 0) return false;
-        *found = search.best == kNone ? -1 : int64_t{search.best};
-        *visits = budget - search.budget;
+        first = search.best == kNone ? std::nullopt : std::optional<uint32_t>(search.best);
+        visits = budget - search.budget;
         return true;
     }
 
@@ -176,25 +198,24 @@ public:
         byPlace_.Clear(k);
     }
 
-    // The smallest live index in [from, to) whose box reaches the window, or
-    // -1. Searches that follow each other look alike, so the tree that
-    // answered the last one goes first, with a budget of about what it took
-    // then; when that is not enough, both trees take turns with doubling
-    // budgets.
-    int64_t FindFirst(size_t from, size_t to, const Window& w) {
-        int64_t found = -1;
+    // The smallest live index in [from, to) whose box reaches the window.
+    // Searches that follow each other look alike, so the tree that answered
+    // the last one goes first, with a budget of about what it took then;
+    // when that is not enough, both trees take turns with doubling budgets.
+    std::optional<uint32_t> FindFirst(size_t from, size_t to, const Window& w) {
+        std::optional<uint32_t> first;
         int64_t visits = 0;
         const BoxTree* trees[2] = {&byIndex_, &byPlace_};
-        if (trees[lastTree_]->FindFirst(from, to, w, 2 * lastVisits_ + 64, &found, &visits)) {
+        if (trees[lastTree_]->FindFirst(from, to, w, 2 * lastVisits_ + 64, first, visits)) {
             lastVisits_ = visits;
-            return found;
+            return first;
         }
         for (int64_t budget = 64;; budget *= 2) {
             for (int t = 0; t < 2; ++t) {
-                if (trees[t]->FindFirst(from, to, w, budget, &found, &visits)) {
+                if (trees[t]->FindFirst(from, to, w, budget, first, visits)) {
                     lastTree_ = t;
                     lastVisits_ = visits;
-                    return found;
+                    return first;
                 }
             }
         }
@@ -295,11 +316,11 @@ public:
     }
 
     // The smallest index in [from, to) of a grid box that reaches the
-    // window, or -1 in *found. False when the window or its cells are too
-    // big for the grid to answer cheaply.
+    // window, in `first`. False when the window or its cells are too big for
+    // the grid to answer cheaply.
     bool FindFirst(size_t from, size_t to, const Window& w, const std::vector<Box>& boxes,
-                   const std::vector<bool>& inGrid, int64_t* found) const {
-        *found = -1;
+                   const std::vector<bool>& inGrid, std::optional<uint32_t>& first) const {
+        first.reset();
         if (!enabled_) return false;
         // A box reaching the window on an axis holds a column of the window
         // there, or, for a window whose lo lies above its hi, all of hi..lo;
@@ -326,7 +347,7 @@ public:
                 }
             }
         }
-        if (best < to) *found = static_cast<int64_t>(best);
+        if (best < to) first = static_cast<uint32_t>(best);
         return true;
     }
 
@@ -376,19 +397,19 @@ public:
         }
     }
 
-    // The smallest live index in [from, to) whose box reaches the window, or -1.
-    int64_t FindFirst(size_t from, size_t to, const Window& w) {
-        int64_t found = -1;
-        if (!grid_.FindFirst(from, to, w, boxes_, inGrid_, &found)) {
+    // The smallest live index in [from, to) whose box reaches the window.
+    std::optional<uint32_t> FindFirst(size_t from, size_t to, const Window& w) {
+        std::optional<uint32_t> first;
+        if (!grid_.FindFirst(from, to, w, boxes_, inGrid_, first)) {
             if (!small_) small_ = MakeIndex(inGrid_, 0);
-            found = small_->FindFirst(from, to, w);
+            first = small_->FindFirst(from, to, w);
         }
-        if (bigCount_ == 0) return found;
+        if (bigCount_ == 0) return first;
         // Room for as many boxes again as have ever turned big, so that
         // rebuilds get rarer as they come.
         if (!bigIndex_) bigIndex_ = MakeIndex(big_, std::max<size_t>(16, turnedBig_));
-        const int64_t big = bigIndex_->FindFirst(from, found >= 0 ? static_cast<size_t>(found) : to, w);
-        return big >= 0 ? big : found;
+        const std::optional<uint32_t> big = bigIndex_->FindFirst(from, first ? *first : to, w);
+        return big ? big : first;
     }
 
     // Box k grows from its stored box to `now`, which contains it.

@@ -1,8 +1,11 @@
 #include "output/atlas_writer.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "list_layout.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
 #include "work_buffer.h"
@@ -12,43 +15,73 @@ namespace {
 // Keys stay in the order they were set, as frameworks' own exporters write them.
 using Json = nlohmann::ordered_json;
 
-Json Rect(int64_t x, int64_t y, int64_t w, int64_t h) { return Json{{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
-
 Json Size(int64_t w, int64_t h) { return Json{{"w", w}, {"h", h}}; }
+
+// Appends the decimal digits of value.
+void AppendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+// Appends {"x":X,"y":Y,"w":W,"h":H}.
+void AppendRect(std::string& out, int64_t x, int64_t y, int64_t w, int64_t h) {
+    out += R"({"x":)";
+    AppendNumber(out, x);
+    out += R"(,"y":)";
+    AppendNumber(out, y);
+    out += R"(,"w":)";
+    AppendNumber(out, w);
+    out += R"(,"h":)";
+    AppendNumber(out, h);
+    out += '}';
+}
 
 }  // namespace
 
 std::string AtlasText(const RunState& run, const std::string& image, const FrameRegion& region) {
+    // One frame a line, in the order of the boxes. The frames hold only
+    // their names (digits) and numbers, so they are written here directly:
+    // a Json object would look every key up among the keys before it, and
+    // a sheet may have 100000 frames. The sheet's name, which may hold
+    // anything, goes through nlohmann-json.
     const LargestBox largest = FindLargestBox(run);
-    Json frames = Json::object();
+    // The keys are the names the frame files of this sheet get.
+    const std::string extension(MakeFrameEncoder(run)->Extension());
+    std::string out = "{\n  \"frames\": {";
+    out.reserve(out.size() + size_t{200} * static_cast<size_t>(run.CoordinateSize / kBoxRecordBytes) + 256);
     int32_t frame = 0;
     for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
         const char* record = run.Coordinate + at;
         const int64_t x = GetWord(record + kXStartAt), y = GetWord(record + kYStartAt);
         const int64_t w = int64_t{GetWord(record + kXEndAt)} - x + 1, h = int64_t{GetWord(record + kYEndAt)} - y + 1;
         const FramePlacement place = PlaceBox(region, w, h, largest);
-        const std::string path = FrameFileName(frame);
-        frames[path.substr(path.rfind('/') + 1)] = Json{
-            {"frame", Rect(x, y, w, h)},
-            {"rotated", false},
-            {"trimmed", place.width != w || place.height != h},
-            {"spriteSourceSize", Rect(place.x, place.y, w, h)},
-            {"sourceSize", Size(place.width, place.height)},
-        };
+        out += frame == 0 ? "\n    \"" : ",\n    \"";
+        out += FrameName(frame, extension);
+        out += R"(": {"frame":)";
+        AppendRect(out, x, y, w, h);
+        out += place.width != w || place.height != h ? R"(,"rotated":false,"trimmed":true,"spriteSourceSize":)"
+                                                     : R"(,"rotated":false,"trimmed":false,"spriteSourceSize":)";
+        AppendRect(out, place.x, place.y, w, h);
+        out += R"(,"sourceSize":{"w":)";
+        AppendNumber(out, place.width);
+        out += R"(,"h":)";
+        AppendNumber(out, place.height);
+        out += "}}";
     }
-    const Json atlas{
-        {"frames", frames},
-        {"meta",
-         {
-             {"app", "Zuvavo Raw"},
-             {"version", "1.5"},
-             {"image", image},
-             {"format", "RGBA8888"},
-             {"size", Size(run.SheetWidth(), run.SheetHeight())},
-             {"scale", "1"},
-         }},
+    out += frame == 0 ? "},\n" : "\n  },\n";
+    const Json meta{
+        {"app", "Zuvavo Raw"},
+        {"version", "1.5"},
+        {"image", image},
+        {"format", "RGBA8888"},
+        {"size", Size(run.SheetWidth(), run.SheetHeight())},
+        {"scale", "1"},
     };
-    return atlas.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    out += "  \"meta\": ";
+    out += meta.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += "\n}\n";
+    return out;
 }
 
 bool WriteAtlas(RunState& run, const std::string& path, const std::string& image, const FrameRegion& region) {

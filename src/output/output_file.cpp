@@ -7,12 +7,21 @@
 bool WriteOutputFile(RunState& run, const char* what, const std::string& path, const Encoder& encode) {
     std::fprintf(run.Console, " -> Writing the %s \"%s\"...   ", what, path.c_str());
     std::string reason;
+    // The folders above the file are made as the frames' folder is.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), reason)) {
+        reason = "its folder could not be made: " + reason;
+    }
     ReplacingFile file;
-    if (file.Create(path, reason)) {
+    if (reason.empty() && file.Create(path, reason)) {
         reason = encode([&file](const void* data, size_t size) { return file.Write(data, size); });
         if (!file.WriteError().empty()) reason = file.WriteError();
-        if (reason.empty()) file.Commit(reason);
-    }  // not committed: the temporary file goes with the object
+        if (reason.empty()) {
+            file.Commit(reason);
+        } else {
+            file.Abandon();
+        }
+    }
     if (reason.empty()) {
         std::fputs("Complete\n", run.Console);
         return true;
