@@ -1,5 +1,7 @@
 #include "sheet_loader.h"
 
+#include <string>
+
 #include "png_reader.h"
 #include "sheet_read.h"
 
@@ -7,11 +9,12 @@ std::string ReadSheet(RunState& run, const ReadOnlyFile& file) {
     unsigned char magic[8] = {};
     FileKind kind = FileKind::Other;
     int64_t size = 0;
-    std::string ignored;
+    std::string systemReason;
     // A folder or a device is no image at all; it keeps the refusal of the
     // bitmap reader, which says what it is.
-    const bool regular = file.Stat(kind, size, ignored) && kind == FileKind::Regular;
-    const int64_t got = regular ? ReadSheetPrefix(file, magic, sizeof magic, 0, ignored) : 0;
+    const bool regular = file.Stat(kind, size, systemReason) && kind == FileKind::Regular;
+    const int64_t got = regular ? ReadSheetPrefix(file, magic, sizeof magic, 0, systemReason) : 0;
+    if (got < 0) return "the sprite sheet cannot be read (" + systemReason + ")";
     if (!regular || (got >= 2 && magic[0] == 'B' && magic[1] == 'M')) {
         SheetHeader header;
         std::string reason = GetBitmapInfo(file, header);

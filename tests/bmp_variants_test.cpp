@@ -2,8 +2,6 @@
 // each must load to the Bitmap that the picture stands for, agree with PIL,
 // and cut into the same boxes and frames as the picture's 24-bit file.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +18,7 @@
 #include "sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
+#include "support/bytes_file.h"
 #include "support/reference_reader.h"
 #include "support/run_program.h"
 #include "support/transcript.h"
@@ -28,10 +27,8 @@ namespace {
 
 // Loads the bytes as the run does; returns the refusal ("" when loaded).
 std::string Read(RunState& run, const std::string& bytes) {
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    const ReadOnlyFile file(fd);
-    return ReadSheet(run, file);
+    const BytesFile sheet(bytes);
+    return ReadSheet(run, sheet.file());
 }
 
 // Sprites on a white or a transparent background, in `colours` colours
@@ -157,6 +154,58 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
                                                                    : std::vector<unsigned>{0, 0, 0};
                 ASSERT_EQ((std::vector<unsigned>{rgb[0], rgb[1], rgb[2]}), want) << v.name << " x " << x << " y " << y;
             }
+    }
+}
+
+// A row longer than the read chunk comes in pieces of 8 pixels, which
+// start on a byte at every depth; a chunk of 1 byte puts every row of every
+// form through them.
+TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
+    for (const BmpVariant& v : ExactVariants()) {
+        if (v.code == BmpCode::Rle) continue;
+        Picture picture = PictureFor(v);
+        // A second colour hidden under transparency, in the third piece.
+        if (CarriesAlpha(v)) picture.at(20, 0) = {0, 255, 0, 0};
+        const std::string bytes = EncodeBmpVariant(picture, v);
+        const BytesFile sheet(bytes);
+        const ReadOnlyFile& fd = sheet.file();
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "") << v.name;
+        RunState run, whole;
+        ASSERT_EQ(LoadSheet(run, fd, header, 1), "") << v.name;
+        EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
+        // What the transparent pixels hid is kept from the pieces as well.
+        ASSERT_EQ(LoadSheet(whole, fd, header), "") << v.name;
+        EXPECT_EQ(std::string(run.HiddenColour, run.HiddenColour + 3),
+                  std::string(whole.HiddenColour, whole.HiddenColour + 3))
+            << v.name;
+        EXPECT_EQ(std::string(run.HiddenColours, static_cast<size_t>(run.HiddenColoursSize)),
+                  std::string(whole.HiddenColours, static_cast<size_t>(whole.HiddenColoursSize)))
+            << v.name;
+        if (CarriesAlpha(v)) {
+            EXPECT_NE(whole.HiddenColours, nullptr) << v.name;
+        }
+    }
+}
+
+// An index past a short palette is told at its own column, whether its row
+// comes whole or in pieces.
+TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
+    const BmpVariant v{"short-palette", BmpForm::Info40, 8, BmpCode::Rgb, {}, false, true};
+    const Picture picture = Sprites(8, false);
+    std::string bytes = EncodeBmpVariant(picture, v);
+    const size_t dataOffset = GetLe32(bytes, 10);
+    const int32_t x = 27, y = 5, rowSize = (picture.width * 8 + 31) / 32 * 4;
+    bytes[dataOffset + static_cast<size_t>((picture.height - 1 - y) * rowSize + x)] = static_cast<char>(0xFE);
+    const BytesFile sheet(bytes);
+    const ReadOnlyFile& fd = sheet.file();
+    SheetHeader header;
+    ASSERT_EQ(GetBitmapInfo(fd, header), "");
+    const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
+                               std::to_string(header.paletteSize) + "-colour palette";
+    for (const size_t chunk : {kSheetChunkBytes, size_t{1}}) {
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
     }
 }
 
@@ -344,4 +393,32 @@ TEST(BmpVariants, EachCutsLikeTheTwentyFourBitFile) {
                 << f.path << " by " << theirs.reader << ", pixel " << p;
         }
     }
+}
+
+// The pixels around a padded frame of a sheet with alpha are transparent,
+// hiding the colour the sheet's background hides; the box keeps every
+// pixel's colour and alpha, as PIL reads them back.
+TEST(BmpVariants, PaddedFramesOfASheetWithAlpha) {
+    Picture picture(12, 6, {10, 20, 30, 0});
+    picture.Fill(3, 2, 5, 3, {255, 0, 0});
+    picture.at(4, 2) = {0, 255, 0, 128};
+    const BmpVariant v{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
+                       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const WorkDir work;
+    WriteFileBytes(work.path + "/sheet.bmp", EncodeBmpVariant(picture, v));
+    const ProgramResult r = RunZazoveVur({"--margin", "2", "sheet.bmp"}, "", {work.path, ""});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<ReferenceImage> decoded = ReferenceDecode({work.path + "/Frames/00000.bmp"});
+    ASSERT_EQ(decoded[0].refusal, "");
+    ASSERT_EQ(decoded[0].width, 7);
+    ASSERT_EQ(decoded[0].height, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            const bool inBox = x >= 2 && x < 5 && y >= 2 && y < 4;
+            const Rgba want = inBox ? picture.at(x + 1, y) : Rgba{10, 20, 30, 0};
+            const auto* got = reinterpret_cast<const unsigned char*>(decoded[0].rgba.data() + 4 * (y * 7 + x));
+            EXPECT_EQ((std::vector<unsigned>{got[0], got[1], got[2], got[3]}),
+                      (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
+                << "x " << x << " y " << y;
+        }
 }

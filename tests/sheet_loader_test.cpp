@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run_state.h"
@@ -90,6 +91,27 @@ TEST(SheetLoader, LargeSheetIsReadInChunksAcrossRows) {
     for (int32_t y = 0; y < sheet.height; y += 97) {
         const char* p = run.Bitmap + y * run.BitmapLine + 4 * (y % sheet.width);
         EXPECT_EQ(std::string(p, 4), std::string({0, char(uint8_t(y)), char(y >> 8), char(0xAB)})) << y;
+    }
+}
+
+// A sheet that shrinks between its header check and its pixels, as a file
+// being rewritten does, gets the line of a file that was that short from
+// the start, whether its rows come whole or in pieces.
+TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWhereItEnds) {
+    const std::string bytes = EncodeBmp(Sheet(3, 2));  // 54 + 2 x 12 bytes
+    struct Case {
+        size_t cut;         // the size it shrinks to
+        size_t chunkBytes;  // 1: every row read in pieces
+    };
+    for (const Case& c : {Case{60, kSheetChunkBytes}, Case{70, 1}}) {
+        const BytesFile sheet(bytes);
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(sheet.file(), header), "");
+        std::filesystem::resize_file(sheet.path(), c.cut);
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, sheet.file(), header, c.chunkBytes),
+                  "the file ends at byte " + std::to_string(c.cut) + "; its pixel rows need 78")
+            << c.chunkBytes;
     }
 }
 
