@@ -630,9 +630,10 @@ TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
             ASSERT_TRUE(pane.WaitFor("0x1" + c.typed + "\n")) << Joined(pane.Screen());
         }
         pane.Resize(c.to, 24);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::string resized = Joined(pane.Screen());
-        EXPECT_EQ(Count(resized, "File name:") + Count(resized, kLabel), 1u) << "drawn once:\n" << resized;
+        const std::string field = c.dialog ? "0x1" + c.typed + "\n" : "File name: sheet.bmp\n";
+        EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) {
+            return Count(screen, "File name:") + Count(screen, kLabel) == 1 && screen.find(field) != std::string::npos;
+        })) << "drawn once:\n" << Joined(pane.Screen());
         pane.Keys("Enter");
         if (!c.dialog) AcceptDistance(pane);
         ExpectTranscript(pane, Expected("sheet.bmp\n" + c.distance + "\n"), Numbers(30));
@@ -710,12 +711,10 @@ TEST_F(TerminalRun, PastedNameTooLongForTheSystemLeavesNothing) {
         pane.Keys("Enter");
         ASSERT_TRUE(pane.WaitFor("The name is too long.")) << Joined(pane.Screen());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string refused = Joined(pane.Screen());
-    EXPECT_EQ(Count(refused, "The name is too long."), 1u) << refused;
-    EXPECT_EQ(Count(refused, kTitle), 1u) << refused;
-    EXPECT_EQ(refused.find("File not found"), std::string::npos) << refused;
-    EXPECT_LE(pane.Screen().size(), 24u) << "nothing has scrolled away:\n" << refused;
+    EXPECT_TRUE(pane.WaitUntil([](const std::string& screen) {
+        return Count(screen, "The name is too long.") == 1 && Count(screen, kTitle) == 1 &&
+               screen.find("File not found") == std::string::npos && Count(screen, "\n") <= 24;
+    })) << "drawn once, and nothing has scrolled away:\n" << Joined(pane.Screen());
     pane.Keys("C-u Enter");
     ExpectTranscript(pane, Expected(""));
 }
