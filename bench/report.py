@@ -254,6 +254,27 @@ def main():
         lines.append(f"- peak <= 2.2 x 4 B/pixel + 32 MiB on {key[0]} D {key[1]}: {r['peak']:.1f} of "
                      f"{r['bound']:.1f} MiB, {verdict(r['peak'] <= r['bound'])}")
 
+    load_path = os.path.join(data, "load_peak.txt")
+    if os.path.exists(load_path):
+        loads = {}
+        with open(load_path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 5:
+                    loads.setdefault((parts[0], int(parts[1]), int(parts[2])), []).append(
+                        dict(p.split("=", 1) for p in parts[3:]))
+        lines += ["", "## Loading a sheet of one very wide row", "",
+                  "| sheet | pixels | Bitmap MiB | load peak MiB | bound MiB (1.1 x Bitmap + 32) |", "|---|---|---|---|---|"]
+        targets = []
+        for (name, width, height), values in sorted(loads.items()):
+            bitmap = median(values, "bitmap_bytes", 1 / 2**20)
+            peak = median(values, "maxrss_kb", 1 / 1024)
+            bound = 1.1 * bitmap + 32
+            lines.append(f"| {name} | {width} x {height} | {bitmap:.1f} | {peak:.1f} | {bound:.1f} |")
+            targets.append(f"- load peak <= 1.1 x Bitmap + 32 MiB on {name}: {peak:.1f} of {bound:.1f} MiB, "
+                           f"{verdict(peak <= bound)}")
+        lines += [""] + targets
+
     text = "\n".join(lines) + "\n"
     sys.stdout.write(text)
     if out_path:

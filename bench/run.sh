@@ -21,6 +21,8 @@
 #   ZUVAVO_BENCH_BUILD=...      build folder (default build-bench)
 #   ZUVAVO_BENCH_TMP=/dev/shm   where sheets and frames live while running
 #   RESULTS=bench/RESULTS.md    where the table goes ("" for nowhere)
+#   WIDE=100000000              pixels of the one-row sheet whose loading
+#                               memory is measured (0: not measured)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
@@ -33,6 +35,7 @@ pngdistances="${PNG_DISTANCES:-1 3}"
 framecap="${FRAME_CAP:-400000}"
 runs="${RUNS:-5}"
 results="${RESULTS-$top/bench/RESULTS.md}"
+wide="${WIDE:-100000000}"
 
 # Quiet unless the build fails; then its output is shown.
 if ! log="$(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
@@ -195,5 +198,16 @@ formsheet=M
 case " $sheets " in *" M "*) ;; *) formsheet="${sheets%% *}" ;; esac
 echo "BMP forms of sheet $formsheet" >&2
 "$bin/bench_bmp_load" "${sheetfile[$formsheet]}.bmp" "$runs" "$data" > /dev/null
+
+# Loading one very wide row: the peak memory beside the size of Bitmap. The
+# sheet is made for the run only (it is large) and read from the disk.
+if [ "$wide" -gt 0 ]; then
+  echo "sheet wide (${wide} x 1), loading" >&2
+  "$bin/bench_load_peak" make "$wide" 1 "$build/wide.bmp"
+  for ((i = 0; i < runs; ++i)); do
+    echo "wide $wide 1 $("$bin/bench_load_peak" load "$build/wide.bmp")" >> "$data/load_peak.txt"
+  done
+  rm -f "$build/wide.bmp"
+fi
 
 python3 "$top/bench/report.py" "$data" "$results"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hidden_colours.h"
+#include "sheet_read.h"
 #include "work_buffer.h"
 
 bool HasPngSignature(const unsigned char* head, size_t size) {
@@ -35,12 +36,6 @@ namespace {
 // what a hostile file can make us allocate.
 constexpr size_t kChunkCacheLimit = size_t{64} << 20;
 constexpr size_t kReadBufferSize = size_t{256} << 10;
-
-std::string Format(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 // The sheet as the library reads it: in order from byte 0, through a buffer.
 class SheetStream {
@@ -145,10 +140,6 @@ std::string Reason(int error, int file, const SheetStream& stream) {
     return Format("%s; read to byte %lld of %lld", text, stream.Consumed(), fileSize);
 }
 
-// Whether 4 x width x height + 1 fits a signed 32-bit value: the size of
-// Bitmap with the 0 byte behind it.
-bool PixelBytesFit(int64_t width, int64_t height) { return height <= (int64_t{INT_MAX} - 1) / 4 / width; }
-
 // Turns one row of Bitmap from the library's red, green, blue, alpha into
 // (255 - alpha), blue, green, red in place, and keeps what each fully
 // transparent pixel hid.
@@ -224,6 +215,7 @@ std::string ReadPngSheet(RunState& run, int file) {
     if (!PixelBytesFit(ihdr.width, ihdr.height))
         return Format("its %u x %u pixels are too many: 4 x width x height must stay below 2147483647", ihdr.width,
                       ihdr.height);
+    if (!RunListFits(ihdr.height)) return TooManyRows(ihdr.height);
 
     run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
     ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);

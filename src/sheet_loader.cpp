@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "png_reader.h"
 #include "sheet_read.h"
 
@@ -17,6 +20,7 @@ std::string ReadSheet(RunState& run, int file) {
     // bitmap reader, which says what it is.
     const bool regular = fstat(file, &st) == 0 && S_ISREG(st.st_mode);
     const int64_t got = regular ? ReadSheetPrefix(file, magic, sizeof magic, 0) : 0;
+    if (got < 0) return std::string("the sprite sheet cannot be read (") + std::strerror(errno) + ")";
     if (!regular || (got >= 2 && magic[0] == 'B' && magic[1] == 'M')) {
         SheetHeader header;
         std::string reason = GetBitmapInfo(file, header);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "work_buffer.h"
 
@@ -28,8 +29,33 @@ int64_t ReadSheetPrefix(int file, void* into, size_t n, int64_t offset) {
     return done;
 }
 
+std::string ReadSheetPart(int file, void* into, size_t n, int64_t offset, const char* part, int64_t partEnd) {
+    const int64_t got = ReadSheetPrefix(file, into, n, offset);
+    if (got < 0)
+        return Format("its %s cannot be read at byte %lld: %s", part, static_cast<long long>(offset),
+                      std::strerror(errno));
+    if (got < static_cast<int64_t>(n)) return FileEndsLine(part, offset + got, partEnd);
+    return "";
+}
+
+std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd) {
+    // "its palette needs", "its pixel rows need"
+    const size_t length = std::strlen(part);
+    const bool plural = length > 0 && part[length - 1] == 's';
+    return Format("the file ends at byte %lld; its %s %s %lld", static_cast<long long>(end), part,
+                  plural ? "need" : "needs", static_cast<long long>(partEnd));
+}
+
 bool PixelBytesFit(int64_t width, int64_t rows) {
     return rows <= (int64_t{INT_MAX} - 1) / 4 / width;
+}
+
+bool RunListFits(int64_t rows) { return 4 * rows + 4 < int64_t{INT_MAX}; }
+
+std::string TooManyRows(int64_t rows) {
+    return Format("its %lld rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must "
+                  "stay below 2147483647",
+                  static_cast<long long>(rows));
 }
 
 namespace {

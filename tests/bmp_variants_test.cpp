@@ -22,6 +22,7 @@
 #include "support/bmp_variants.h"
 #include "support/reference_reader.h"
 #include "support/run_program.h"
+#include "support/sheet_gen.h"
 #include "support/transcript.h"
 
 namespace {
@@ -159,6 +160,60 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
                 ASSERT_EQ((std::vector<unsigned>{rgb[0], rgb[1], rgb[2]}), want) << v.name << " x " << x << " y " << y;
             }
     }
+}
+
+// A row longer than the read chunk comes in pieces of 8 pixels, which
+// start on a byte at every depth; a chunk of 1 byte puts every row of every
+// form through them.
+TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
+    for (const BmpVariant& v : ExactVariants()) {
+        if (v.code == BmpCode::Rle) continue;
+        Picture picture = PictureFor(v);
+        // A second colour hidden under transparency, in the third piece.
+        if (CarriesAlpha(v)) picture.at(20, 0) = {0, 255, 0, 0};
+        const std::string bytes = EncodeBmpVariant(picture, v);
+        const int fd = memfd_create("sheet", MFD_CLOEXEC);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "") << v.name;
+        RunState run, whole;
+        ASSERT_EQ(LoadSheet(run, fd, header, 1), "") << v.name;
+        EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
+        // What the transparent pixels hid is kept from the pieces as well.
+        ASSERT_EQ(LoadSheet(whole, fd, header), "") << v.name;
+        EXPECT_EQ(std::string(run.HiddenColour, run.HiddenColour + 3),
+                  std::string(whole.HiddenColour, whole.HiddenColour + 3))
+            << v.name;
+        EXPECT_EQ(std::string(run.HiddenColours, static_cast<size_t>(run.HiddenColoursSize)),
+                  std::string(whole.HiddenColours, static_cast<size_t>(whole.HiddenColoursSize)))
+            << v.name;
+        if (CarriesAlpha(v)) {
+            EXPECT_NE(whole.HiddenColours, nullptr) << v.name;
+        }
+        close(fd);
+    }
+}
+
+// An index past a short palette is told at its own column, whether its row
+// comes whole or in pieces.
+TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
+    const BmpVariant v{"short-palette", BmpForm::Info40, 8, BmpCode::Rgb, {}, false, true};
+    const Picture picture = Sprites(8, false);
+    std::string bytes = EncodeBmpVariant(picture, v);
+    const size_t dataOffset = GetLe32(bytes, 10);
+    const int32_t x = 27, y = 5, rowSize = (picture.width * 8 + 31) / 32 * 4;
+    bytes[dataOffset + static_cast<size_t>((picture.height - 1 - y) * rowSize + x)] = static_cast<char>(0xFE);
+    const int fd = memfd_create("sheet", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    SheetHeader header;
+    ASSERT_EQ(GetBitmapInfo(fd, header), "");
+    const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
+                               std::to_string(header.paletteSize) + "-colour palette";
+    for (const size_t chunk : {kSheetChunkBytes, size_t{1}}) {
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
+    }
+    close(fd);
 }
 
 // Bits that no alpha mask names carry no alpha: the fourth byte of 32-bit
@@ -343,6 +398,104 @@ TEST(BmpVariants, EachCutsLikeTheTwentyFourBitFile) {
             ASSERT_EQ((std::vector<unsigned>{got[0], got[1], got[2], got[3]}),
                       (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
                 << f.path << " by " << theirs.reader << ", pixel " << p;
+        }
+    }
+}
+
+// The pixels around a padded frame of a sheet with alpha are transparent,
+// hiding the colour the sheet's background hides; the box keeps every
+// pixel's colour and alpha, as PIL reads them back.
+TEST(BmpVariants, PaddedFramesOfASheetWithAlpha) {
+    Picture picture(12, 6, {10, 20, 30, 0});
+    picture.Fill(3, 2, 5, 3, {255, 0, 0});
+    picture.at(4, 2) = {0, 255, 0, 128};
+    const BmpVariant v{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
+                       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const WorkDir work;
+    WriteFileBytes(work.path + "/sheet.bmp", EncodeBmpVariant(picture, v));
+    const ProgramResult r = RunZazoveVur({"--margin", "2", "sheet.bmp"}, "", {work.path, ""});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<ReferenceImage> decoded = ReferenceDecode({work.path + "/Frames/00000.bmp"});
+    ASSERT_EQ(decoded[0].refusal, "");
+    ASSERT_EQ(decoded[0].width, 7);
+    ASSERT_EQ(decoded[0].height, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            const bool inBox = x >= 2 && x < 5 && y >= 2 && y < 4;
+            const Rgba want = inBox ? picture.at(x + 1, y) : Rgba{10, 20, 30, 0};
+            const auto* got = reinterpret_cast<const unsigned char*>(decoded[0].rgba.data() + 4 * (y * 7 + x));
+            EXPECT_EQ((std::vector<unsigned>{got[0], got[1], got[2], got[3]}),
+                      (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
+                << "x " << x << " y " << y;
+        }
+}
+
+namespace {
+
+// A pattern sheet as a picture on a transparent background, its sprite
+// colours cut down to 200 by a hash so that RLE8 holds them; the background
+// pixels hide the key colour, or now and then another.
+Picture TransparentPicture(const Sheet& sheet, Rgb key, uint64_t seed) {
+    SheetRng rng(seed);
+    Picture p(sheet.width, sheet.height);
+    for (size_t i = 0; i < sheet.pixels.size(); ++i) {
+        const Rgb& c = sheet.pixels[i];
+        if (c == key) {
+            p.pixels[i] = rng.Chance(1, 20) ? Rgba{static_cast<uint8_t>(rng.Next()), static_cast<uint8_t>(rng.Next()),
+                                                   static_cast<uint8_t>(rng.Next()), 0}
+                                            : Rgba{key.r, key.g, key.b, 0};
+            continue;
+        }
+        const uint32_t ink = ((uint32_t{c.r} * 31 + c.g) * 31 + c.b) % 200;
+        p.pixels[i] = {static_cast<uint8_t>(ink), static_cast<uint8_t>(255 - ink), static_cast<uint8_t>(ink * 7)};
+    }
+    return p;
+}
+
+}  // namespace
+
+// A transparent sheet of real shape, as a 32-bit BMP with an alpha mask
+// (some sprite pixels half transparent) and as RLE8 with its background
+// left unset, gives the boxes of the same sheet flattened onto its key
+// colour in a 24-bit BMP.
+TEST(BmpVariants, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
+    const Rgb key{0x30, 0x60, 0x90};  // the pattern sheets' background
+    const BmpVariant alpha{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
+                           {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const BmpVariant rle{"info-rle8", BmpForm::Info40, 8, BmpCode::Rle};
+    for (uint64_t seed = 0; seed < 2; ++seed) {
+        PatternSpec spec;
+        spec.width = 180;
+        spec.height = 120;
+        spec.across = 3;
+        spec.pattern = seed == 0 ? Pattern::Giants : Pattern::Speckle;
+        spec.noisePerMille = 4;
+        const Sheet sheet = PatternSheet(seed, spec);
+        ASSERT_EQ(sheet.at(0, 0), key);
+        const Picture picture = TransparentPicture(sheet, key, seed);
+        Picture halfAlpha = picture;
+        SheetRng rng(seed + 100);
+        for (Rgba& c : halfAlpha.pixels)
+            if (c.a != 0 && rng.Chance(1, 10)) c.a = static_cast<uint8_t>(1 + rng.Next() % 254);
+        Picture flat = picture;
+        for (Rgba& c : flat.pixels)
+            if (c.a == 0) c = {key.r, key.g, key.b};
+        const std::string reference = EncodeBmpVariant(flat, {"24-bit", BmpForm::Info40, 24});
+        for (const auto& [name, bytes] : {std::pair{alpha.name, EncodeBmpVariant(halfAlpha, alpha)},
+                                          std::pair{rle.name, EncodeBmpVariant(picture, rle)}}) {
+            for (const char* distance : {"1", "3"}) {
+                SCOPED_TRACE(testing::Message() << name << ", seed " << seed << ", distance " << distance);
+                const WorkDir dir;
+                WriteFileBytes(dir.path + "/flat.bmp", reference);
+                WriteFileBytes(dir.path + "/sheet.bmp", bytes);
+                const ProgramResult ours = RunZazoveVur({"-d", distance, "--no-frames", "sheet.bmp"}, "", {dir.path, ""});
+                const ProgramResult theirs = RunZazoveVur({"-d", distance, "--no-frames", "flat.bmp"}, "", {dir.path, ""});
+                ASSERT_EQ(theirs.status, 0) << theirs.err;
+                ASSERT_EQ(ours.status, 0) << ours.err;
+                const auto boxes = BoxesOf(ours.out);
+                ASSERT_GE(boxes.size(), 2u) << ours.out;
+                EXPECT_EQ(boxes, BoxesOf(theirs.out));
+            }
         }
     }
 }

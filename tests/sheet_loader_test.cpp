@@ -103,6 +103,28 @@ TEST(SheetLoader, LargeSheetIsReadInChunksAcrossRows) {
     }
 }
 
+// A sheet that shrinks between its header check and its pixels, as a file
+// being rewritten does, gets the line of a file that was that short from
+// the start, whether its rows come whole or in pieces.
+TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWhereItEnds) {
+    const std::string bytes = EncodeBmp(Sheet(3, 2));  // 54 + 2 x 12 bytes
+    struct Case {
+        size_t cut;         // the size it shrinks to
+        size_t chunkBytes;  // 1: every row read in pieces
+    };
+    for (const Case& c : {Case{60, kSheetChunkBytes}, Case{70, 1}}) {
+        const int fd = OpenBytes(bytes);
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(fd, header), "");
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.cut)), 0);
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, fd, header, c.chunkBytes),
+                  "the file ends at byte " + std::to_string(c.cut) + "; its pixel rows need 78")
+            << c.chunkBytes;
+        close(fd);
+    }
+}
+
 TEST(SetOFN, FillsTheRequestAndEmptiesTheName) {
     std::string name = "left over";
     OpenFileRequest ofn;

@@ -31,8 +31,8 @@ void PutLe32(unsigned char* at, uint32_t value) {
 
 Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kChunkSize]) {}
 
-bool Bmp32Encoder::Put(const RunState* run, const unsigned char* source, int32_t x, int32_t y, size_t count,
-                       ByteSink& sink) {
+bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y,
+                       size_t count, ByteSink& sink) {
     while (count > 0) {
         if (used_ == kChunkSize) {
             if (!sink.Write(chunk_.get(), used_)) return false;
@@ -42,8 +42,8 @@ bool Bmp32Encoder::Put(const RunState* run, const unsigned char* source, int32_t
         unsigned char* target = chunk_.get() + used_;
         for (size_t i = 0; i < n; ++i, source += 4, target += 4, ++x) {
             if (IsTransparentPixel(source)) {
-                unsigned char rgb[3] = {0, 0, 0};
-                if (run != nullptr) HiddenColourAt(*run, x, y, rgb);
+                unsigned char rgb[3] = {run.HiddenColour[0], run.HiddenColour[1], run.HiddenColour[2]};
+                if (fromSheet) HiddenColourAt(run, x, y, rgb);
                 target[0] = rgb[2];
                 target[1] = rgb[1];
                 target[2] = rgb[0];
@@ -104,14 +104,14 @@ bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
         const int64_t boxRow = row - place.y;
         if (boxRow < 0 || boxRow >= boxHeight) {
-            if (!Put(nullptr, frame.blank, 0, 0, width, sink)) return false;
+            if (!Put(run, frame.blank, false, 0, 0, width, sink)) return false;
         } else {
             const auto y = static_cast<int32_t>(box.yStart + boxRow);
             const unsigned char* source =
                 bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart);
-            if ((before > 0 && !Put(nullptr, frame.blank, 0, 0, before, sink)) ||
-                !Put(&run, source, box.xStart, y, boxWidth, sink) ||
-                (after > 0 && !Put(nullptr, frame.blank, 0, 0, after, sink)))
+            if ((before > 0 && !Put(run, frame.blank, false, 0, 0, before, sink)) ||
+                !Put(run, source, true, box.xStart, y, boxWidth, sink) ||
+                (after > 0 && !Put(run, frame.blank, false, 0, 0, after, sink)))
                 return false;
         }
     }

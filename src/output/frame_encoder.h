@@ -83,10 +83,12 @@ public:
     bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) override;
 
 private:
-    // Adds count pixels to the chunk, writing it to sink whenever it fills.
-    // Pixels of the sheet start at (x, y) in run; the frame's blank pixels
-    // come with run null.
-    bool Put(const RunState* run, const unsigned char* source, int32_t x, int32_t y, size_t count, ByteSink& sink);
+    // Adds count pixels to the chunk, writing it to sink whenever it fills:
+    // the sheet's from (x, y), or the frame's blank pixels (a transparent
+    // one there hides run.HiddenColour, as the sheet's background mostly
+    // does).
+    bool Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y, size_t count,
+             ByteSink& sink);
 
     std::unique_ptr<unsigned char[]> chunk_;  // the bytes gathered before each write
     size_t used_ = 0;

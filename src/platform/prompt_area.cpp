@@ -225,9 +225,10 @@ void StopAndGoOn() {
     }
     // The shell begins what it says about the stop on a row of its own.
     EraseBackTo(records[0].startRow, records[0].startColumn);
-    if (edited != nullptr && edited->pause != nullptr) edited->pause(true);
+    const bool pause = edited != nullptr && edited->pause != nullptr && InForeground();
+    if (pause) edited->pause(true);
     StopAsAsked();
-    if (edited != nullptr && edited->pause != nullptr) edited->pause(false);
+    if (pause) edited->pause(false);
     StartAtCursor();
     records[0].startRow = TheConsole().cursor.Row();
     records[0].startColumn = TheConsole().cursor.Column();

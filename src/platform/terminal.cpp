@@ -178,10 +178,14 @@ bool TakeStopRequest() { return Take(stopAsked); }
 bool TakeContinued() { return Take(continued); }
 bool TakeResize() { return Take(resized); }
 
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 void StopAsAsked() {
     termios now{};
     const bool had = tcgetattr(STDIN_FILENO, &now) == 0;
-    if (settingsTaken) tcsetattr(STDIN_FILENO, TCSADRAIN, &ownSettings);
+    // When the rest of the job stopped first, the shell may have the
+    // terminal already, with settings of its own.
+    if (settingsTaken && InForeground()) tcsetattr(STDIN_FILENO, TCSADRAIN, &ownSettings);
     struct sigaction stop {};
     struct sigaction ours {};
     stop.sa_handler = SIG_DFL;

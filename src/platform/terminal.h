@@ -107,6 +107,9 @@ bool TakeStopRequest();
 bool TakeContinued();
 bool TakeResize();
 
+// The terminal is ours to set: our process group is its foreground one.
+bool InForeground();
+
 // Gives the terminal its own settings and stops the program, as Ctrl-Z
 // asks; when the program is continued, the settings it had are taken again.
 void StopAsAsked();
