@@ -36,6 +36,11 @@ std::string TemporaryNameFor(const std::string& path) {
     return name;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of(kSeparators);
+    return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
 bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
     const size_t tail = kTemporaryMark.size() + kTemporaryLetters;
     if (name.size() < 1 + tail || name.front() != '.') return false;

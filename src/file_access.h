@@ -114,6 +114,10 @@ private:
 // a target can have, and out of ordinary listings.
 std::string TemporaryNameFor(const std::string& path);
 
+// The folder a path names its file in, without the last separator; "" when
+// it names none, or only the root. On Windows "\" separates too.
+std::string FolderOf(const std::string& path);
+
 // Which target names (without folder) a caller writes: only their temporary
 // files are ever taken for stale ones.
 using TargetNameTest = std::function<bool(std::string_view name)>;

@@ -8,8 +8,8 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
     std::fprintf(run.Console, " -> Writing the %s \"%s\"...   ", what, path.c_str());
     std::string reason;
     // The folders above the file are made as the frames' folder is.
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), reason)) {
+    const std::string folder = FolderOf(path);
+    if (!folder.empty() && !MakeFolder(folder, reason)) {
         reason = "its folder could not be made: " + reason;
     }
     ReplacingFile file;
