@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSheetFile file(data, size);
     RunState run;
     try {
-        if (!ReadPngSheet(run, file.fd()).empty()) return 0;
+        if (!ReadPngSheet(run, file.file()).empty()) return 0;
     } catch (const MemoryLost&) {
         return 0;
     }

@@ -2,8 +2,6 @@
 // each must load to the Bitmap that the picture stands for, agree with PIL,
 // and cut into the same boxes and frames as the picture's 24-bit file.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +18,7 @@
 #include "sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
+#include "support/bytes_file.h"
 #include "support/reference_reader.h"
 #include "support/run_program.h"
 #include "support/sheet_gen.h"
@@ -29,11 +28,8 @@ namespace {
 
 // Loads the bytes as the run does; returns the refusal ("" when loaded).
 std::string Read(RunState& run, const std::string& bytes) {
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string refusal = ReadSheet(run, fd);
-    close(fd);
-    return refusal;
+    const BytesFile sheet(bytes);
+    return ReadSheet(run, sheet.file());
 }
 
 // Sprites on a white or a transparent background, in `colours` colours
@@ -172,8 +168,8 @@ TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
         // A second colour hidden under transparency, in the third piece.
         if (CarriesAlpha(v)) picture.at(20, 0) = {0, 255, 0, 0};
         const std::string bytes = EncodeBmpVariant(picture, v);
-        const int fd = memfd_create("sheet", MFD_CLOEXEC);
-        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const BytesFile sheet(bytes);
+        const ReadOnlyFile& fd = sheet.file();
         SheetHeader header;
         ASSERT_EQ(GetBitmapInfo(fd, header), "") << v.name;
         RunState run, whole;
@@ -190,7 +186,6 @@ TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
         if (CarriesAlpha(v)) {
             EXPECT_NE(whole.HiddenColours, nullptr) << v.name;
         }
-        close(fd);
     }
 }
 
@@ -203,8 +198,8 @@ TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
     const size_t dataOffset = GetLe32(bytes, 10);
     const int32_t x = 27, y = 5, rowSize = (picture.width * 8 + 31) / 32 * 4;
     bytes[dataOffset + static_cast<size_t>((picture.height - 1 - y) * rowSize + x)] = static_cast<char>(0xFE);
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const BytesFile sheet(bytes);
+    const ReadOnlyFile& fd = sheet.file();
     SheetHeader header;
     ASSERT_EQ(GetBitmapInfo(fd, header), "");
     const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
@@ -213,7 +208,6 @@ TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
         RunState run;
         EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
     }
-    close(fd);
 }
 
 // Bits that no alpha mask names carry no alpha: the fourth byte of 32-bit
