@@ -62,9 +62,11 @@ int main(int argc, char** argv) {
 
     // The sheet, through the program's reader.
     RunState sheet;
-    const int fd = OpenSheet(argv[1]);
-    const std::string refusal = fd < 0 ? "cannot be opened" : ReadSheet(sheet, fd);
-    if (fd >= 0) close(fd);
+    std::string refusal;
+    {
+        ReadOnlyFile file;
+        refusal = file.Open(argv[1], refusal) ? ReadSheet(sheet, file) : "cannot be opened: " + refusal;
+    }
     if (!refusal.empty()) {
         std::fprintf(stderr, "bench_bmp_load: %s: %s\n", argv[1], refusal.c_str());
         return 1;
@@ -110,11 +112,15 @@ int main(int argc, char** argv) {
     for (int r = -1; r < runs; ++r)
         for (size_t f = 0; f < forms.size(); ++f) {
             RunState run;
-            const int file = OpenSheet(paths[f]);
+            ReadOnlyFile file;
+            std::string reason;
+            if (!file.Open(paths[f], reason)) {
+                std::fprintf(stderr, "bench_bmp_load: %s: %s\n", paths[f].c_str(), reason.c_str());
+                return 1;
+            }
             const auto start = std::chrono::steady_clock::now();
-            const std::string reason = ReadSheet(run, file);
+            reason = ReadSheet(run, file);
             const auto end = std::chrono::steady_clock::now();
-            close(file);
             if (!reason.empty()) {
                 std::fprintf(stderr, "bench_bmp_load: %s: %s\n", paths[f].c_str(), reason.c_str());
                 return 1;

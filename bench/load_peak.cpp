@@ -61,15 +61,15 @@ int Make(long long width, long long height, const char* path) {
 }
 
 int Load(const char* path) {
-    const int fd = OpenSheet(path);
-    if (fd < 0) {
-        std::perror(path);
+    ReadOnlyFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) {
+        std::fprintf(stderr, "bench_load_peak: %s: %s\n", path, reason.c_str());
         return 1;
     }
     RunState run;
     run.Console = run.Errors = stderr;
-    const std::string refusal = ReadSheet(run, fd);
-    close(fd);
+    const std::string refusal = ReadSheet(run, file);
     if (!refusal.empty()) {
         std::fprintf(stderr, "bench_load_peak: %s: %s\n", path, refusal.c_str());
         return 1;

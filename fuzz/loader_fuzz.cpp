@@ -53,12 +53,12 @@ void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSheetFile file(data, size);
     SheetHeader header;
-    const std::string reason = GetBitmapInfo(file.fd(), header);
+    const std::string reason = GetBitmapInfo(file.file(), header);
     if (!reason.empty()) return 0;
     if (int64_t{header.width} * header.rows > kMaxPixels) return 0;
     RunState run;
     try {
-        if (!LoadSheet(run, file.fd(), header).empty()) {
+        if (!LoadSheet(run, file.file(), header).empty()) {
             // Only palette indexes and RLE codes are refused after the header.
             if (header.coding == BmpCoding::Rgb24 || header.coding == BmpCoding::Masked) std::abort();
             return 0;

@@ -1,10 +1,7 @@
 // The BMP headers: the 14-byte file header, the information header in any of
 // its forms, the bit-field masks and the palette.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 #include "bmp_reader.h"
@@ -82,17 +79,18 @@ std::string FileEnds(int64_t fileSize, const char* what, int64_t need) { return 
 
 }  // namespace
 
-std::string GetBitmapInfo(int file, SheetHeader& header) {
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     header = SheetHeader{};
-    struct stat st {};
-    if (fstat(file, &st) != 0) return Format("its size cannot be read: %s", std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    header.fileSize = st.st_size;
+    FileKind kind = FileKind::Other;
+    std::string systemReason;
+    if (!file.Stat(kind, header.fileSize, systemReason))
+        return Format("its size cannot be read: %s", systemReason.c_str());
+    if (kind == FileKind::Folder) return "it is a folder, not a file";
+    if (kind != FileKind::Regular) return "it is not a regular file";
 
     unsigned char head[kHeadBytes] = {};
-    const int64_t have = ReadSheetPrefix(file, head, sizeof head, 0);
-    if (have < 0) return Format("its headers cannot be read: %s", std::strerror(errno));
+    const int64_t have = ReadSheetPrefix(file, head, sizeof head, 0, systemReason);
+    if (have < 0) return Format("its headers cannot be read: %s", systemReason.c_str());
     // A read stops short only at the end of the file, which is then nearer
     // than its size said (one of the system's own files, or a file that
     // shrank): the checks below go by where it really ends.

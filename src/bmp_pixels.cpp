@@ -2,7 +2,6 @@
 // bits, and 16- or 32-bit pixels cut into channels by masks.
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -211,7 +210,7 @@ private:
 
 }  // namespace
 
-std::string LoadSheet(RunState& run, int file, const SheetHeader& header, size_t chunkBytes) {
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes) {
     PrepareBitmap(run, header.width, header.rows);
     run.SheetKind = SheetFormat::Bmp;
     run.SheetAlpha = header.HasAlphaMask();

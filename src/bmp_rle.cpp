@@ -16,7 +16,7 @@ constexpr size_t kChunkBytes = size_t{1} << 20;
 // The codes from the file, read a chunk at a time.
 class CodeReader {
 public:
-    CodeReader(int file, int64_t from, int64_t end)
+    CodeReader(const ReadOnlyFile& file, int64_t from, int64_t end)
         : file_(file), next_(from), end_(end), buffer_(new unsigned char[kChunkBytes]) {}
 
     // Makes n bytes from the cursor available; false at the end of the file
@@ -29,7 +29,8 @@ public:
         used_ = 0;
         const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkBytes - filled_), end_ - next_));
         if (want > 0) {
-            const int64_t got = ReadSheetPrefix(file_, buffer_.get() + filled_, want, next_);
+            std::string reason;  // a read error is told by where it happened
+            const int64_t got = ReadSheetPrefix(file_, buffer_.get() + filled_, want, next_, reason);
             if (got < 0) {
                 error_ = true;
                 return false;
@@ -49,7 +50,7 @@ public:
     int64_t End() const { return end_; }
 
 private:
-    int file_;
+    const ReadOnlyFile& file_;
     int64_t next_, end_;
     std::unique_ptr<unsigned char[]> buffer_;  // the codes from the file, not zeroed
     size_t used_ = 0, filled_ = 0;
@@ -64,7 +65,7 @@ public:
         transparent_ = BitmapPixel(0, 0, 0, 0);
     }
 
-    std::string Decode(int file) {
+    std::string Decode(const ReadOnlyFile& file) {
         CodeReader in(file, h_.dataOffset, h_.fileSize);
         for (;;) {
             const int64_t at = in.Offset();
@@ -185,7 +186,7 @@ private:
 
 }  // namespace
 
-std::string LoadRleSheet(RunState& run, int file, const SheetHeader& header) {
+std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header) {
     std::string reason = RleDecoder(run, header).Decode(file);
     if (reason.empty()) run.BitmapLoc = run.BitmapSize;
     return reason;

@@ -166,7 +166,14 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         case 'q': options.quiet = true; break;
         case kHelp: options.action = CommandLine::Action::Help; return parsed;
         case kVersion: options.action = CommandLine::Action::Version; return parsed;
-        case ':': error = OptionName(optopt, argv[optind - 1]) + " needs a value"; break;
+        case ':': {
+            // BSD's getopt_long, MinGW's among them, also answers ':' for a
+            // long option given a value it does not take ("--quiet=1").
+            const std::string word = argv[optind - 1];
+            const bool unwanted = word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos;
+            error = OptionName(optopt, word.c_str()) + (unwanted ? " takes no value" : " needs a value");
+            break;
+        }
         default: {
             // A long option is the last word read; a short one may stand
             // inside a word of several ("-qx").

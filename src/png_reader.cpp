@@ -1,13 +1,10 @@
 #include "png_reader.h"
 
 #include <spng.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +21,11 @@ bool HasPngSignature(const unsigned char* head, size_t size) {
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-bool IsPngSheet(int file) {
+bool IsPngSheet(const ReadOnlyFile& file) {
     unsigned char head[8];
-    return pread(file, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && HasPngSignature(head, sizeof head);
+    size_t got = 0;
+    std::string reason;
+    return file.ReadAt(head, sizeof head, 0, got, reason) && HasPngSignature(head, got);
 }
 
 namespace {
@@ -40,7 +39,7 @@ constexpr size_t kReadBufferSize = size_t{256} << 10;
 // The sheet as the library reads it: in order from byte 0, through a buffer.
 class SheetStream {
 public:
-    explicit SheetStream(int file) : file_(file), buffer_(kReadBufferSize) {}
+    explicit SheetStream(const ReadOnlyFile& file) : file_(file), buffer_(kReadBufferSize) {}
 
     static int Read(spng_ctx*, void* user, void* dest, size_t length) {
         return static_cast<SheetStream*>(user)->Fill(static_cast<unsigned char*>(dest), length);
@@ -48,7 +47,9 @@ public:
 
     // Bytes handed to the library so far.
     long long Consumed() const { return consumed_; }
-    bool Failed() const { return failed_; }
+    bool Failed() const { return !failure_.empty(); }
+    // The system's reason for the failed read.
+    const std::string& Failure() const { return failure_; }
 
 private:
     int Fill(unsigned char* dest, size_t length) {
@@ -56,14 +57,14 @@ private:
             if (begin_ == end_) {
                 // A large request goes straight into its destination.
                 if (length >= buffer_.size()) {
-                    const ssize_t got = ReadSome(dest, length);
+                    const long long got = ReadSome(dest, length);
                     if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
                     dest += got;
                     length -= static_cast<size_t>(got);
                     consumed_ += got;
                     continue;
                 }
-                const ssize_t got = ReadSome(buffer_.data(), buffer_.size());
+                const long long got = ReadSome(buffer_.data(), buffer_.size());
                 if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
                 begin_ = 0;
                 end_ = static_cast<size_t>(got);
@@ -78,22 +79,24 @@ private:
         return 0;
     }
 
-    ssize_t ReadSome(unsigned char* into, size_t size) {
-        for (;;) {
-            const ssize_t got = pread(file_, into, size, static_cast<off_t>(position_));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) failed_ = true;
-            if (got > 0) position_ += got;
-            return got;
+    // Reads up to size bytes at the position: how many, 0 at the end of the
+    // file, -1 on a read error.
+    long long ReadSome(unsigned char* into, size_t size) {
+        size_t got = 0;
+        if (!file_.ReadAt(into, size, position_, got, failure_)) {
+            if (failure_.empty()) failure_ = "a read error";
+            return -1;
         }
+        position_ += static_cast<long long>(got);
+        return static_cast<long long>(got);
     }
 
-    int file_;
+    const ReadOnlyFile& file_;
     std::vector<unsigned char> buffer_;
     size_t begin_ = 0, end_ = 0;
     long long position_ = 0;
     long long consumed_ = 0;
-    bool failed_ = false;
+    std::string failure_;
 };
 
 struct ContextFree {
@@ -106,14 +109,17 @@ uint32_t Be32(const unsigned char* p) {
 
 // The library's reason for refusing the sheet, with the numbers it is
 // about: the header fields for a bad header, otherwise how far it read.
-std::string Reason(int error, int file, const SheetStream& stream) {
-    if (stream.Failed()) return Format("it cannot be read: %s", std::strerror(errno));
+std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& stream) {
+    if (stream.Failed()) return Format("it cannot be read: %s", stream.Failure().c_str());
     const char* text = spng_strerror(error);
-    struct stat st {};
-    const long long fileSize = fstat(file, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    FileKind kind = FileKind::Other;
+    int64_t size = -1;
+    std::string ignored;
+    const long long fileSize = file.Stat(kind, size, ignored) ? static_cast<long long>(size) : -1;
 
     unsigned char ihdr[29] = {};
-    const bool haveHeader = pread(file, ihdr, sizeof ihdr, 0) == static_cast<ssize_t>(sizeof ihdr);
+    size_t got = 0;
+    const bool haveHeader = file.ReadAt(ihdr, sizeof ihdr, 0, got, ignored) && got == sizeof ihdr;
     const uint32_t width = Be32(ihdr + 16), height = Be32(ihdr + 20);
     if (haveHeader) {
         switch (error) {
@@ -199,7 +205,7 @@ private:
 
 }  // namespace
 
-std::string ReadPngSheet(RunState& run, int file) {
+std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) throw std::bad_alloc();

@@ -8,21 +8,23 @@
 #include <cstring>
 #include <string>
 
+#include "file_access.h"
 #include "run_state.h"
 
 // Reads exactly n bytes at offset; false on a read error or an early end.
-bool ReadSheetBytes(int file, void* into, size_t n, int64_t offset);
+bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset);
 
 // Reads up to n bytes at offset; returns how many were there, or -1 on a
-// read error.
-int64_t ReadSheetPrefix(int file, void* into, size_t n, int64_t offset);
+// read error, with the system's reason.
+int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason);
 
 // Reads exactly n bytes at offset, for the part of the sheet (its "palette",
 // its "pixel rows", ...) that ends at byte partEnd. Returns "" or the
 // reason: a read error, or the file ending before the part does although
 // its size said otherwise (one of the system's own files, or a file that
 // shrinks while it is read), with where it ends.
-std::string ReadSheetPart(int file, void* into, size_t n, int64_t offset, const char* part, int64_t partEnd);
+std::string ReadSheetPart(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, const char* part,
+                          int64_t partEnd);
 
 // The reason for a file that ends at byte end, before its part that needs
 // partEnd bytes: "the file ends at byte 60; its pixel rows need 78". A file

@@ -3,9 +3,8 @@
 // read, depths of no BMP, masks that are not masks, palette indexes past the
 // palette, and RLE codes that run past a row, the image or the file.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "support/bmp_builder.h"
+#include "support/bytes_file.h"
 
 namespace {
 
@@ -119,12 +119,10 @@ class RefusedBmp : public testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedBmp, IsRefusedWithTheGeneralLineAndItsReason) {
     const Refused& c = GetParam();
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    const BytesFile sheet(c.bytes);
     RunState run;
     const std::string line = c.is24 ? "the sprite sheet is not a usable 24-bit bitmap (" : "the sprite sheet is not a usable bitmap (";
-    EXPECT_EQ(ReadSheet(run, fd), line + c.reason + ")");
-    close(fd);
+    EXPECT_EQ(ReadSheet(run, sheet.file()), line + c.reason + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, RefusedBmp, testing::ValuesIn(Cases()),
@@ -141,7 +139,7 @@ TEST(RefusedBmp, FileThatShrankAfterItsHeaderEndsWhereItStops) {
     const std::string rle = Rle8(Codes({4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}));
     struct Case {
         std::string bytes;
-        off_t shrunk;
+        uintmax_t shrunk;
         std::string reason;
     };
     const Case cases[] = {
@@ -150,14 +148,12 @@ TEST(RefusedBmp, FileThatShrankAfterItsHeaderEndsWhereItStops) {
         {rle, 65, "the file ends at byte 65 inside the RLE8 code at byte 64"},
     };
     for (const Case& c : cases) {
-        const int fd = memfd_create("sheet", MFD_CLOEXEC);
-        ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        const BytesFile sheet(c.bytes);
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(fd, header), "");
-        ASSERT_EQ(ftruncate(fd, c.shrunk), 0);
+        ASSERT_EQ(GetBitmapInfo(sheet.file(), header), "");
+        std::filesystem::resize_file(sheet.path(), c.shrunk);
         RunState run;
-        EXPECT_EQ(LoadSheet(run, fd, header), c.reason);
-        close(fd);
+        EXPECT_EQ(LoadSheet(run, sheet.file(), header), c.reason);
     }
 }
 

@@ -2,8 +2,6 @@
 // each must load to the Bitmap that the picture stands for, agree with PIL,
 // and cut into the same boxes and frames as the picture's 24-bit file.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,19 +18,18 @@
 #include "sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
+#include "support/bytes_file.h"
 #include "support/reference_reader.h"
 #include "support/run_program.h"
+#include "support/sheet_gen.h"
 #include "support/transcript.h"
 
 namespace {
 
 // Loads the bytes as the run does; returns the refusal ("" when loaded).
 std::string Read(RunState& run, const std::string& bytes) {
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string refusal = ReadSheet(run, fd);
-    close(fd);
-    return refusal;
+    const BytesFile sheet(bytes);
+    return ReadSheet(run, sheet.file());
 }
 
 // Sprites on a white or a transparent background, in `colours` colours
@@ -171,8 +168,8 @@ TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
         // A second colour hidden under transparency, in the third piece.
         if (CarriesAlpha(v)) picture.at(20, 0) = {0, 255, 0, 0};
         const std::string bytes = EncodeBmpVariant(picture, v);
-        const int fd = memfd_create("sheet", MFD_CLOEXEC);
-        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const BytesFile sheet(bytes);
+        const ReadOnlyFile& fd = sheet.file();
         SheetHeader header;
         ASSERT_EQ(GetBitmapInfo(fd, header), "") << v.name;
         RunState run, whole;
@@ -189,7 +186,6 @@ TEST(BmpVariants, RowsReadInPiecesLoadThePictureTheyHold) {
         if (CarriesAlpha(v)) {
             EXPECT_NE(whole.HiddenColours, nullptr) << v.name;
         }
-        close(fd);
     }
 }
 
@@ -202,8 +198,8 @@ TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
     const size_t dataOffset = GetLe32(bytes, 10);
     const int32_t x = 27, y = 5, rowSize = (picture.width * 8 + 31) / 32 * 4;
     bytes[dataOffset + static_cast<size_t>((picture.height - 1 - y) * rowSize + x)] = static_cast<char>(0xFE);
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const BytesFile sheet(bytes);
+    const ReadOnlyFile& fd = sheet.file();
     SheetHeader header;
     ASSERT_EQ(GetBitmapInfo(fd, header), "");
     const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
@@ -212,7 +208,6 @@ TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
         RunState run;
         EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
     }
-    close(fd);
 }
 
 // Bits that no alpha mask names carry no alpha: the fourth byte of 32-bit
@@ -427,4 +422,74 @@ TEST(BmpVariants, PaddedFramesOfASheetWithAlpha) {
                       (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
                 << "x " << x << " y " << y;
         }
+}
+
+namespace {
+
+// A pattern sheet as a picture on a transparent background, its sprite
+// colours cut down to 200 by a hash so that RLE8 holds them; the background
+// pixels hide the key colour, or now and then another.
+Picture TransparentPicture(const Sheet& sheet, Rgb key, uint64_t seed) {
+    SheetRng rng(seed);
+    Picture p(sheet.width, sheet.height);
+    for (size_t i = 0; i < sheet.pixels.size(); ++i) {
+        const Rgb& c = sheet.pixels[i];
+        if (c == key) {
+            p.pixels[i] = rng.Chance(1, 20) ? Rgba{static_cast<uint8_t>(rng.Next()), static_cast<uint8_t>(rng.Next()),
+                                                   static_cast<uint8_t>(rng.Next()), 0}
+                                            : Rgba{key.r, key.g, key.b, 0};
+            continue;
+        }
+        const uint32_t ink = ((uint32_t{c.r} * 31 + c.g) * 31 + c.b) % 200;
+        p.pixels[i] = {static_cast<uint8_t>(ink), static_cast<uint8_t>(255 - ink), static_cast<uint8_t>(ink * 7)};
+    }
+    return p;
+}
+
+}  // namespace
+
+// A transparent sheet of real shape, as a 32-bit BMP with an alpha mask
+// (some sprite pixels half transparent) and as RLE8 with its background
+// left unset, gives the boxes of the same sheet flattened onto its key
+// colour in a 24-bit BMP.
+TEST(BmpVariants, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
+    const Rgb key{0x30, 0x60, 0x90};  // the pattern sheets' background
+    const BmpVariant alpha{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
+                           {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const BmpVariant rle{"info-rle8", BmpForm::Info40, 8, BmpCode::Rle};
+    for (uint64_t seed = 0; seed < 2; ++seed) {
+        PatternSpec spec;
+        spec.width = 180;
+        spec.height = 120;
+        spec.across = 3;
+        spec.pattern = seed == 0 ? Pattern::Giants : Pattern::Speckle;
+        spec.noisePerMille = 4;
+        const Sheet sheet = PatternSheet(seed, spec);
+        ASSERT_EQ(sheet.at(0, 0), key);
+        const Picture picture = TransparentPicture(sheet, key, seed);
+        Picture halfAlpha = picture;
+        SheetRng rng(seed + 100);
+        for (Rgba& c : halfAlpha.pixels)
+            if (c.a != 0 && rng.Chance(1, 10)) c.a = static_cast<uint8_t>(1 + rng.Next() % 254);
+        Picture flat = picture;
+        for (Rgba& c : flat.pixels)
+            if (c.a == 0) c = {key.r, key.g, key.b};
+        const std::string reference = EncodeBmpVariant(flat, {"24-bit", BmpForm::Info40, 24});
+        for (const auto& [name, bytes] : {std::pair{alpha.name, EncodeBmpVariant(halfAlpha, alpha)},
+                                          std::pair{rle.name, EncodeBmpVariant(picture, rle)}}) {
+            for (const char* distance : {"1", "3"}) {
+                SCOPED_TRACE(testing::Message() << name << ", seed " << seed << ", distance " << distance);
+                const WorkDir dir;
+                WriteFileBytes(dir.path + "/flat.bmp", reference);
+                WriteFileBytes(dir.path + "/sheet.bmp", bytes);
+                const ProgramResult ours = RunZazoveVur({"-d", distance, "--no-frames", "sheet.bmp"}, "", {dir.path, ""});
+                const ProgramResult theirs = RunZazoveVur({"-d", distance, "--no-frames", "flat.bmp"}, "", {dir.path, ""});
+                ASSERT_EQ(theirs.status, 0) << theirs.err;
+                ASSERT_EQ(ours.status, 0) << ours.err;
+                const auto boxes = BoxesOf(ours.out);
+                ASSERT_GE(boxes.size(), 2u) << ours.out;
+                EXPECT_EQ(boxes, BoxesOf(theirs.out));
+            }
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bmp_builder.h"
@@ -230,6 +231,23 @@ TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
             }
         }
         EXPECT_EQ(Listing(work.path + "/Frames"), c.listing) << c.name;
+    }
+}
+
+// A frame file gets the mode any new file gets, 0666 less the umask, even
+// though it is made under another name and renamed: never a private 0600.
+TEST(OutputFaults, FramesTakeTheModeOfANewFile) {
+    const Sheet sheet = ThreeSprites();
+    for (const auto& [umask, mode] : {std::pair{"umask 027", 0640}, std::pair{"umask 0", 0666}}) {
+        const WorkDir work;
+        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, umask});
+        ASSERT_EQ(r.status, 0) << umask << "\n" << r.err;
+        for (size_t k = 0; k < kBoxes.size(); ++k) {
+            struct stat st {};
+            ASSERT_EQ(stat((work.path + "/Frames/" + FrameName(k)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode)) << umask << " frame " << k;
+        }
     }
 }
 

@@ -160,12 +160,11 @@ std::string Place(const Malformed& c, const std::string& dir) {
 // The run's load of the sheet: open, then read by its content. Returns the
 // refusal the run would print, "" when it loads.
 std::string LoadRefusal(const std::string& path) {
-    const int fd = OpenSheet(path);
-    if (fd < 0) return "could not be opened";
+    ReadOnlyFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) return "could not be opened";
     RunState run;
-    const std::string refusal = ReadSheet(run, fd);
-    close(fd);
-    return refusal;
+    return ReadSheet(run, file);
 }
 
 class MalformedSheet : public testing::TestWithParam<Malformed> {};

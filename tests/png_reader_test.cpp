@@ -30,10 +30,8 @@ int OpenBytes(const std::string& bytes) {
 }
 
 std::string Read(RunState& run, const std::string& bytes) {
-    const int fd = OpenBytes(bytes);
-    std::string reason = ReadPngSheet(run, fd);
-    close(fd);
-    return reason;
+    const ReadOnlyFile file(OpenBytes(bytes));
+    return ReadPngSheet(run, file);
 }
 
 // The file as PIL reads it.

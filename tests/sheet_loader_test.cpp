@@ -1,30 +1,22 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
 #include "support/bmp_builder.h"
+#include "support/bytes_file.h"
 
 namespace {
 
-// The file bytes as an open descriptor, as the loader gets them.
-int OpenBytes(const std::string& bytes) {
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    return fd;
-}
-
 // Loads the bytes; returns the REASON ("" when loaded).
 std::string Load(RunState& run, const std::string& bytes) {
-    const int fd = OpenBytes(bytes);
+    const BytesFile sheet(bytes);
     SheetHeader header;
-    std::string reason = GetBitmapInfo(fd, header);
-    if (reason.empty()) reason = LoadSheet(run, fd, header);
-    close(fd);
+    std::string reason = GetBitmapInfo(sheet.file(), header);
+    if (reason.empty()) reason = LoadSheet(run, sheet.file(), header);
     return reason;
 }
 
@@ -60,13 +52,12 @@ TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) sheet.at(x, y) = {uint8_t(x), uint8_t(y), uint8_t(w)};
         RunState run;
-        const int fd = OpenBytes(EncodeBmp(sheet));
+        const BytesFile bytes(EncodeBmp(sheet));
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(fd, header), "");
+        ASSERT_EQ(GetBitmapInfo(bytes.file(), header), "");
         EXPECT_EQ(header.padding, w % 4);
         EXPECT_EQ(header.rowSize, 3 * w + w % 4);
-        ASSERT_EQ(LoadSheet(run, fd, header), "");
-        close(fd);
+        ASSERT_EQ(LoadSheet(run, bytes.file(), header), "");
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const char* p = run.Bitmap + y * run.BitmapLine + 4 * x;
@@ -113,15 +104,14 @@ TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWhereItEnds) {
         size_t chunkBytes;  // 1: every row read in pieces
     };
     for (const Case& c : {Case{60, kSheetChunkBytes}, Case{70, 1}}) {
-        const int fd = OpenBytes(bytes);
+        const BytesFile sheet(bytes);
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(fd, header), "");
-        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.cut)), 0);
+        ASSERT_EQ(GetBitmapInfo(sheet.file(), header), "");
+        std::filesystem::resize_file(sheet.path(), c.cut);
         RunState run;
-        EXPECT_EQ(LoadSheet(run, fd, header, c.chunkBytes),
+        EXPECT_EQ(LoadSheet(run, sheet.file(), header, c.chunkBytes),
                   "the file ends at byte " + std::to_string(c.cut) + "; its pixel rows need 78")
             << c.chunkBytes;
-        close(fd);
     }
 }
 
