@@ -87,8 +87,10 @@ public:
         const std::string config = dir + "/tmux.conf";
         FILE* file = std::fopen(config.c_str(), "w");
         if (file != nullptr) {
+            // The program sees the terminal most desktops name; tmux still
+            // sends Home and End as a vt220 does.
             std::fputs("set -g history-limit 10000\nset -g status off\n"
-                       "set -g default-shell /bin/sh\n",
+                       "set -g default-shell /bin/sh\nset -g default-terminal xterm-256color\n",
                        file);
             std::fclose(file);
         }

@@ -269,6 +269,13 @@ void PrepareReadline(FILE* out) {
     // Ctrl-L only draws the line again.
     rl_bind_key('L' & 0x1f, rl_refresh_line);
     rl_bind_keyseq("\\e\\C-l", rl_refresh_line);
+    // Home, End and Delete as terminals of the vt220 and rxvt kind send them,
+    // whatever the terminal's description names.
+    rl_bind_keyseq("\\e[1~", rl_beg_of_line);
+    rl_bind_keyseq("\\e[7~", rl_beg_of_line);
+    rl_bind_keyseq("\\e[4~", rl_end_of_line);
+    rl_bind_keyseq("\\e[8~", rl_end_of_line);
+    rl_bind_keyseq("\\e[3~", rl_delete);
     // A selection shows in reverse video on every terminal.
     rl_variable_bind("enable-active-region", "on");
     rl_variable_bind("active-region-start-color", "\\e[7m");
