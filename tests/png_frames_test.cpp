@@ -101,6 +101,10 @@ struct FrameCase {
     int frameColourType;  // 2: RGB frames, 6: RGBA frames
 };
 
+// By name: GoogleTest would otherwise print the case's bytes, padding and
+// all, which valgrind rightly reports as uninitialised.
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
 class PngFrames : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(PngFrames, EveryPixelKeepsItsColourAndAlpha) {
