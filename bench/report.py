@@ -3,8 +3,9 @@
 
 usage: report.py DATA_DIR [RESULTS.md]
 
-DATA_DIR holds runs.txt (one line per timed run of the cut or the floor) and
-the stages-*.json files of bench_stages. The table goes to stdout and, when a
+DATA_DIR holds runs.txt (one line per timed run of the cut or the floor),
+the stages-*.json files of bench_stages and the bmp-load*.md files of
+bench_bmp_load. The table goes to stdout and, when a
 path is given, into that file; whatever the file holds below the line
 "<!-- notes -->" is kept.
 """
@@ -19,7 +20,13 @@ import sys
 
 STAGES = ["load", "scan", "merge", "build", "fuse", "order", "report", "write"]
 DETECT = ["scan", "merge", "build", "fuse", "order"]
-SHEET_ORDER = ["S", "M", "L", "dots", "dense"]
+SHEET_ORDER = ["S", "M", "L", "dots", "dense", "giants"]
+# Detection budgets in ms per megapixel: the blob sheets at the distances
+# below, and every sheet made to be hard (the search's cases are slow-*).
+PLAIN_SHEETS = ("S", "M", "L")
+PLAIN_LIMIT = 1.5
+HARD_LIMIT = 3.0
+BUDGET_DISTANCES = ("0", "1", "2", "3", "8")
 NOTES = "<!-- notes -->"
 
 
@@ -34,7 +41,7 @@ def read_runs(path):
             values = dict(p.split("=", 1) for p in parts[6:])
             key = (sheet, dist)
             entry = runs.setdefault(key, {"width": int(width), "height": int(height), "found": found,
-                                          "cut": [], "floor": [], "opencv": [], "cli": [], "detect": [], "atlas": []})
+                                          "cut": [], "floor": [], "opencv": [], "cli": [], "detect": [], "atlas": [], "skip": []})
             entry[kind].append(values)
     return runs
 
@@ -80,7 +87,7 @@ def machine():
 def sort_key(key):
     sheet, dist = key
     base = sheet.removesuffix(".png")
-    return (sheet != base, SHEET_ORDER.index(base) if base in SHEET_ORDER else 99, int(dist, 16))
+    return (sheet != base, SHEET_ORDER.index(base) if base in SHEET_ORDER else 99, base, int(dist, 16))
 
 
 def is_png(key):
@@ -107,6 +114,11 @@ def main():
     for key in keys:
         r = runs[key]
         mp = r["width"] * r["height"] / 1e6
+        if not r["cut"]:
+            rows[key] = dict(mp=mp, cut=None)
+            lines.append(f"| {key[0]} | {key[1]} | {r['width']} x {r['height']} | {mp:.1f} | {r['found']} "
+                         "| not run: more frames than tmpfs takes | | | | | | | |")
+            continue
         cut_wall = median(r["cut"], "wall", 1e3)
         floor_wall = median(r["floor"], "wall", 1e3)
         peak = median(r["cut"], "maxrss_kb", 1 / 1024)
@@ -178,19 +190,43 @@ def main():
     def verdict(ok):
         return "met" if ok else "**missed**"
 
+    # The BMP loader over the forms of one sheet (bench_bmp_load).
+    forms, form_targets = os.path.join(data, "bmp-load.md"), os.path.join(data, "bmp-load-targets.md")
+    if os.path.exists(forms):
+        with open(forms) as f:
+            lines += [""] + f.read().rstrip("\n").split("\n")
+
     lines += ["", "## Targets", ""]
+    if os.path.exists(form_targets):
+        with open(form_targets) as f:
+            lines += [line for line in f.read().split("\n") if line]
     for key in keys:
-        if key[0] in ("M", "L", "dots", "dense"):
-            ratio = rows[key]["cut"] / rows[key]["floor"]
+        r = rows[key]
+        if key[1] in ("1", "3") and r["cut"] is not None:
+            ratio = r["cut"] / r["floor"]
             lines.append(f"- cut / floor <= 1.3 on {key[0]} D {key[1]}: {ratio:.2f}, {verdict(ratio <= 1.3)}")
     for key in keys:
-        limit = {"M": 1.5, "L": 1.5, "dots": 3.0, "dense": 3.0}.get(key[0])
-        if limit is not None and rows[key].get("detect_mp") is not None:
-            v = rows[key]["detect_mp"]
+        if key[1] != "0":
+            continue
+        r = rows[key]
+        if r["cut"] is None:
+            lines.append(f"- cut / floor <= 1.5 on {key[0]} D 0: not run, {runs[key]['found']} frames")
+        else:
+            ratio = r["cut"] / r["floor"]
+            lines.append(f"- cut / floor <= 1.5 on {key[0]} D 0 ({runs[key]['found']} frames): {ratio:.2f}, "
+                         f"{verdict(ratio <= 1.5)}")
+    for key in keys:
+        plain = key[0] in PLAIN_SHEETS
+        if plain and key[1] not in BUDGET_DISTANCES:
+            continue
+        limit = PLAIN_LIMIT if plain else HARD_LIMIT
+        v = rows[key].get("detect_mp")
+        if v is not None:
             lines.append(f"- detection <= {limit} ms/MP on {key[0]} D {key[1]}: {v:.3f}, {verdict(v <= limit)}")
     for key in keys:
-        if key[0] == "L" and ("M", key[1]) in rows:
-            ratio = rows[key]["cut"] / rows[("M", key[1])]["cut"]
+        m = ("M", key[1])
+        if key[0] == "L" and m in rows and rows[key]["cut"] is not None and rows[m]["cut"] is not None:
+            ratio = rows[key]["cut"] / rows[m]["cut"]
             lines.append(f"- L / M wall <= 4.4 at D {key[1]}: {ratio:.2f}, {verdict(ratio <= 4.4)}")
     for key in cli_keys:
         if key[0] != "S":
@@ -213,8 +249,31 @@ def main():
                          f"{verdict(ratio > 1)}")
     for key in keys:
         r = rows[key]
+        if r["cut"] is None:
+            continue
         lines.append(f"- peak <= 2.2 x 4 B/pixel + 32 MiB on {key[0]} D {key[1]}: {r['peak']:.1f} of "
                      f"{r['bound']:.1f} MiB, {verdict(r['peak'] <= r['bound'])}")
+
+    load_path = os.path.join(data, "load_peak.txt")
+    if os.path.exists(load_path):
+        loads = {}
+        with open(load_path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 5:
+                    loads.setdefault((parts[0], int(parts[1]), int(parts[2])), []).append(
+                        dict(p.split("=", 1) for p in parts[3:]))
+        lines += ["", "## Loading a sheet of one very wide row", "",
+                  "| sheet | pixels | Bitmap MiB | load peak MiB | bound MiB (1.1 x Bitmap + 32) |", "|---|---|---|---|---|"]
+        targets = []
+        for (name, width, height), values in sorted(loads.items()):
+            bitmap = median(values, "bitmap_bytes", 1 / 2**20)
+            peak = median(values, "maxrss_kb", 1 / 1024)
+            bound = 1.1 * bitmap + 32
+            lines.append(f"| {name} | {width} x {height} | {bitmap:.1f} | {peak:.1f} | {bound:.1f} |")
+            targets.append(f"- load peak <= 1.1 x Bitmap + 32 MiB on {name}: {peak:.1f} of {bound:.1f} MiB, "
+                           f"{verdict(peak <= bound)}")
+        lines += [""] + targets
 
     text = "\n".join(lines) + "\n"
     sys.stdout.write(text)

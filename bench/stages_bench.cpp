@@ -44,7 +44,7 @@ void Restore(const Bytes& saved, char*& buffer, int32_t& size, int32_t& loc) {
 struct Inputs {
     std::string sheet, label = "sheet", framesDir = ".";
     int32_t distance = 1;
-    int fd = -1;
+    ReadOnlyFile file;
     SheetHeader header;
     RunState run;  // the loaded sheet, and the lists each stage restarts from
     Bytes scanned, merged, built, fused, ordered;
@@ -53,10 +53,13 @@ struct Inputs {
 bool Prepare(Inputs& in) {
     in.run.Console = std::fopen("/dev/null", "w");
     in.run.SpriteDistance = in.distance;
-    in.fd = OpenSheet(in.sheet);
-    if (in.fd < 0) return false;
-    std::string reason = GetBitmapInfo(in.fd, in.header);
-    if (reason.empty()) reason = LoadSheet(in.run, in.fd, in.header);
+    std::string reason;
+    if (!in.file.Open(in.sheet, reason)) {
+        std::fprintf(stderr, "bench_stages: %s: %s\n", in.sheet.c_str(), reason.c_str());
+        return false;
+    }
+    reason = GetBitmapInfo(in.file, in.header);
+    if (reason.empty()) reason = LoadSheet(in.run, in.file, in.header);
     if (!reason.empty()) {
         std::fprintf(stderr, "bench_stages: %s: %s\n", in.sheet.c_str(), reason.c_str());
         return false;
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
     add("load", [](benchmark::State& state) {
         for (auto _ : state) {
             auto run = std::make_unique<RunState>();
-            const std::string reason = LoadSheet(*run, in.fd, in.header);
+            const std::string reason = LoadSheet(*run, in.file, in.header);
             if (!reason.empty()) state.SkipWithError(reason.c_str());
             state.PauseTiming();
             run.reset();
@@ -192,6 +195,5 @@ int main(int argc, char** argv) {
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    close(in.fd);
     return 0;
 }

@@ -77,13 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FuzzSheetFile file(sheet, sheetSize);
     SheetHeader header;
-    if (!GetBitmapInfo(file.fd(), header).empty()) return 0;
+    if (!GetBitmapInfo(file.file(), header).empty()) return 0;
     if (int64_t{header.width} * header.rows > kMaxPixels) return 0;
 
     RunState run;
     run.Console = g_console;
     try {
-        if (!LoadSheet(run, file.fd(), header).empty()) std::abort();
+        if (!LoadSheet(run, file.file(), header).empty()) {
+            // Only palette indexes and RLE codes are refused after the header.
+            if (header.coding == BmpCoding::Rgb24 || header.coding == BmpCoding::Masked) std::abort();
+            return 0;
+        }
         SpriteDistOk(run, distance);  // a line the dialog would refuse keeps the initial distance
 
         FindSpriteCoordinates(run);

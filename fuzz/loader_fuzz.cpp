@@ -16,6 +16,10 @@
 
 namespace {
 
+// One input stays fast: RLE codes of a few bytes can declare a sheet of up
+// to 2 GiB, which is sound but slow to fill; larger sheets are passed over.
+constexpr int64_t kMaxPixels = 4000000;
+
 void CheckAlpha(const RunState& run, const SheetHeader& h) {
     if (run.BitmapLine != 4 * h.width || run.BitmapSize != run.BitmapLine * h.rows) std::abort();
     if (run.BitmapLoc != run.BitmapSize || run.Bitmap[run.BitmapSize] != 0) std::abort();
@@ -49,11 +53,12 @@ void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSheetFile file(data, size);
     SheetHeader header;
-    const std::string reason = GetBitmapInfo(file.fd(), header);
+    const std::string reason = GetBitmapInfo(file.file(), header);
     if (!reason.empty()) return 0;
+    if (int64_t{header.width} * header.rows > kMaxPixels) return 0;
     RunState run;
     try {
-        if (!LoadSheet(run, file.fd(), header).empty()) {
+        if (!LoadSheet(run, file.file(), header).empty()) {
             // Only palette indexes and RLE codes are refused after the header.
             if (header.coding == BmpCoding::Rgb24 || header.coding == BmpCoding::Masked) std::abort();
             return 0;

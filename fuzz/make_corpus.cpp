@@ -1,11 +1,12 @@
 // Writes the seed corpus of the fuzzers:
 //   make_corpus DIR   ->   DIR/loader/*.bmp, DIR/cut/* and DIR/detect/*
-// Loader seeds: small valid sheets of every header form, and one file of
-// each kind of malformed sheet that the loader refuses. Cut seeds: a
-// distance line followed by a valid sheet with a few sprites. Detect seeds
-// (the input form is described in detect_fuzz.cpp): the same sprites as
-// colour numbers at a few distances, and run lists with runs that overlap,
-// stand out of order, lie behind their start or at negative columns.
+// Loader seeds: small valid sheets of every header form, depth and coding
+// (palettes, bit-field masks, RLE), and one file of each kind of malformed
+// sheet that the loader refuses. Cut seeds: a distance line followed by a
+// valid sheet with a few sprites. Detect seeds (the input form is described
+// in detect_fuzz.cpp): the same sprites as colour numbers at a few
+// distances, and run lists with runs that overlap, stand out of order, lie
+// behind their start or at negative columns.
 #include <sys/stat.h>
 
 #include <climits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/bmp_variants.h"
 
 namespace {
 
@@ -65,6 +67,30 @@ std::vector<Seed> ValidSheets() {
         {"one-wide", EncodeBmp(oneWide)},
         {"one-high", EncodeBmp(oneHigh)},
     };
+}
+
+// A small picture of at most `colours` colours, with a transparent
+// background (and a pixel hiding another colour) when asked.
+Picture SpritePicture(int colours, bool transparent) {
+    const Rgba inks[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    auto ink = [&](int i) { return inks[i % (colours - 1)]; };
+    Picture p(12, 9, transparent ? Rgba{255, 255, 255, 0} : Rgba{255, 255, 255});
+    p.Fill(1, 1, 2, 3, ink(0));
+    p.Fill(5, 1, 5, 2, ink(1));
+    for (int32_t x = 3; x < 10; ++x) p.at(x, 6) = ink(x);
+    p.Fill(11, 4, 11, 8, ink(2));
+    if (transparent) p.at(8, 2) = {0, 0, 255, 0};
+    return p;
+}
+
+// Every form the reader takes, of one small picture.
+std::vector<Seed> FormSheets() {
+    std::vector<Seed> seeds;
+    for (const BmpVariant& v : ExactVariants()) {
+        const int colours = v.bits == 1 ? 2 : v.bits == 2 ? 4 : 8;
+        seeds.push_back({"form-" + v.name, EncodeBmpVariant(SpritePicture(colours, CarriesAlpha(v) || v.code == BmpCode::Rle), v)});
+    }
+    return seeds;
 }
 
 std::vector<Seed> MalformedSheets() {
@@ -168,6 +194,12 @@ int main(int argc, char** argv) {
     for (const std::string& dir : {root, root + "/loader", root + "/cut", root + "/detect"}) mkdir(dir.c_str(), 0777);
     for (const Seed& seed : ValidSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
     for (const Seed& seed : MalformedSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
+    for (const Seed& seed : FormSheets()) {
+        Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
+        if (seed.name == "form-info-rle4" || seed.name == "form-info-8" || seed.name == "form-v5-32-alpha" ||
+            seed.name == "form-info-16-565")
+            Write(root + "/cut/" + seed.name + "-d1", "1\n" + seed.bytes);
+    }
     // Distances: the initial 1, none, the sample's 3, and the extremes whose
     // signed comparisons wrap.
     const char* distances[] = {"1", "0", "3", "7FFFFFFF", "80000000", "FFFFFFFF"};

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sheet_loader.h"
+#include "file_access.h"
 
 // Holds the bytes in a memory file and the sheet opened from its path.
 class FuzzSheetFile {
@@ -24,19 +24,17 @@ public:
             if (n <= 0) std::abort();
             done += static_cast<size_t>(n);
         }
-        sheet_ = OpenSheet("/proc/self/fd/" + std::to_string(memory_));
-        if (sheet_ < 0) std::abort();  // a memory file always opens
+        std::string reason;
+        // A memory file always opens.
+        if (!sheet_.Open("/proc/self/fd/" + std::to_string(memory_), reason)) std::abort();
     }
-    ~FuzzSheetFile() {
-        close(sheet_);
-        close(memory_);
-    }
+    ~FuzzSheetFile() { close(memory_); }
     FuzzSheetFile(const FuzzSheetFile&) = delete;
     FuzzSheetFile& operator=(const FuzzSheetFile&) = delete;
 
-    int fd() const { return sheet_; }
+    const ReadOnlyFile& file() const { return sheet_; }
 
 private:
     int memory_ = -1;
-    int sheet_ = -1;
+    ReadOnlyFile sheet_;
 };

@@ -5,8 +5,6 @@
 // prompt. Standard output carries the transcript and nothing else; prompts
 // and messages go to standard error. The exit status is 0 after a complete
 // run in which every frame was written, 1 otherwise.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,23 +44,13 @@ bool ReportLostConsole(int error) {
     return true;
 }
 
-// Closes the sheet when loading ends, however it ends.
-struct SheetFile {
-    int fd = -1;
-    ~SheetFile() {
-        if (fd >= 0) close(fd);
-    }
-};
-
 // Loads run.FileName into Bitmap. Returns "" or the error line's text;
-// openReason gets the system's reason when the file cannot be opened.
+// openReason gets the system's reason when the file cannot be opened. The
+// sheet is closed when loading ends, however it ends.
 std::string LoadChosenSheet(RunState& run, std::string& openReason) {
-    SheetFile BitmapFile{OpenSheet(run.FileName)};
-    if (BitmapFile.fd < 0) {
-        openReason = std::strerror(errno);
-        return "the sprite sheet file could not be opened";
-    }
-    return ReadSheet(run, BitmapFile.fd);
+    ReadOnlyFile BitmapFile;
+    if (!BitmapFile.Open(run.FileName, openReason)) return "the sprite sheet file could not be opened";
+    return ReadSheet(run, BitmapFile);
 }
 
 // What is written from the boxes of one sheet.

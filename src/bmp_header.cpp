@@ -1,10 +1,7 @@
 // The BMP headers: the 14-byte file header, the information header in any of
 // its forms, the bit-field masks and the palette.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 #include "bmp_reader.h"
@@ -78,24 +75,26 @@ std::string CheckMask(const char* channel, uint32_t mask, uint16_t bits) {
     return "";
 }
 
-std::string FileEnds(int64_t fileSize, const char* what, int64_t need) {
-    return Format("the file ends at byte %lld; its %s %s %lld", static_cast<long long>(fileSize), what,
-                  std::strcmp(what, "palette") == 0 ? "needs" : "need", static_cast<long long>(need));
-}
+std::string FileEnds(int64_t fileSize, const char* what, int64_t need) { return FileEndsLine(what, fileSize, need); }
 
 }  // namespace
 
-std::string GetBitmapInfo(int file, SheetHeader& header) {
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     header = SheetHeader{};
-    struct stat st {};
-    if (fstat(file, &st) != 0) return Format("its size cannot be read: %s", std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    header.fileSize = st.st_size;
+    FileKind kind = FileKind::Other;
+    std::string systemReason;
+    if (!file.Stat(kind, header.fileSize, systemReason))
+        return Format("its size cannot be read: %s", systemReason.c_str());
+    if (kind == FileKind::Folder) return "it is a folder, not a file";
+    if (kind != FileKind::Regular) return "it is not a regular file";
 
     unsigned char head[kHeadBytes] = {};
-    const int64_t have = ReadSheetPrefix(file, head, sizeof head, 0);
-    if (have < 0) return Format("its headers cannot be read: %s", std::strerror(errno));
+    const int64_t have = ReadSheetPrefix(file, head, sizeof head, 0, systemReason);
+    if (have < 0) return Format("its headers cannot be read: %s", systemReason.c_str());
+    // A read stops short only at the end of the file, which is then nearer
+    // than its size said (one of the system's own files, or a file that
+    // shrank): the checks below go by where it really ends.
+    if (have < static_cast<int64_t>(sizeof head)) header.fileSize = std::min(header.fileSize, have);
     // Until its size field says otherwise, the headers are taken to be the
     // usual 14 + 40 bytes.
     if (have < kFileHeaderSize + 4) return FileEnds(header.fileSize, "headers", kFileHeaderSize + kWindowsHeaderSize);
@@ -144,6 +143,7 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
     if (!PixelBytesFit(header.width, rows))
         return Format("its %d x %lld pixels are too many: 4 x width x height must stay below 2147483647",
                       header.width, static_cast<long long>(rows));
+    if (!RunListFits(rows)) return TooManyRows(rows);
     header.rows = static_cast<int32_t>(rows);
 
     // The masks: those of bit fields, or the fixed ones of the depth.
@@ -189,8 +189,10 @@ std::string GetBitmapInfo(int file, SheetHeader& header) {
             return Format("its pixel data starts at byte %u, inside its palette of %u colours, which ends at byte %lld",
                           header.dataOffset, header.paletteSize, static_cast<long long>(paletteEnd));
         unsigned char entries[256 * 4];
-        if (!ReadSheetBytes(file, entries, static_cast<size_t>(entry * header.paletteSize), headersEnd))
-            return Format("its palette cannot be read: %s", std::strerror(errno));
+        if (std::string reason = ReadSheetPart(file, entries, static_cast<size_t>(entry * header.paletteSize),
+                                               headersEnd, "palette", paletteEnd);
+            !reason.empty())
+            return reason;
         for (uint32_t i = 0; i < header.paletteSize; ++i) {
             const unsigned char* e = entries + entry * i;
             header.palette[i] = BitmapPixel(e[0], e[1], e[2]);

@@ -7,12 +7,11 @@
 
 #include "bmp_reader.h"
 #include "bmp_rle.h"
+#include "hidden_colours.h"
 #include "sheet_read.h"
 #include "work_buffer.h"
 
 namespace {
-
-constexpr size_t kChunkBytes = size_t{1} << 20;
 
 // One file row of 3-byte pixels into Bitmap's 4-byte pixels: 0, then blue,
 // green, red as they stand in the file. src must have 4 readable bytes past
@@ -89,6 +88,7 @@ public:
                 }
         } else if (h.coding == BmpCoding::Masked) {
             const Channel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0), alpha(h.masks[3], 255);
+            colours_ = {red, green, blue, alpha};
             auto pixel = [&](uint32_t v) { return BitmapPixel(blue(v), green(v), red(v), alpha(v)); };
             if (h.bitCount == 16) {
                 table_.resize(65536);
@@ -98,47 +98,61 @@ public:
                        (h.masks[3] == 0 || h.masks[3] == 0xFF000000)) {
                 plain32_ = h.masks[3] == 0 ? Plain32::Opaque : Plain32::Alpha;
             } else {
-                channels_ = {red, green, blue, alpha};
+                plain32_ = Plain32::No;
             }
         }
     }
 
-    // Converts one file row (with 4 readable bytes behind it); false when a
-    // palette index in it lies beyond the palette.
-    bool Convert(const unsigned char* src, char* dst) const {
+    // Keeps the colours that the fully transparent pixels among the width
+    // converted pixels from column x0 of row y hid (only a sheet with an
+    // alpha mask has such pixels).
+    void KeepHidden(const unsigned char* src, const char* dst, int32_t x0, int32_t width, int32_t y,
+                    HiddenColourKeeper& keeper) const {
+        const size_t bytes = h_.bitCount / 8;
+        for (int32_t x = 0; x < width; ++x, src += bytes, dst += 4) {
+            if (!IsTransparentPixel(reinterpret_cast<const unsigned char*>(dst))) continue;
+            const uint32_t v = bytes == 2 ? Le16(src) : Le32(src);
+            keeper.Keep(x0 + x, y, colours_.red(v), colours_.green(v), colours_.blue(v));
+        }
+    }
+
+    // Converts the first width pixels of src (a file row, or a piece of one
+    // that starts on a byte; 4 readable bytes behind it); false when a
+    // palette index among them lies beyond the palette.
+    bool Convert(const unsigned char* src, char* dst, int32_t width) const {
         switch (h_.coding) {
-            case BmpCoding::Rgb24: ConvertRgb24(src, dst, h_.width); return true;
+            case BmpCoding::Rgb24: ConvertRgb24(src, dst, width); return true;
             case BmpCoding::Indexed:
                 switch (h_.bitCount) {
-                    case 1: return ConvertIndexed<1>(src, dst);
-                    case 2: return ConvertIndexed<2>(src, dst);
-                    case 4: return ConvertIndexed<4>(src, dst);
-                    default: return ConvertIndexed<8>(src, dst);
+                    case 1: return ConvertIndexed<1>(src, dst, width);
+                    case 2: return ConvertIndexed<2>(src, dst, width);
+                    case 4: return ConvertIndexed<4>(src, dst, width);
+                    default: return ConvertIndexed<8>(src, dst, width);
                 }
-            case BmpCoding::Masked: ConvertMasked(src, dst); return true;
+            case BmpCoding::Masked: ConvertMasked(src, dst, width); return true;
             default: return true;
         }
     }
 
-    // The column of the first index beyond the palette in a row that
-    // Convert refused, and that index.
-    std::pair<int32_t, uint32_t> FirstBadIndex(const unsigned char* src) const {
+    // Where among the width pixels of src that Convert refused the first
+    // index beyond the palette stands, and that index.
+    std::pair<int32_t, uint32_t> FirstBadIndex(const unsigned char* src, int32_t width) const {
         const uint32_t bits = h_.bitCount;
-        for (int32_t x = 0; x < h_.width; ++x) {
+        for (int32_t x = 0; x < width; ++x) {
             const uint32_t bit = static_cast<uint32_t>(x) * bits;
             const uint32_t index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
             if (index >= h_.paletteSize) return {x, index};
         }
-        return {h_.width, 0};
+        return {width, 0};
     }
 
 private:
     enum class Plain32 { No, Opaque, Alpha };
 
     template <uint32_t Bits>
-    bool ConvertIndexed(const unsigned char* src, char* dst) const {
+    bool ConvertIndexed(const unsigned char* src, char* dst, int32_t pixels) const {
         constexpr uint32_t kPerByte = 8 / Bits;
-        const uint32_t width = static_cast<uint32_t>(h_.width);
+        const auto width = static_cast<uint32_t>(pixels);
         const uint32_t whole = width / kPerByte;
         bool bad = false;
         for (uint32_t i = 0; i < whole; ++i, dst += 4 * kPerByte) {
@@ -155,8 +169,7 @@ private:
         return !(checkIndex_ && bad);
     }
 
-    void ConvertMasked(const unsigned char* src, char* dst) const {
-        const int32_t width = h_.width;
+    void ConvertMasked(const unsigned char* src, char* dst, int32_t width) const {
         if (h_.bitCount == 16) {
             for (int32_t x = 0; x < width; ++x, src += 2, dst += 4) std::memcpy(dst, &table_[Le16(src)], 4);
         } else if (plain32_ == Plain32::Opaque) {
@@ -175,7 +188,7 @@ private:
                 std::memcpy(dst, &out, 4);
             }
         } else {
-            const auto& [red, green, blue, alpha] = channels_;
+            const auto& [red, green, blue, alpha] = colours_;
             for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
                 const uint32_t v = Le32(src);
                 const uint32_t out = BitmapPixel(blue(v), green(v), red(v), alpha(v));
@@ -192,44 +205,78 @@ private:
     Plain32 plain32_ = Plain32::No;
     struct Channels {
         Channel red{0, 0}, green{0, 0}, blue{0, 0}, alpha{0, 255};
-    } channels_;
+    } colours_;
 };
 
 }  // namespace
 
-std::string LoadSheet(RunState& run, int file, const SheetHeader& header) {
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes) {
     PrepareBitmap(run, header.width, header.rows);
     run.SheetKind = SheetFormat::Bmp;
     run.SheetAlpha = header.HasAlphaMask();
-    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
-    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    HiddenColourKeeper keeper(run);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
 
     // Read many file rows at a time, into a chunk small enough to stay in
-    // the processor's cache while it is converted; the spare bytes let the
-    // last pixel of a chunk be loaded as one 32-bit word.
+    // the processor's cache while it is converted; a row longer than the
+    // chunk is read a piece at a time, so that loading takes little more
+    // than Bitmap. The spare bytes let the last pixel of a chunk be loaded
+    // as one 32-bit word.
     const RowDecoder decoder(header);
     const size_t rowSize = static_cast<size_t>(header.rowSize);
-    const size_t rowsPerChunk =
-        std::min(std::max<size_t>(1, kChunkBytes / rowSize), static_cast<size_t>(header.rows));
-    std::vector<unsigned char> chunk(rowsPerChunk * rowSize + 4);
-    for (int32_t first = 0; first < header.rows;) {
-        const int32_t count = static_cast<int32_t>(std::min<size_t>(rowsPerChunk, static_cast<size_t>(header.rows - first)));
-        const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-        if (!ReadSheetBytes(file, chunk.data(), rowSize * static_cast<size_t>(count), offset))
-            return Format("its pixel rows cannot be read at byte %lld", static_cast<long long>(offset));
-        for (int32_t r = 0; r < count; ++r) {
-            const int32_t fileRow = first + r;
-            // A bottom-up sheet stores its top row last.
-            const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
-            const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
-            if (!decoder.Convert(src, run.Bitmap + static_cast<size_t>(y) * static_cast<size_t>(run.BitmapLine))) {
-                const auto [x, index] = decoder.FirstBadIndex(src);
-                return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, y,
-                              index, header.paletteSize);
+    const int64_t dataEnd = int64_t{header.dataOffset} + int64_t{header.rowSize} * header.rows;
+    const size_t rowsPerChunk = std::min(chunkBytes / rowSize, static_cast<size_t>(header.rows));
+    // Pieces of a multiple of 8 pixels start on a byte at every depth.
+    const size_t bits = header.bitCount;
+    const size_t piecePixels = std::min(std::max<size_t>(8, chunkBytes * 8 / bits / 8 * 8), size_t(header.width));
+    const size_t pieceBytes = (piecePixels * bits + 7) / 8;
+    std::vector<unsigned char> chunk(std::max(rowsPerChunk * rowSize, pieceBytes) + 4);
+    const size_t line = static_cast<size_t>(run.BitmapLine);
+    // Converts width pixels of file row fileRow from column x0 on; returns
+    // "" or why not.
+    auto convert = [&](const unsigned char* src, int32_t fileRow, int32_t x0, int32_t width) -> std::string {
+        // A bottom-up sheet stores its top row last.
+        const int32_t y = header.height > 0 ? header.rows - 1 - fileRow : fileRow;
+        char* dst = run.Bitmap + static_cast<size_t>(y) * line + 4 * static_cast<size_t>(x0);
+        if (!decoder.Convert(src, dst, width)) {
+            const auto [x, index] = decoder.FirstBadIndex(src, width);
+            return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x0 + x, y,
+                          index, header.paletteSize);
+        }
+        if (header.HasAlphaMask()) decoder.KeepHidden(src, dst, x0, width, y, keeper);
+        return "";
+    };
+
+    if (rowsPerChunk > 0) {
+        for (int32_t first = 0; first < header.rows;) {
+            const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(header.rows - first)));
+            const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
+            if (std::string reason = ReadSheetPart(file, chunk.data(), rowSize * static_cast<size_t>(count), offset,
+                                                   "pixel rows", dataEnd);
+                !reason.empty())
+                return reason;
+            for (int32_t r = 0; r < count; ++r) {
+                const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
+                if (std::string reason = convert(src, first + r, 0, header.width); !reason.empty()) return reason;
+            }
+            first += count;
+        }
+    } else {
+        const auto width = static_cast<size_t>(header.width);
+        for (int32_t fileRow = 0; fileRow < header.rows; ++fileRow) {
+            const int64_t rowStart = int64_t{header.dataOffset} + int64_t{fileRow} * header.rowSize;
+            for (size_t x = 0; x < width; x += piecePixels) {
+                const auto count = static_cast<int32_t>(std::min(piecePixels, width - x));
+                const int64_t offset = rowStart + static_cast<int64_t>(x * bits / 8);
+                if (std::string reason = ReadSheetPart(file, chunk.data(), (static_cast<size_t>(count) * bits + 7) / 8,
+                                                       offset, "pixel rows", dataEnd);
+                    !reason.empty())
+                    return reason;
+                if (std::string reason = convert(chunk.data(), fileRow, static_cast<int32_t>(x), count);
+                    !reason.empty())
+                    return reason;
             }
         }
-        first += count;
     }
     run.BitmapLoc = run.BitmapSize;
     return "";

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "file_access.h"
 #include "run_state.h"
 
 // How the pixel data is coded.
@@ -50,9 +52,14 @@ struct SheetHeader {
 // Returns "" when the sheet can be loaded, otherwise the reason it cannot,
 // with the numbers. When header.depthRead, header.bitCount is the sheet's
 // depth even if it is refused.
-std::string GetBitmapInfo(int file, SheetHeader& header);
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header);
+
+// How much of an uncompressed sheet is read at a time: whole rows, or
+// pieces of a row longer than this.
+inline constexpr size_t kSheetChunkBytes = size_t{1} << 20;
 
 // Fills Bitmap (top row first, 4 bytes a pixel) from a checked sheet, and
 // sets the sheet's format and alpha in run. Returns "" or the reason the
-// pixels could not be read.
-std::string LoadSheet(RunState& run, int file, const SheetHeader& header);
+// pixels could not be read. chunkBytes is only ever smaller in a test that
+// makes every row come in pieces.
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes = kSheetChunkBytes);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "sheet_read.h"
 
@@ -16,36 +16,43 @@ constexpr size_t kChunkBytes = size_t{1} << 20;
 // The codes from the file, read a chunk at a time.
 class CodeReader {
 public:
-    CodeReader(int file, int64_t from, int64_t end) : file_(file), next_(from), end_(end), buffer_(kChunkBytes) {}
+    CodeReader(const ReadOnlyFile& file, int64_t from, int64_t end)
+        : file_(file), next_(from), end_(end), buffer_(new unsigned char[kChunkBytes]) {}
 
     // Makes n bytes from the cursor available; false at the end of the file
-    // or on a read error (error() tells which).
+    // or on a read error (error() tells which). A file that ends before its
+    // size said (it shrank) ends where the reading stopped.
     bool Need(size_t n) {
         if (used_ + n <= filled_) return true;
-        std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
+        std::memmove(buffer_.get(), buffer_.get() + used_, filled_ - used_);
         filled_ -= used_;
         used_ = 0;
-        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer_.size() - filled_), end_ - next_));
+        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkBytes - filled_), end_ - next_));
         if (want > 0) {
-            if (!ReadSheetBytes(file_, buffer_.data() + filled_, want, next_)) {
+            std::string reason;  // a read error is told by where it happened
+            const int64_t got = ReadSheetPrefix(file_, buffer_.get() + filled_, want, next_, reason);
+            if (got < 0) {
                 error_ = true;
                 return false;
             }
-            filled_ += want;
-            next_ += static_cast<int64_t>(want);
+            filled_ += static_cast<size_t>(got);
+            next_ += got;
+            if (static_cast<size_t>(got) < want) end_ = next_;
         }
         return used_ + n <= filled_;
     }
-    const unsigned char* At() const { return buffer_.data() + used_; }
+    const unsigned char* At() const { return buffer_.get() + used_; }
     void Skip(size_t n) { used_ += n; }
     // The file offset of the cursor.
     int64_t Offset() const { return next_ - static_cast<int64_t>(filled_ - used_); }
     bool error() const { return error_; }
+    // Where the file ends.
+    int64_t End() const { return end_; }
 
 private:
-    int file_;
+    const ReadOnlyFile& file_;
     int64_t next_, end_;
-    std::vector<unsigned char> buffer_;
+    std::unique_ptr<unsigned char[]> buffer_;  // the codes from the file, not zeroed
     size_t used_ = 0, filled_ = 0;
     bool error_ = false;
 };
@@ -58,7 +65,7 @@ public:
         transparent_ = BitmapPixel(0, 0, 0, 0);
     }
 
-    std::string Decode(int file) {
+    std::string Decode(const ReadOnlyFile& file) {
         CodeReader in(file, h_.dataOffset, h_.fileSize);
         for (;;) {
             const int64_t at = in.Offset();
@@ -72,7 +79,13 @@ public:
                     return BadIndex(first >= h_.paletteSize ? x_ : x_ + 1, first >= h_.paletteSize ? first : second);
                 const uint32_t a = h_.palette[first], b = h_.palette[second];
                 char* dst = Row() + 4 * static_cast<size_t>(x_);
-                for (uint32_t i = 0; i < count; ++i, dst += 4) std::memcpy(dst, i % 2 == 0 ? &a : &b, 4);
+                if (a == b) {
+                    for (uint32_t i = 0; i < count; ++i) std::memcpy(dst + 4 * i, &a, 4);
+                } else {
+                    const uint32_t pair[2] = {a, b};
+                    for (uint32_t i = 0; i + 1 < count; i += 2) std::memcpy(dst + 4 * i, pair, 8);
+                    if (count % 2 != 0) std::memcpy(dst + 4 * (count - 1), &a, 4);
+                }
                 x_ += static_cast<int32_t>(count);
             } else if (value == 0) {  // end of line
                 if (row_ >= h_.rows) return Format("the %s end-of-line code at byte %lld comes after the last of its %d rows", name_, static_cast<long long>(at), h_.rows);
@@ -154,9 +167,9 @@ private:
 
     std::string CutShort(const CodeReader& in, int64_t at, const char* what) const {
         if (in.error()) return Format("its %s codes cannot be read at byte %lld", name_, static_cast<long long>(at));
-        if (at >= h_.fileSize)
-            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(h_.fileSize), name_);
-        return Format("the file ends at byte %lld ", static_cast<long long>(h_.fileSize)) +
+        if (at >= in.End())
+            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(in.End()), name_);
+        return Format("the file ends at byte %lld ", static_cast<long long>(in.End())) +
                Format(what, name_, static_cast<long long>(at));
     }
 
@@ -173,7 +186,7 @@ private:
 
 }  // namespace
 
-std::string LoadRleSheet(RunState& run, int file, const SheetHeader& header) {
+std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header) {
     std::string reason = RleDecoder(run, header).Decode(file);
     if (reason.empty()) run.BitmapLoc = run.BitmapSize;
     return reason;

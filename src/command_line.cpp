@@ -101,7 +101,8 @@ std::string NamedFile(const std::string& pattern, const std::string& name) {
 }
 
 // The path as a key that two spellings of one file share: without "./"
-// pieces, repeated and trailing slashes.
+// pieces, repeated and trailing slashes, and where names are matched
+// without regard to case (Windows, macOS), in lower case.
 std::string PathKey(const std::string& path) {
     const bool absolute = !path.empty() && path[0] == '/';
     std::string key;
@@ -117,6 +118,11 @@ std::string PathKey(const std::string& path) {
         at = end + 1;
     }
     if (key.empty()) key.push_back(absolute ? '/' : '.');
+#if defined(_WIN32) || defined(__APPLE__)
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
     return key;
 }
 
@@ -160,7 +166,14 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         case 'q': options.quiet = true; break;
         case kHelp: options.action = CommandLine::Action::Help; return parsed;
         case kVersion: options.action = CommandLine::Action::Version; return parsed;
-        case ':': error = OptionName(optopt, argv[optind - 1]) + " needs a value"; break;
+        case ':': {
+            // BSD's getopt_long, MinGW's among them, also answers ':' for a
+            // long option given a value it does not take ("--quiet=1").
+            const std::string word = argv[optind - 1];
+            const bool unwanted = word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos;
+            error = OptionName(optopt, word.c_str()) + (unwanted ? " takes no value" : " needs a value");
+            break;
+        }
         default: {
             // A long option is the last word read; a short one may stand
             // inside a word of several ("-qx").
@@ -224,6 +237,9 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) 
         SheetJob job;
         job.sheet = sheet;
         const std::string name = SheetStem(sheet);
+        if (several && (name.empty() || name == "." || name == "..")) {
+            return "\"" + sheet + "\" has no file name to name its own folder after";
+        }
         if (!options.noFrames) job.frameFolder = several ? folder + "/" + name : folder;
         if (!options.atlas.empty()) job.atlas = NamedFile(options.atlas, name);
         if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);

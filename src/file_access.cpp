@@ -11,6 +11,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
+// What ends a folder's name in a path.
+#ifdef _WIN32
+constexpr char kSeparators[] = "/\\";
+#else
+constexpr char kSeparators[] = "/";
+#endif
 constexpr size_t kTemporaryLetters = 6;
 constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -22,7 +28,7 @@ std::string TemporaryNameFor(const std::string& path) {
     // Only the exclusive create keeps the file safe; the letters just make a
     // clash with another run's file unlikely.
     static std::minstd_rand pick(std::random_device{}());
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(kSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + std::string(kTemporaryMark);
     std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
@@ -43,8 +49,8 @@ bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
 int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget) {
     std::error_code error;
     int removed = 0;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (!IsTemporaryName(entry->path().filename().string(), isTarget)) continue;
+    for (fs::directory_iterator entry(SystemPath(folder), error), end; !error && entry != end; entry.increment(error)) {
+        if (!IsTemporaryName(SystemBytes(entry->path().filename()), isTarget)) continue;
         std::error_code ignored;
         if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
         if (fs::remove(entry->path(), ignored)) ++removed;
@@ -54,7 +60,7 @@ int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTa
 
 bool MakeFolder(const std::string& path, std::string& reason) {
     std::error_code error;
-    fs::create_directories(path, error);  // an existing folder is no error
+    fs::create_directories(SystemPath(path), error);  // an existing folder is no error
     if (error) {
         const bool blocked = error == std::errc::file_exists || error == std::errc::not_a_directory;
         reason = blocked ? "something that is not a folder stands in its place" : error.message();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ private:
 // thousand, and releasing it is as quick. Only a hint; nothing changes when
 // it is not taken.
 void AdviseLargePages(void* block, size_t size);
+
+// The path as std::filesystem takes it, from the bytes the system's own
+// calls take (on Windows, text in the active code page), and back.
+std::filesystem::path SystemPath(const std::string& path);
+std::string SystemBytes(const std::filesystem::path& path);
 
 // Makes the folder and those above it (0777 less the umask). An existing
 // folder, or a link to one, is fine as it is.

@@ -42,6 +42,10 @@ bool WriteAll(int fd, const unsigned char* data, size_t size, std::string& reaso
 
 }  // namespace
 
+std::filesystem::path SystemPath(const std::string& path) { return path; }
+
+std::string SystemBytes(const std::filesystem::path& path) { return path.string(); }
+
 // ------------------------------------------------------------ reading
 
 ReadOnlyFile::~ReadOnlyFile() {

@@ -1,13 +1,10 @@
 #include "png_reader.h"
 
 #include <spng.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "hidden_colours.h"
+#include "sheet_read.h"
 #include "work_buffer.h"
 
 bool HasPngSignature(const unsigned char* head, size_t size) {
@@ -23,9 +21,11 @@ bool HasPngSignature(const unsigned char* head, size_t size) {
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-bool IsPngSheet(int file) {
+bool IsPngSheet(const ReadOnlyFile& file) {
     unsigned char head[8];
-    return pread(file, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && HasPngSignature(head, sizeof head);
+    size_t got = 0;
+    std::string reason;
+    return file.ReadAt(head, sizeof head, 0, got, reason) && HasPngSignature(head, got);
 }
 
 namespace {
@@ -36,16 +36,10 @@ namespace {
 constexpr size_t kChunkCacheLimit = size_t{64} << 20;
 constexpr size_t kReadBufferSize = size_t{256} << 10;
 
-std::string Format(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 // The sheet as the library reads it: in order from byte 0, through a buffer.
 class SheetStream {
 public:
-    explicit SheetStream(int file) : file_(file), buffer_(kReadBufferSize) {}
+    explicit SheetStream(const ReadOnlyFile& file) : file_(file), buffer_(kReadBufferSize) {}
 
     static int Read(spng_ctx*, void* user, void* dest, size_t length) {
         return static_cast<SheetStream*>(user)->Fill(static_cast<unsigned char*>(dest), length);
@@ -53,7 +47,9 @@ public:
 
     // Bytes handed to the library so far.
     long long Consumed() const { return consumed_; }
-    bool Failed() const { return failed_; }
+    bool Failed() const { return !failure_.empty(); }
+    // The system's reason for the failed read.
+    const std::string& Failure() const { return failure_; }
 
 private:
     int Fill(unsigned char* dest, size_t length) {
@@ -61,14 +57,14 @@ private:
             if (begin_ == end_) {
                 // A large request goes straight into its destination.
                 if (length >= buffer_.size()) {
-                    const ssize_t got = ReadSome(dest, length);
+                    const long long got = ReadSome(dest, length);
                     if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
                     dest += got;
                     length -= static_cast<size_t>(got);
                     consumed_ += got;
                     continue;
                 }
-                const ssize_t got = ReadSome(buffer_.data(), buffer_.size());
+                const long long got = ReadSome(buffer_.data(), buffer_.size());
                 if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
                 begin_ = 0;
                 end_ = static_cast<size_t>(got);
@@ -83,22 +79,24 @@ private:
         return 0;
     }
 
-    ssize_t ReadSome(unsigned char* into, size_t size) {
-        for (;;) {
-            const ssize_t got = pread(file_, into, size, static_cast<off_t>(position_));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) failed_ = true;
-            if (got > 0) position_ += got;
-            return got;
+    // Reads up to size bytes at the position: how many, 0 at the end of the
+    // file, -1 on a read error.
+    long long ReadSome(unsigned char* into, size_t size) {
+        size_t got = 0;
+        if (!file_.ReadAt(into, size, position_, got, failure_)) {
+            if (failure_.empty()) failure_ = "a read error";
+            return -1;
         }
+        position_ += static_cast<long long>(got);
+        return static_cast<long long>(got);
     }
 
-    int file_;
+    const ReadOnlyFile& file_;
     std::vector<unsigned char> buffer_;
     size_t begin_ = 0, end_ = 0;
     long long position_ = 0;
     long long consumed_ = 0;
-    bool failed_ = false;
+    std::string failure_;
 };
 
 struct ContextFree {
@@ -111,14 +109,17 @@ uint32_t Be32(const unsigned char* p) {
 
 // The library's reason for refusing the sheet, with the numbers it is
 // about: the header fields for a bad header, otherwise how far it read.
-std::string Reason(int error, int file, const SheetStream& stream) {
-    if (stream.Failed()) return Format("it cannot be read: %s", std::strerror(errno));
+std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& stream) {
+    if (stream.Failed()) return Format("it cannot be read: %s", stream.Failure().c_str());
     const char* text = spng_strerror(error);
-    struct stat st {};
-    const long long fileSize = fstat(file, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    FileKind kind = FileKind::Other;
+    int64_t size = -1;
+    std::string ignored;
+    const long long fileSize = file.Stat(kind, size, ignored) ? static_cast<long long>(size) : -1;
 
     unsigned char ihdr[29] = {};
-    const bool haveHeader = pread(file, ihdr, sizeof ihdr, 0) == static_cast<ssize_t>(sizeof ihdr);
+    size_t got = 0;
+    const bool haveHeader = file.ReadAt(ihdr, sizeof ihdr, 0, got, ignored) && got == sizeof ihdr;
     const uint32_t width = Be32(ihdr + 16), height = Be32(ihdr + 20);
     if (haveHeader) {
         switch (error) {
@@ -144,10 +145,6 @@ std::string Reason(int error, int file, const SheetStream& stream) {
         return Format("%s: the file ends at byte %lld", text, fileSize);
     return Format("%s; read to byte %lld of %lld", text, stream.Consumed(), fileSize);
 }
-
-// Whether 4 x width x height + 1 fits a signed 32-bit value: the size of
-// Bitmap with the 0 byte behind it.
-bool PixelBytesFit(int64_t width, int64_t height) { return height <= (int64_t{INT_MAX} - 1) / 4 / width; }
 
 // Turns one row of Bitmap from the library's red, green, blue, alpha into
 // (255 - alpha), blue, green, red in place, and keeps what each fully
@@ -208,7 +205,7 @@ private:
 
 }  // namespace
 
-std::string ReadPngSheet(RunState& run, int file) {
+std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) throw std::bad_alloc();
@@ -224,6 +221,7 @@ std::string ReadPngSheet(RunState& run, int file) {
     if (!PixelBytesFit(ihdr.width, ihdr.height))
         return Format("its %u x %u pixels are too many: 4 x width x height must stay below 2147483647", ihdr.width,
                       ihdr.height);
+    if (!RunListFits(ihdr.height)) return TooManyRows(ihdr.height);
 
     run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
     ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);

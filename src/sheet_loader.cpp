@@ -1,22 +1,20 @@
 #include "sheet_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <string>
 
 #include "png_reader.h"
 #include "sheet_read.h"
 
-int OpenSheet(const std::string& path) {
-    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-std::string ReadSheet(RunState& run, int file) {
+std::string ReadSheet(RunState& run, const ReadOnlyFile& file) {
     unsigned char magic[8] = {};
-    struct stat st {};
+    FileKind kind = FileKind::Other;
+    int64_t size = 0;
+    std::string systemReason;
     // A folder or a device is no image at all; it keeps the refusal of the
     // bitmap reader, which says what it is.
-    const bool regular = fstat(file, &st) == 0 && S_ISREG(st.st_mode);
-    const int64_t got = regular ? ReadSheetPrefix(file, magic, sizeof magic, 0) : 0;
+    const bool regular = file.Stat(kind, size, systemReason) && kind == FileKind::Regular;
+    const int64_t got = regular ? ReadSheetPrefix(file, magic, sizeof magic, 0, systemReason) : 0;
+    if (got < 0) return "the sprite sheet cannot be read (" + systemReason + ")";
     if (!regular || (got >= 2 && magic[0] == 'B' && magic[1] == 'M')) {
         SheetHeader header;
         std::string reason = GetBitmapInfo(file, header);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/png_builder.h"
 #include "support/python_reader.h"
 #include "support/run_program.h"
 #include "support/transcript.h"
@@ -189,6 +190,28 @@ TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames
     }
 }
 
+TEST(CommandLineRun, AtlasKeysAreTheNamesOfTheFrameFilesWritten) {
+    WorkDir dir;
+    const Sheet sheet = ThreeSprites();
+    PngImage png;
+    png.width = static_cast<uint32_t>(sheet.width);
+    png.height = static_cast<uint32_t>(sheet.height);
+    png.colourType = 2;
+    for (const Rgb& p : sheet.pixels) png.samples.insert(png.samples.end(), {p.r, p.g, p.b});
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(sheet));
+    WriteFileBytes(dir.path + "/jump.png", EncodePng(png));
+    const ProgramResult r = RunZazoveVur({"-o", "out", "--atlas", "{name}.json", "walk.bmp", "jump.png"}, "", In(dir.path));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string compare =
+        "import json, os, sys\n"
+        "top = sys.argv[1]\n"
+        "for name in sys.argv[2:]:\n"
+        "    keys = sorted(json.load(open(os.path.join(top, name + '.json')))['frames'])\n"
+        "    print(name, len(keys), keys == sorted(os.listdir(os.path.join(top, 'out', name))))\n";
+    const std::string printed = RunPython(compare, {dir.path, "walk", "jump"});
+    EXPECT_EQ(printed, "walk 3 True\njump 3 True\n");
+}
+
 TEST(CommandLineRun, PaddedFramesHoldTheSpriteAtItsOffsetAndBackgroundAround) {
     WorkDir dir;
     const Sheet sheet = ThreeSprites();
@@ -264,4 +287,109 @@ TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
         // above its box, all on background.
         EXPECT_EQ(numberPixels, 12 + 8 + 11);
     }
+}
+
+TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {
+    const std::string atlasFails = "ZazoveVur: hero.json: could not write the atlas (a folder stands in its place)\n";
+    struct Case {
+        const char* name;
+        void (*place)(const std::string& dir);
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        bool (*check)(const std::string& dir);
+    };
+    const Case cases[] = {
+        {"a folder at the atlas's path",
+         [](const std::string& dir) { std::filesystem::create_directory(dir + "/hero.json"); },
+         {"--atlas", "hero.json", "--preview", "p.png", "walk.bmp"},
+         1,
+         atlasFails,
+         [](const std::string& dir) {
+             // The frames and the preview are still written; nothing stays beside the folder.
+             return std::filesystem::is_directory(dir + "/hero.json") && Exists(dir + "/Frames/" + FrameName(2)) &&
+                    Exists(dir + "/p.png") && std::filesystem::directory_iterator(dir + "/hero.json") ==
+                                                  std::filesystem::directory_iterator();
+         }},
+        {"a link at the atlas's path",
+         [](const std::string& dir) {
+             WriteFileBytes(dir + "/victim.txt", "keep me");
+             std::filesystem::create_symlink("victim.txt", dir + "/hero.json");
+         },
+         {"--no-frames", "--atlas", "hero.json", "walk.bmp"},
+         0,
+         "",
+         [](const std::string& dir) {
+             return ReadFileBytes(dir + "/victim.txt") == "keep me" &&
+                    std::filesystem::is_regular_file(std::filesystem::symlink_status(dir + "/hero.json"));
+         }},
+        {"a temporary file of the old name beside it, and folders not yet made",
+         [](const std::string& dir) { WriteFileBytes(dir + "/hero.json.tmp", "from a killed run"); },
+         {"--no-frames", "--atlas", "hero.json", "--preview", "look/at/{name}.png", "walk.bmp"},
+         0,
+         "",
+         [](const std::string& dir) { return Exists(dir + "/hero.json") && Exists(dir + "/look/at/walk.png"); }},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+        c.place(dir.path);
+        const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_TRUE(c.check(dir.path)) << c.name;
+        // Only what the case put there and what the run wrote.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+            EXPECT_EQ(entry.path().filename().string().rfind('.', 0), std::string::npos)
+                << c.name << ": " << entry.path();
+        }
+    }
+}
+
+TEST(CommandLineRun, PreviewOfATransparentSheetKeepsEveryPixelsAlphaAndHiddenColour) {
+    // The three sprites on a transparent background, which hides white but
+    // black at (0, 11) and (9, 9); a sprite pixel half transparent.
+    const Sheet rgb = ThreeSprites();
+    PngImage png;
+    png.width = static_cast<uint32_t>(rgb.width);
+    png.height = static_cast<uint32_t>(rgb.height);
+    for (int32_t y = 0; y < rgb.height; ++y) {
+        for (int32_t x = 0; x < rgb.width; ++x) {
+            const Rgb& p = rgb.at(x, y);
+            const bool clear = p == kWhite;
+            const bool black = (x == 0 && y == 11) || (x == 9 && y == 9);
+            const uint16_t alpha = clear ? 0 : x == 16 && y == 8 ? 100 : 255;
+            if (black) {
+                png.samples.insert(png.samples.end(), {0, 0, 0, alpha});
+            } else {
+                png.samples.insert(png.samples.end(), {p.r, p.g, p.b, alpha});
+            }
+        }
+    }
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/sheet.png", EncodePng(png));
+    const ProgramResult r = RunZazoveVur({"--no-frames", "--preview", "p.png", "sheet.png"}, "", In(dir.path));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture preview = ReadPicture(dir.path + "/p.png");
+    const Picture sheet = ReadPicture(dir.path + "/sheet.png");
+    ASSERT_EQ(preview.width, sheet.width);
+    ASSERT_EQ(preview.height, sheet.height);
+    int numberPixels = 0;
+    for (int32_t y = 0; y < preview.height; ++y) {
+        for (int32_t x = 0; x < preview.width; ++x) {
+            bool border = false;
+            for (const Box& b : kBoxes) {
+                const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+                border |= inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1);
+            }
+            if (border) {
+                ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
+            } else if (preview.at(x, y) != sheet.at(x, y)) {
+                ASSERT_EQ(sheet.at(x, y) & 0xFF, 0u) << "only a transparent pixel takes a number, " << x << "," << y;
+                ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
+                ++numberPixels;
+            }
+        }
+    }
+    EXPECT_EQ(numberPixels, 12 + 8 + 11);  // as on the opaque sheet
 }

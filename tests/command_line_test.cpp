@@ -102,6 +102,9 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
               "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\"");
     EXPECT_NE(plan({"walk.bmp", "./walk.png"}, jobs), "");
     EXPECT_NE(plan({"walk.bmp", "walk.bmp"}, jobs), "");
+    // Folders named "." and ".." would be the output folder and the one above.
+    EXPECT_EQ(plan({"a.bmp", "art/...bmp"}, jobs), "\"art/...bmp\" has no file name to name its own folder after");
+    EXPECT_NE(plan({"a.bmp", "..bmp"}, jobs), "");
     EXPECT_EQ(plan({"--atlas", "atlas.json", "a.bmp", "b.bmp"}, jobs),
               "with several sheets, the file name \"atlas.json\" needs {name} so that each sheet has its own");
     EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.json", "--preview", "./{name}.json", "a.bmp"}, jobs), "");

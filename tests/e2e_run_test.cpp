@@ -23,6 +23,7 @@ Sheet TwoSprites() {
 TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
     const std::string dir = MakeTempDir();
     WriteFileBytes(dir + "/not-a-sheet.bmp", "hello");
+    const std::string kLongName = std::string(300, 'n') + ".bmp";  // longer than a file name may be
     struct Case {
         std::string input;
         std::string transcript;
@@ -33,6 +34,11 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
         {"\n1\n", " Bitmap:  \"<NULL>\"\n Error: No bitmap file was selected\n"},
         {"missing.bmp\n", " Bitmap:  \"missing.bmp\"\n Error: the sprite sheet file could not be opened\n",
          "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n"},
+        {"not-a-sheet.bmp/sheet.bmp\n",
+         " Bitmap:  \"not-a-sheet.bmp/sheet.bmp\"\n Error: the sprite sheet file could not be opened\n",
+         "ZazoveVur: not-a-sheet.bmp/sheet.bmp: the sprite sheet file could not be opened (Not a directory)\n"},
+        {kLongName + "\n", " Bitmap:  \"" + kLongName + "\"\n Error: the sprite sheet file could not be opened\n",
+         "ZazoveVur: " + kLongName + ": the sprite sheet file could not be opened (File name too long)\n"},
         {"not-a-sheet.bmp\n",
          " Bitmap:  \"not-a-sheet.bmp\"\n Error: the sprite sheet is neither a BMP nor a PNG image\n"},
     };

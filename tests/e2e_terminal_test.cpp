@@ -77,8 +77,11 @@ class Pane {
 public:
     // `redirect` is added to the program's command line ("> out.txt"),
     // `env` to its environment ("HOME=/x").
+    // With `shell`, the pane runs an interactive shell with job control
+    // instead, and `./run` in `dir` starts the program from it as a job of
+    // its own; Exit does not tell when it ends.
     Pane(const std::string& dir, int width, int height, const std::string& command, const std::string& redirect = "",
-         const std::string& env = "") {
+         const std::string& env = "", bool shell = false) {
         static std::atomic<int> count{0};
         socket_ = "zuvavo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
         const std::string config = dir + "/tmux.conf";
@@ -96,7 +99,16 @@ public:
         const std::string program = "env INPUTRC=/dev/null " + env + " " + Quote(ZAZOVEVUR_PATH) + " " + redirect +
                                     "; echo $? > " + Quote(statusFile_ + ".part") + " && mv " +
                                     Quote(statusFile_ + ".part") + " " + Quote(statusFile_) + "; exec sleep 600";
-        const std::string line = command.empty() ? program : command + "; " + program;
+        std::string line = command.empty() ? program : command + "; " + program;
+        if (shell) {
+            const std::string script = dir + "/run";
+            if (FILE* run = std::fopen(script.c_str(), "w")) {
+                std::fputs(("#!/bin/sh\nexec env INPUTRC=/dev/null " + env + " " + Quote(ZAZOVEVUR_PATH) + " " + redirect + "\n").c_str(), run);
+                std::fclose(run);
+            }
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+            line = "env PS1='$ ' bash --norc --noprofile -i";
+        }
         Capture(tmux_ + " new-session -d -s z -x " + std::to_string(width) + " -y " + std::to_string(height) +
                 " -c " + Quote(dir) + " " + Quote(line) + " 2>&1");
     }
@@ -109,6 +121,9 @@ public:
     void Paste(const std::string& text) {
         Capture(tmux_ + " set-buffer -b z -- " + Quote(text) + " 2>&1");
         Capture(tmux_ + " paste-buffer -p -d -b z -t z 2>&1");
+    }
+    void Resize(int width, int height) {
+        Capture(tmux_ + " resize-window -t z -x " + std::to_string(width) + " -y " + std::to_string(height) + " 2>&1");
     }
     // The visible screen with its colours and attributes as escape sequences.
     std::string Attributes() { return Capture(tmux_ + " capture-pane -p -e -t z 2>/dev/null"); }
@@ -160,6 +175,19 @@ private:
     std::string tmux_;
     std::string statusFile_;
 };
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// What `seq 1 count` prints.
+Lines Numbers(int count) {
+    Lines numbers;
+    for (int i = 1; i <= count; ++i) numbers.push_back(std::to_string(i));
+    return numbers;
+}
 
 const std::string kTitle = "Please select a sprite sheet (bitmap)";
 const std::string kFilter = "Sprite sheets (*.bmp, *.png)";
@@ -236,7 +264,7 @@ TEST_F(TerminalRun, FullRunWithTheSheetNameCompletedByTab) {
 }
 
 TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
-    for (const char* name : {"a1.bmp", "a2.BMP", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
+    for (const char* name : {"a1.bmp", "a2.BMP", "a3.png", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
     std::filesystem::create_directory(dir_ + "/art");
     Pane pane(dir_, 80, 24, "");
     ASSERT_TRUE(pane.WaitFor("File name:"));
@@ -245,6 +273,7 @@ TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
     ASSERT_TRUE(pane.WaitFor("a1.bmp")) << Joined(pane.Screen());
     const std::string offered = Joined(pane.Screen());
     EXPECT_NE(offered.find("a2.BMP"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("a3.png"), std::string::npos) << offered;
     EXPECT_NE(offered.find("art/"), std::string::npos) << offered;
     EXPECT_EQ(offered.find("a.txt"), std::string::npos) << "a sheet or folder matches, so other files are not offered";
     pane.Keys("C-u");
@@ -509,6 +538,199 @@ TEST_F(TerminalRun, NarrowTerminalWrapsThePromptsAndStillErasesThem) {
     Lines numbers;
     for (int i = 1; i <= 30; ++i) numbers.push_back(std::to_string(i));
     ExpectTranscript(pane, Expected("sheet.bmp\n1" + zeros + "\n"), numbers);
+}
+
+// A message box that does not fit below its dialog covers the dialog until
+// it closes, since rows that have scrolled away cannot be taken back.
+TEST_F(TerminalRun, MessageBoxOnAShortScreenLeavesNothing) {
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const Size size : {Size{80, 10}, Size{40, 12}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        Pane pane(dir_, size.width, size.height, "");
+        ASSERT_TRUE(pane.WaitFor("File name:"));
+        pane.Type("sheet.bmp");
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+        pane.Keys("g Enter");
+        ASSERT_TRUE(pane.WaitFor(kNotHex)) << Joined(pane.Screen());
+        pane.Keys("Space");
+        ASSERT_TRUE(pane.WaitGone(kNotHex)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitFor("   0xg\n")) << Joined(pane.Screen());
+        pane.Keys("BSpace Enter");
+        ASSERT_TRUE(pane.WaitFor(kEmpty)) << Joined(pane.Screen());
+        pane.Keys("Space");
+        ASSERT_TRUE(pane.WaitGone(kEmpty)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitFor(kLabel)) << Joined(pane.Screen());
+        pane.Type("3");
+        pane.Keys("Enter");
+        ExpectTranscript(pane, Expected("sheet.bmp\n3\n"));
+    }
+}
+
+// More names than the screen can show: as many as fit, in the prompt, and
+// how many more there are.
+TEST_F(TerminalRun, NamesOfferedBeyondTheScreenAreCounted) {
+    const int kFiles = 150;
+    for (int i = 1; i <= kFiles; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/walk-cycle-of-the-hero-%03d.bmp", i);
+        std::fclose(std::fopen((dir_ + name).c_str(), "w"));
+    }
+    Pane pane(dir_, 100, 40, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Keys("Tab Tab");
+    ASSERT_TRUE(pane.WaitFor(" more\n")) << Joined(pane.Screen());
+    const Lines offered = pane.Screen();
+    EXPECT_NE(pane.Attributes().find(kTitle), std::string::npos) << "the whole prompt is on the screen";
+    EXPECT_EQ(offered.back(), "   File name:") << Joined(offered);
+    size_t shown = 0;
+    int more = 0;
+    for (const std::string& line : offered) {
+        if (line.find("Files of type") == std::string::npos) shown += Count(line, ".bmp");
+        std::sscanf(line.c_str(), "   ... and %d more", &more);
+    }
+    EXPECT_GT(more, 0);
+    EXPECT_EQ(shown + static_cast<size_t>(more), kFiles + 1u) << "the sample sheet is offered too";
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+}
+
+// The terminal wraps what it shows again at the new width; the prompt is
+// measured again and drawn at that width.
+TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
+    const std::string zeros(40, '0');
+    struct Case {
+        const char* what;
+        int from;
+        int to;
+        bool dialog;        // resized in the distance dialog, not the file request
+        std::string typed;  // added to the distance field, which wraps when it is long
+        std::string pasted;  // pasted as the name, too long for the screen: it scrolls sideways
+        std::string distance;
+    };
+    const Case cases[] = {
+        {"file request from 100 to 40 columns", 100, 40, false, "", "", "1"},
+        {"distance dialog from 100 to 50 columns", 100, 50, true, "", "", "1"},
+        {"wrapped field from 30 to 60 columns", 30, 60, true, zeros, "", "1" + zeros},
+        {"name scrolled sideways from 80 to 40 columns", 80, 40, false, "", std::string(5000, 'x'), "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ + "/Frames");  // a run with fewer frames would say what is left
+        Pane pane(dir_, c.from, 24, "seq 1 30");
+        ASSERT_TRUE(pane.WaitFor("File name:"));
+        if (c.pasted.empty()) {
+            pane.Type("sheet.bmp");
+        } else {
+            pane.Paste(c.pasted);
+            ASSERT_TRUE(pane.WaitFor("<xxxxxxxxxx")) << Joined(pane.Screen());
+        }
+        if (c.dialog) {
+            pane.Keys("Enter");
+            ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+            pane.Keys("End");
+            pane.Type(c.typed);
+            ASSERT_TRUE(pane.WaitFor("0x1" + c.typed + "\n")) << Joined(pane.Screen());
+        }
+        pane.Resize(c.to, 24);
+        const std::string field = c.dialog            ? "0x1" + c.typed + "\n"
+                                  : c.pasted.empty() ? "File name: sheet.bmp\n"
+                                                     : "<xxxxxxxxxx";
+        EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) {
+            return Count(screen, kTitle) + Count(screen, kLabel) == 1 && Count(screen, field) == 1;
+        })) << "drawn once:\n" << Joined(pane.Screen());
+        if (!c.pasted.empty()) {
+            pane.Keys("C-u");
+            pane.Type("sheet.bmp");
+        }
+        pane.Keys("Enter");
+        if (!c.dialog) AcceptDistance(pane);
+        ExpectTranscript(pane, Expected("sheet.bmp\n" + c.distance + "\n"), Numbers(30));
+    }
+}
+
+// Ctrl-Z and fg from a shell with job control: the prompt is taken away
+// while the shell has the terminal, and is back, still selected where it
+// was, without a key being pressed.
+TEST_F(TerminalRun, StopAndContinueAtEitherPrompt) {
+    const ProgramResult expected = Expected("sheet.bmp\n3\n");
+    const Lines transcript = SplitLines(expected.out);
+    ASSERT_GT(transcript.size(), 3u);
+    ASSERT_EQ(transcript[2], " Bitmap:  \"sheet.bmp\"");
+    const Lines stopped = {"[1]+  Stopped                 ./run", "$ fg", "./run"};
+    for (const bool inDialog : {false, true}) {
+        SCOPED_TRACE(inDialog ? "distance dialog" : "file request");
+        Pane pane(dir_, 80, 24, "", "", "", true);
+        ASSERT_TRUE(pane.WaitFor("$"));
+        pane.Type("./run");
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+        pane.Type(inDialog ? "sheet.bmp" : "she");
+        if (inDialog) {
+            pane.Keys("Enter");
+            ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+        }
+        pane.Keys("C-z");
+        ASSERT_TRUE(pane.WaitFor("Stopped")) << Joined(pane.Screen());
+        const std::string away = Joined(pane.Screen());
+        EXPECT_EQ(away.find("== "), std::string::npos) << "the prompt is taken away:\n" << away;
+        pane.Type("fg");
+        pane.Keys("Enter");
+        if (inDialog) {
+            ASSERT_TRUE(pane.WaitUntil([&](const std::string&) {
+                return pane.Attributes().find("   0x\x1b[7m1") != std::string::npos;
+            })) << pane.Attributes();
+            pane.Type("3");
+        } else {
+            ASSERT_TRUE(pane.WaitFor("File name: she\n")) << Joined(pane.Screen());
+            pane.Type("et.bmp");
+            pane.Keys("Enter");
+            ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+            pane.Keys("3");
+        }
+        pane.Keys("Enter");
+        // The shell's lines stand where the program stopped; the transcript
+        // goes on below them.
+        Lines want = {"$ ./run", transcript[0], transcript[1]};
+        if (inDialog) {
+            want.push_back(transcript[2]);
+            want.push_back("");  // the shell begins a row of its own
+        } else {
+            want.push_back(" Bitmap:");
+        }
+        want.insert(want.end(), stopped.begin(), stopped.end());
+        if (!inDialog) want.push_back("\"sheet.bmp\"");
+        want.insert(want.end(), transcript.begin() + 3, transcript.end());
+        ASSERT_TRUE(pane.WaitFor(kFinal)) << Joined(pane.Screen());
+        EXPECT_EQ(Joined(pane.Screen()), Joined(want));
+        pane.Keys("Enter");
+        want.push_back("$");
+        EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) { return screen == Joined(want); }))
+            << Joined(pane.Screen());
+    }
+}
+
+// A name longer than the system allows, pasted: refused as too long each
+// time, drawn once, and gone when the request is cancelled.
+TEST_F(TerminalRun, PastedNameTooLongForTheSystemLeavesNothing) {
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Paste(std::string(5000, 'x'));
+    for (int press = 0; press < 2; ++press) {
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor("The name is too long.")) << Joined(pane.Screen());
+    }
+    EXPECT_TRUE(pane.WaitUntil([](const std::string& screen) {
+        return Count(screen, "The name is too long.") == 1 && Count(screen, kTitle) == 1 &&
+               screen.find("File not found") == std::string::npos && Count(screen, "\n") <= 24;
+    })) << "drawn once, and nothing has scrolled away:\n" << Joined(pane.Screen());
+    pane.Keys("C-u Enter");
+    ExpectTranscript(pane, Expected(""));
 }
 
 }  // namespace

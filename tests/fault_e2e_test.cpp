@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bmp_builder.h"
@@ -231,6 +232,53 @@ TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
         }
         EXPECT_EQ(Listing(work.path + "/Frames"), c.listing) << c.name;
     }
+}
+
+// A frame file gets the mode any new file gets, 0666 less the umask, even
+// though it is made under another name and renamed: never a private 0600.
+TEST(OutputFaults, FramesTakeTheModeOfANewFile) {
+    const Sheet sheet = ThreeSprites();
+    for (const auto& [umask, mode] : {std::pair{"umask 027", 0640}, std::pair{"umask 0", 0666}}) {
+        const WorkDir work;
+        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, umask});
+        ASSERT_EQ(r.status, 0) << umask << "\n" << r.err;
+        for (size_t k = 0; k < kBoxes.size(); ++k) {
+            struct stat st {};
+            ASSERT_EQ(stat((work.path + "/Frames/" + FrameName(k)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode)) << umask << " frame " << k;
+        }
+    }
+}
+
+// Frames of an earlier run with more sprites stay, and standard error says
+// which once the run has written its own: three frames at distance 1, then
+// one at a distance that joins the three. Files that only look like frames
+// are neither counted nor touched.
+TEST(OutputFaults, FramesLeftByAnEarlierRunAreToldAndKept) {
+    const WorkDir work;
+    const Sheet sheet = ThreeSprites();
+    WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+    const ProgramResult first = RunZazoveVur("sheet.bmp\n1\n", {work.path, ""});
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(first.err.find("earlier run"), std::string::npos) << first.err;
+    for (const char* name : {"000003.bmp", "00004.BMP", "00005.bmp.txt", "notes.txt"})
+        WriteFileBytes(work.path + "/Frames/" + name, "someone's file");
+    fs::create_directory(work.path + "/Frames/00006.bmp");
+
+    const ProgramResult second = RunZazoveVur("sheet.bmp\n10\n", {work.path, ""});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_TRUE(EndsWith(second.out, Ending({true}))) << second.out;
+    EXPECT_TRUE(EndsWith(second.err, "ZazoveVur: Frames also holds 2 frames from an earlier run (00001.bmp to "
+                                     "00002.bmp)\n"))
+        << second.err;
+    EXPECT_EQ(second.err.find("earlier run"), second.err.rfind("earlier run")) << "told once\n" << second.err;
+    EXPECT_EQ(Listing(work.path + "/Frames"), (std::set<std::string>{"00000.bmp", "00001.bmp", "00002.bmp",
+                                                                     "000003.bmp", "00004.BMP", "00005.bmp.txt",
+                                                                     "notes.txt", "00006.bmp"}));
+    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00000.bmp"), ExpectedFrame(sheet, {1, 1, 297, 38}));
+    for (size_t k = 1; k < kBoxes.size(); ++k)
+        EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k])) << k;
 }
 
 // An 8000 x 8000 sheet needs 256 MB for Bitmap; the program gets 150 MB of

@@ -23,7 +23,10 @@
 namespace {
 
 // What stands at the sheet's path.
-enum class Kind { Bytes, Folder, Fifo, Device };
+enum class Kind { Bytes, Folder, Fifo, Device, SystemFile };
+
+// One of the system's own files, shorter than its size.
+constexpr const char* kSystemFile = "/sys/devices/system/cpu/online";
 
 struct Malformed {
     std::string name;  // the test's name
@@ -94,8 +97,14 @@ std::vector<Malformed> Cases() {
     add("HeightIntMin", Size(5, INT_MIN), "its 5 x 2147483648" + kTooMany);
     addRun("PixelsOverflow", Size(40000, 20000), "its 40000 x 20000" + kTooMany);
     add("PixelsOverflowTopDown", Size(1, -536870912), "its 1 x 536870912" + kTooMany);
-    // One row fewer fits: the header is fine, the file is far too short.
-    add("PixelsJustFit", Size(1, 536870911), "the file ends at byte 118; its pixel rows need 2147483698");
+    // Bitmap would fit, but the run list needs 4 bytes a row beyond its own
+    // 32-bit size; one row fewer fits both, and then the file is too short.
+    const std::string kRunListTooLong =
+        "its 536870911 rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must "
+        "stay below 2147483647";
+    add("RunListTooLong", Size(1, 536870911), kRunListTooLong);
+    addRun("RunListTooLongTopDown", Size(1, -536870911), kRunListTooLong);
+    add("RowsJustFit", Size(1, 536870910), "the file ends at byte 118; its pixel rows need 2147483694");
 
     addRun("OffsetPastEnd", With32(10, 119), "its pixel data starts at byte 119, past the end of the file at byte 118");
     add("OffsetFarPastEnd", With32(10, UINT32_MAX),
@@ -120,6 +129,9 @@ std::vector<Malformed> Cases() {
     cases.push_back({"Folder", Kind::Folder, "", Refused24("it is a folder, not a file"), true});
     cases.push_back({"Fifo", Kind::Fifo, "", Refused24("it is not a regular file"), true});
     cases.push_back({"Device", Kind::Device, "", Refused24("it is not a regular file"), true});
+    // Its size says 4096, but it reads as a few bytes, such as "0-3\n": they are
+    // what is judged, and no stale system error is told.
+    cases.push_back({"SystemFileShorterThanItsSize", Kind::SystemFile, "", kNeither, true});
     return cases;
 }
 
@@ -140,6 +152,7 @@ std::string Place(const Malformed& c, const std::string& dir) {
         case Kind::Folder: EXPECT_EQ(mkdir(path.c_str(), 0777), 0); break;
         case Kind::Fifo: EXPECT_EQ(mkfifo(path.c_str(), 0666), 0); break;
         case Kind::Device: return "/dev/zero";
+        case Kind::SystemFile: return kSystemFile;
     }
     return path;
 }
@@ -147,12 +160,11 @@ std::string Place(const Malformed& c, const std::string& dir) {
 // The run's load of the sheet: open, then read by its content. Returns the
 // refusal the run would print, "" when it loads.
 std::string LoadRefusal(const std::string& path) {
-    const int fd = OpenSheet(path);
-    if (fd < 0) return "could not be opened";
+    ReadOnlyFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) return "could not be opened";
     RunState run;
-    const std::string refusal = ReadSheet(run, fd);
-    close(fd);
-    return refusal;
+    return ReadSheet(run, file);
 }
 
 class MalformedSheet : public testing::TestWithParam<Malformed> {};
@@ -172,7 +184,8 @@ TEST_P(MalformedSheetRun, IsRefusedWithItsLineAndNothingIsWritten) {
     const Malformed& c = GetParam();
     const WorkDir work;
     std::string path = Place(c, work.path);
-    if (c.kind != Kind::Device) path = "sheet.bmp";  // as the user would type it in the work folder
+    // As the user would type it in the work folder.
+    if (c.kind != Kind::Device && c.kind != Kind::SystemFile) path = "sheet.bmp";
     const ProgramResult r = RunZazoveVur(path + "\n1\n", {work.path, ""});
     EXPECT_EQ(r.out, kBanner + " Bitmap:  \"" + path + "\"\n Error: " + c.refusal + "\n" + kFinal);
     EXPECT_EQ(r.status, 1);

@@ -30,10 +30,8 @@ int OpenBytes(const std::string& bytes) {
 }
 
 std::string Read(RunState& run, const std::string& bytes) {
-    const int fd = OpenBytes(bytes);
-    std::string reason = ReadPngSheet(run, fd);
-    close(fd);
-    return reason;
+    const ReadOnlyFile file(OpenBytes(bytes));
+    return ReadPngSheet(run, file);
 }
 
 // The file as PIL reads it.
@@ -173,6 +171,13 @@ std::vector<Broken> BrokenFiles() {
         PutBe32(chunks[0].data, 0, 23170);
         PutBe32(chunks[0].data, 4, 23170);
         cases.push_back({"BombJustInsideTheLimit", JoinPng(chunks), "IDAT stream too short; read to byte 159 of 175"});
+        // Few enough pixels, but too many rows for the list of sprite runs.
+        chunks = SplitPng(good);
+        PutBe32(chunks[0].data, 0, 1);
+        PutBe32(chunks[0].data, 4, 536870911);
+        cases.push_back({"RowsPastTheRunList", JoinPng(chunks),
+                         "its 536870911 rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x "
+                         "height + 4 must stay below 2147483647"});
     }
     {
         auto chunks = SplitPng(good);

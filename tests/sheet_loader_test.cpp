@@ -1,30 +1,22 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "sheet_request.h"
 #include "support/bmp_builder.h"
+#include "support/bytes_file.h"
 
 namespace {
 
-// The file bytes as an open descriptor, as the loader gets them.
-int OpenBytes(const std::string& bytes) {
-    const int fd = memfd_create("sheet", MFD_CLOEXEC);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    return fd;
-}
-
 // Loads the bytes; returns the REASON ("" when loaded).
 std::string Load(RunState& run, const std::string& bytes) {
-    const int fd = OpenBytes(bytes);
+    const BytesFile sheet(bytes);
     SheetHeader header;
-    std::string reason = GetBitmapInfo(fd, header);
-    if (reason.empty()) reason = LoadSheet(run, fd, header);
-    close(fd);
+    std::string reason = GetBitmapInfo(sheet.file(), header);
+    if (reason.empty()) reason = LoadSheet(run, sheet.file(), header);
     return reason;
 }
 
@@ -60,13 +52,12 @@ TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) sheet.at(x, y) = {uint8_t(x), uint8_t(y), uint8_t(w)};
         RunState run;
-        const int fd = OpenBytes(EncodeBmp(sheet));
+        const BytesFile bytes(EncodeBmp(sheet));
         SheetHeader header;
-        ASSERT_EQ(GetBitmapInfo(fd, header), "");
+        ASSERT_EQ(GetBitmapInfo(bytes.file(), header), "");
         EXPECT_EQ(header.padding, w % 4);
         EXPECT_EQ(header.rowSize, 3 * w + w % 4);
-        ASSERT_EQ(LoadSheet(run, fd, header), "");
-        close(fd);
+        ASSERT_EQ(LoadSheet(run, bytes.file(), header), "");
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const char* p = run.Bitmap + y * run.BitmapLine + 4 * x;
@@ -100,6 +91,27 @@ TEST(SheetLoader, LargeSheetIsReadInChunksAcrossRows) {
     for (int32_t y = 0; y < sheet.height; y += 97) {
         const char* p = run.Bitmap + y * run.BitmapLine + 4 * (y % sheet.width);
         EXPECT_EQ(std::string(p, 4), std::string({0, char(uint8_t(y)), char(y >> 8), char(0xAB)})) << y;
+    }
+}
+
+// A sheet that shrinks between its header check and its pixels, as a file
+// being rewritten does, gets the line of a file that was that short from
+// the start, whether its rows come whole or in pieces.
+TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWhereItEnds) {
+    const std::string bytes = EncodeBmp(Sheet(3, 2));  // 54 + 2 x 12 bytes
+    struct Case {
+        size_t cut;         // the size it shrinks to
+        size_t chunkBytes;  // 1: every row read in pieces
+    };
+    for (const Case& c : {Case{60, kSheetChunkBytes}, Case{70, 1}}) {
+        const BytesFile sheet(bytes);
+        SheetHeader header;
+        ASSERT_EQ(GetBitmapInfo(sheet.file(), header), "");
+        std::filesystem::resize_file(sheet.path(), c.cut);
+        RunState run;
+        EXPECT_EQ(LoadSheet(run, sheet.file(), header, c.chunkBytes),
+                  "the file ends at byte " + std::to_string(c.cut) + "; its pixel rows need 78")
+            << c.chunkBytes;
     }
 }
 

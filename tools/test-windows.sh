@@ -57,6 +57,13 @@ linux_run() {
   (cd "$1" && printf '%b' "$3" | "$linux/ZazoveVur" > transcript.txt) || echo "status $?" >> "$1/transcript.txt"
 }
 
+# The transcript is written in text mode, as a console program's printf
+# writes it: every line ends in CR LF.
+crlf_only() {
+  ! sed 's/\r$//' "$1" | grep -q $'\r' || fail "$1: a CR inside a line"
+  [ "$(grep -c $'\r$' "$1")" = "$(wc -l < "$1")" ] || fail "$1: a line end without CR"
+}
+
 # Same frames, byte for byte, and the same transcript once the Windows line
 # ends and path are spelt as on Linux: same_cut WINDOWS LINUX
 same_cut() {
@@ -64,13 +71,14 @@ same_cut() {
   (cd "$2/Frames" 2>/dev/null && ls) > "$work/l.list" || true
   cmp -s "$work/w.list" "$work/l.list" || fail "$1: other frame files than on Linux"
   while read -r f; do cmp -s "$1/Frames/$f" "$2/Frames/$f" || fail "$1: frame $f differs from Linux"; done < "$work/l.list"
+  crlf_only "$1/transcript.txt"
   tr -d '\r' < "$1/transcript.txt" | sed 's|^ Bitmap:  "[A-Z]:\\.*\\sheet\.bmp"$| Bitmap:  "sheet.bmp"|' > "$work/w.txt"
   diff -u "$2/transcript.txt" "$work/w.txt" >&2 || fail "$1: the transcript differs from Linux"
   echo "   $(basename "$1"): $(wc -l < "$work/l.list") frames and the transcript as on Linux"
 }
 
 echo "-- dialogs under wine, in Xvfb"
-timeout 600 python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
+timeout 600 /usr/bin/python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
   "$work/dialogs" "$build/screenshots" > "$work/dialogs.log" || { cat "$work/dialogs.log"; fail "the dialogs"; }
 tail -n 1 "$work/dialogs.log"
 linux_run "$work/dialogs-linux" "$top/samples/sheet.bmp" 'sheet.bmp\n3\n'
@@ -106,9 +114,33 @@ for sheet in "$top/samples/sheet.bmp" "$work/S.bmp"; do
     command_run "$work/$name-linux" "$sheet" "$linux/ZazoveVur" $arguments
     # Every file the runs wrote, byte for byte; the transcript after its line ends.
     diff -r -q -x transcript.txt "$work/$name" "$work/$name-linux" >&2 || fail "$name: other files than on Linux"
+    crlf_only "$work/$name/transcript.txt"
     tr -d '\r' < "$work/$name/transcript.txt" | diff -u "$work/$name-linux/transcript.txt" - >&2 ||
       fail "$name: the transcript differs from Linux"
     echo "   $name: $(find "$work/$name-linux" -type f | wc -l) files and the transcript as on Linux"
   done
 done
+# Names beyond ASCII (the program's manifest makes the A functions take
+# UTF-8), and a second run into the same folder that replaces every file.
+name="utf8-names"
+for side in windows linux; do
+  folder="$work/$name-$side"
+  mkdir -p "$folder" && cp "$top/samples/sheet.bmp" "$folder/späße ü.bmp"
+  program=("$linux/ZazoveVur")
+  [ "$side" = linux ] || program=(wine "$exe")
+  for run in 1 2; do
+    (cd "$folder" && timeout 120 "${program[@]}" -d 3 -o "Frames ö" --atlas "ä.json" "späße ü.bmp" </dev/null \
+      > "transcript-$run.txt" 2> "errors-$run.txt") || echo "status $?" >> "$folder/transcript-$run.txt"
+  done
+done
+diff -r -q -x 'transcript-*' -x 'errors-*' "$work/$name-windows" "$work/$name-linux" >&2 ||
+  fail "$name: other files than on Linux"
+for run in 1 2; do
+  crlf_only "$work/$name-windows/transcript-$run.txt"
+  tr -d '\r' < "$work/$name-windows/transcript-$run.txt" | diff -u "$work/$name-linux/transcript-$run.txt" - >&2 ||
+    fail "$name: the transcript of run $run differs from Linux"
+  tr -d '\r' < "$work/$name-windows/errors-$run.txt" | diff -u "$work/$name-linux/errors-$run.txt" - >&2 ||
+    fail "$name: what run $run told on standard error differs from Linux"
+done
+echo "   $name: $(find "$work/$name-linux" -type f -name '*.bmp' | wc -l) files, twice, and the transcripts as on Linux"
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks in .clang-tidy on every source file in
 # src/, from the compile commands of a configured build; any finding fails.
-# The Windows platform layer is left out: the Linux build does not compile it.
+# The Windows platform layer and the Windows file access are left out: the
+# Linux build does not compile them.
 #
 #   ZUVAVO_BUILD_DIR  build folder with compile_commands.json (default build-test)
 set -euo pipefail
@@ -9,7 +10,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BUILD_DIR:-$top/build-test}"
 [ -f "$build/compile_commands.json" ] || { echo "tidy.sh: no compile_commands.json in $build (run tools/test.sh first)" >&2; exit 1; }
 cd "$top"
-if ! git ls-files -z 'src/*.cpp' ':(exclude)src/platform/win32/*' | xargs -0 -P"$(nproc)" -n1 clang-tidy -p "$build" --quiet 2> >(grep -v "warnings\? generated\.$\|warnings\? treated as errors$\|^Suppressed \|^Use -header-filter\|^Error while processing" >&2); then
+if ! git ls-files -z 'src/*.cpp' ':(exclude)src/platform/win32/*' ':(exclude)src/file_access_win32.cpp' | xargs -0 -P"$(nproc)" -n1 clang-tidy -p "$build" --quiet 2> >(grep -v "warnings\? generated\.$\|warnings\? treated as errors$\|^Suppressed \|^Use -header-filter\|^Error while processing" >&2); then
   echo "tidy.sh: clang-tidy found problems in src/ (see above)" >&2
   exit 1
 fi

@@ -12,10 +12,10 @@
 // Deleting keeps the relative order of the rest, so a record's slot order is
 // the order of its original index. We keep records by that index and find
 // "the smallest live index in a range whose box is near the outer box"
-// through LiveBoxes (live_boxes.h): a uniform grid over the small boxes, which answers
-// a search with a small window from the few cells it touches, and pairs of
-// search trees (BoxIndex) over the big boxes and for the windows the grid
-// does not take. Every fuse and every turn costs a few searches instead of a
+// through LiveBoxes (live_boxes.h): levels of uniform grids, each box in the
+// finest one where it touches few cells, which answer a search with a small
+// window from the few cells it touches at each level, and pairs of search
+// trees (BoxIndex) for the windows a grid does not take. Every fuse and every turn costs a few searches instead of a
 // walk over the list, and the survivors, their slots and their unions are
 // exactly those of the slot-by-slot pass.
 #include <algorithm>

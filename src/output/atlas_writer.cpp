@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "list_layout.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
 #include "work_buffer.h"
@@ -45,6 +46,8 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
     // a sheet may have 100000 frames. The sheet's name, which may hold
     // anything, goes through nlohmann-json.
     const LargestBox largest = FindLargestBox(run);
+    // The keys are the names the frame files of this sheet get.
+    const std::string extension(MakeFrameEncoder(run)->Extension());
     std::string out = "{\n  \"frames\": {";
     out.reserve(out.size() + size_t{200} * static_cast<size_t>(run.CoordinateSize / kBoxRecordBytes) + 256);
     int32_t frame = 0;
@@ -53,9 +56,8 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
         const int64_t x = GetWord(record + kXStartAt), y = GetWord(record + kYStartAt);
         const int64_t w = int64_t{GetWord(record + kXEndAt)} - x + 1, h = int64_t{GetWord(record + kYEndAt)} - y + 1;
         const FramePlacement place = PlaceBox(region, w, h, largest);
-        const std::string path = FrameFileName(frame);
         out += frame == 0 ? "\n    \"" : ",\n    \"";
-        out.append(path, path.rfind('/') + 1);
+        out += FrameName(frame, extension);
         out += R"(": {"frame":)";
         AppendRect(out, x, y, w, h);
         out += place.width != w || place.height != h ? R"(,"rotated":false,"trimmed":true,"spriteSourceSize":)"

@@ -70,3 +70,26 @@ private:
     std::unique_ptr<unsigned char[]> chunk_;  // the bytes gathered before each write
     size_t used_ = 0;
 };
+
+// 32-bit BMP with alpha, as image editors write it: 14-byte file header,
+// 124-byte information header with bit-field masks (blue, green, red and
+// alpha a byte each, in that order in the file), rows from the frame's
+// bottom row up. Every pixel keeps its colour and alpha; a fully transparent
+// one the colour it hid in the sheet. For BMP sheets whose pixels carry alpha.
+class Bmp32Encoder final : public FrameEncoder {
+public:
+    Bmp32Encoder();
+    std::string_view Extension() const override { return ".bmp"; }
+    bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) override;
+
+private:
+    // Adds count pixels to the chunk, writing it to sink whenever it fills:
+    // the sheet's from (x, y), or the frame's blank pixels (a transparent
+    // one there hides run.HiddenColour, as the sheet's background mostly
+    // does).
+    bool Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y, size_t count,
+             ByteSink& sink);
+
+    std::unique_ptr<unsigned char[]> chunk_;  // the bytes gathered before each write
+    size_t used_ = 0;
+};

@@ -47,9 +47,9 @@ std::string WriteFrame(const RunState& run, const Frame& frame, const std::strin
 void NoteEarlierFrames(const RunState& run, const std::string& folder, std::string_view extension, int32_t count) {
     std::error_code error;
     int32_t found = 0, lowest = INT32_MAX, highest = -1;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(SystemPath(folder), error), end; !error && entry != end; entry.increment(error)) {
         int32_t frame = 0;
-        if (!FrameNumberOf(entry->path().filename().string(), extension, frame) || frame < count) continue;
+        if (!FrameNumberOf(SystemBytes(entry->path().filename()), extension, frame) || frame < count) continue;
         std::error_code ignored;
         if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
         ++found;

@@ -1,69 +1,26 @@
 #include "output/output_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-namespace {
-
-// A new file beside the target, renamed onto it once it is written whole.
-class WholeFile {
-public:
-    ~WholeFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!temporary_.empty()) std::remove(temporary_.c_str());
-    }
-
-    bool Create(const std::string& path, std::string& reason) {
-        path_ = path;
-        temporary_ = path + ".tmp";
-        file_ = std::fopen(temporary_.c_str(), "wbx");
-        if (file_ == nullptr) {
-            reason = std::strerror(errno);
-            temporary_.clear();
-            return false;
-        }
-        return true;
-    }
-
-    bool Write(const void* data, size_t size) {
-        if (std::fwrite(data, 1, size, file_) == size) return true;
-        if (error_.empty()) error_ = std::strerror(errno);
-        return false;
-    }
-
-    bool Commit(std::string& reason) {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!closed || !error_.empty()) {
-            reason = error_.empty() ? std::strerror(errno) : error_;
-            return false;
-        }
-        if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            reason = std::strerror(errno);
-            return false;
-        }
-        temporary_.clear();
-        return true;
-    }
-
-    const std::string& WriteError() const { return error_; }
-
-private:
-    std::FILE* file_ = nullptr;
-    std::string path_, temporary_, error_;
-};
-
-}  // namespace
+#include "file_access.h"
 
 bool WriteOutputFile(RunState& run, const char* what, const std::string& path, const Encoder& encode) {
     std::fprintf(run.Console, " -> Writing the %s \"%s\"...   ", what, path.c_str());
     std::string reason;
-    WholeFile file;
-    if (file.Create(path, reason)) {
+    // The folders above the file are made as the frames' folder is.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), reason)) {
+        reason = "its folder could not be made: " + reason;
+    }
+    ReplacingFile file;
+    if (reason.empty() && file.Create(path, reason)) {
         reason = encode([&file](const void* data, size_t size) { return file.Write(data, size); });
         if (!file.WriteError().empty()) reason = file.WriteError();
-        if (reason.empty()) file.Commit(reason);
+        if (reason.empty()) {
+            file.Commit(reason);
+        } else {
+            file.Abandon();
+        }
     }
     if (reason.empty()) {
         std::fputs("Complete\n", run.Console);

@@ -11,7 +11,8 @@
 // Makes the file's bytes and hands them to put; returns "" or why it failed.
 using Encoder = std::function<std::string(const PutBytes& put)>;
 
-// Prints ` -> Writing the <what> "<path>"...   ` and then "Complete" or
+// Makes the folders above path, then prints
+// ` -> Writing the <what> "<path>"...   ` and then "Complete" or
 // "Failed (<reason>)". On failure nothing is left at path (a file there
 // before stays as it was), the reason also goes to run.Errors when set, and
 // the result is false.

@@ -9,6 +9,7 @@
 
 #include "hidden_colours.h"
 #include "output/output_file.h"
+#include "output/png_frame_settings.h"
 #include "res/digit_font.h"
 #include "list_layout.h"
 #include "work_buffer.h"
@@ -126,6 +127,10 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     ihdr.height = static_cast<uint32_t>(sheet.height);
     ihdr.bit_depth = 8;
     ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    // A preview is looked at once, like a frame: encoded as fast as frames
+    // are rather than as small as can be.
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngFrameZlibLevel);
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFrameFilter);
     int error = spng_set_png_stream(ctx.get(), WriteToPut, const_cast<PutBytes*>(&put));
     if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
     if (error == 0) error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);

@@ -133,7 +133,7 @@ void CursorModel::Character(unsigned char byte) {
     }
 }
 
-int TakeCursorReport(std::string& input) {
+int TakeCursorReport(std::string& input, int* row) {
     const auto digitsFrom = [&input](size_t at) {
         size_t end = at;
         while (end < input.size() && std::isdigit(static_cast<unsigned char>(input[end]))) ++end;
@@ -145,6 +145,7 @@ int TakeCursorReport(std::string& input) {
         const size_t columnEnd = digitsFrom(rowEnd + 1);
         if (columnEnd == rowEnd + 1 || columnEnd >= input.size() || input[columnEnd] != 'R') continue;
         const std::string digits = input.substr(rowEnd + 1, std::min<size_t>(columnEnd - rowEnd - 1, 6));
+        if (row != nullptr) *row = std::max(0, std::atoi(input.substr(at + 2, std::min<size_t>(rowEnd - at - 2, 6)).c_str()) - 1);
         input.erase(at, columnEnd + 1 - at);
         return std::max(0, std::atoi(digits.c_str()) - 1);
     }

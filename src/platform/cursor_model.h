@@ -41,5 +41,6 @@ private:
 
 // Takes the terminal's answer to a cursor position request ("ESC [ row ;
 // column R") out of `input`, leaving what was typed around it. Returns the
-// column counted from 0, or -1 when `input` holds no complete answer.
-int TakeCursorReport(std::string& input);
+// column counted from 0, or -1 when `input` holds no complete answer; the
+// row, counted from 0 at the top of the screen, goes to `row` if given.
+int TakeCursorReport(std::string& input, int* row = nullptr);

@@ -24,9 +24,15 @@ void FinalPrompt() {
         }
         silent.emplace();  // the screen keeps the transcript as it stands
         tcflush(STDIN_FILENO, TCIFLUSH);
+        TheConsole().typedAhead.clear();
     }
     std::printf("\n%s\n", text);
     std::fflush(stdout);
     __fpurge(stdin);
-    (void)std::getc(stdin);
+    if (!silent) {
+        (void)std::getc(stdin);
+        return;
+    }
+    // Read up to Enter; a stop or a resize meanwhile is answered.
+    for (int byte = ReadPromptByte(); byte >= 0 && byte != '\n';) byte = ReadPromptByte();
 }

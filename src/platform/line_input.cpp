@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/plain_line.h"
+#include "platform/prompt_area.h"
 #include "platform/terminal.h"
 
 #ifdef ZUVAVO_HAVE_READLINE
@@ -23,9 +25,79 @@ const LineOptions* lineOptions = nullptr;
 bool selected = false;  // the initial text is still selected
 std::vector<std::string> fileMatches;
 size_t nextFileMatch = 0;
+std::string promptText;
+// A line taller than the room the screen has scrolls sideways on one row
+// instead, since rows that have scrolled away cannot be erased.
+bool sideways = false;
+bool drawingWhole = false;
+
+int Rows(size_t columns, int width) { return static_cast<int>(columns / static_cast<size_t>(width)) + 1; }
+
+int drawnWidth = 80;  // the width readline last drew the line at
+
+// What the line shows, whole or up to the cursor. When it scrolls sideways
+// it shows one row at most, and the cursor stands where it was drawn.
+std::string ShownLine(bool toCursor) {
+    std::string text = promptText;
+    if (rl_line_buffer != nullptr) text.append(rl_line_buffer, static_cast<size_t>(toCursor ? rl_point : rl_end));
+    if (!sideways) return text;
+    if (toCursor) return std::string(static_cast<size_t>(std::max(0, TheConsole().cursor.Column())), ' ');
+    const size_t room = static_cast<size_t>(std::max(1, drawnWidth - 1));
+    if (text.size() > room) text.resize(room);
+    return text;
+}
+
+void SetScreenSize() {
+    drawnWidth = TerminalWidth();
+    rl_set_screen_size(TerminalHeight(), drawnWidth);
+}
+
+// Scrolls sideways when the whole line does not fit below the prompt's
+// other lines; true when that changed.
+bool ChooseScrolling() {
+    const size_t columns = promptText.size() + static_cast<size_t>(std::max(0, rl_end));
+    const bool wanted = Rows(columns, TerminalWidth()) > RoomForEditedLine();
+    if (wanted == sideways) return false;
+    sideways = wanted;
+    rl_variable_bind("horizontal-scroll-mode", sideways ? "on" : "off");
+    return true;
+}
+
+// Draws the whole line again from the start of a row, at the width the
+// terminal has now.
+void DrawWhole() {
+    SetScreenSize();
+    ChooseScrolling();
+    drawingWhole = true;
+    rl_forced_update_display();
+    drawingWhole = false;
+}
+
+// Readline's own drawing, unless the line has just grown too tall for the
+// screen or short enough to wrap again: then the prompt is drawn again whole.
+void Redisplay() {
+    if (!drawingWhole && ChooseScrolling()) {
+        RedrawPromptAreas();
+        return;
+    }
+    rl_redisplay();
+}
+
+// While the program is stopped the terminal is the shell's: bracketed paste
+// and readline's settings are taken back, and given again after.
+void PauseLine(bool stopping) {
+    if (stopping) {
+        rl_deprep_terminal();
+    } else {
+        rl_prep_terminal(1);
+    }
+}
+
+const EditedLine kEditedLine{ShownLine, DrawWhole, PauseLine};
 
 int InsertStartText() {
     if (lineOptions != nullptr) rl_insert_text(lineOptions->initial.c_str());
+    SetEditedLine(&kEditedLine);
     return 0;
 }
 
@@ -75,8 +147,9 @@ void ClearLine() {
 
 int NextInputByte(FILE* in) {
     for (;;) {
-        unsigned char byte = 0;
-        const int key = TakeTypedAhead(byte) ? byte : rl_getc(in);
+        (void)in;  // read by the prompt's own wait, which answers a resize and a stop between keys
+        const int got = ReadPromptByte();
+        const int key = got < 0 ? EOF : got;
         if (!selected || key == EOF) return key;
         selected = false;
         rl_deactivate_mark();
@@ -156,6 +229,22 @@ char** CompleteFileName(const char* text, int, int) {
     return matches;
 }
 
+// The names Tab offers, shown inside the prompt (as many as fit): readline's
+// own list and its pager would scroll rows that the prompt cannot take back.
+void DisplayMatches(char** matches, int count, int) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        std::string match = matches[i];
+        struct stat st {};
+        const bool folder = stat(match.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        while (match.size() > 1 && match.back() == '/') match.pop_back();
+        const size_t slash = match.find_last_of('/');
+        if (slash != std::string::npos && slash + 1 < match.size()) match.erase(0, slash + 1);
+        names.push_back(match + (folder ? "/" : ""));
+    }
+    ShowChoices(names);
+}
+
 void PrepareReadline(FILE* out) {
     static bool prepared = false;
     rl_instream = stdin;
@@ -164,7 +253,15 @@ void PrepareReadline(FILE* out) {
     prepared = true;
     rl_readline_name = "ZazoveVur";
     rl_change_environment = 0;
+    // A stop, a resize and the fatal signals are the prompt's to answer:
+    // it draws itself again and gives the terminal back its settings.
+    rl_catch_signals = 0;
+    rl_catch_sigwinch = 0;
+    rl_completion_display_matches_hook = DisplayMatches;
     rl_initialize();
+    // Set once the terminal is known: readline takes a terminal whose
+    // drawing is not its own for one it cannot move the cursor on.
+    rl_redisplay_function = Redisplay;
     // Clearing the screen would take the console's transcript with it:
     // Ctrl-L only draws the line again.
     rl_bind_key('L' & 0x1f, rl_refresh_line);
@@ -193,8 +290,13 @@ std::optional<std::string> EditLine(const std::string& prompt, const LineOptions
     rl_completer_word_break_characters = "";  // the whole line is one name
     rl_prep_term_function = PrepareTerminal;
     rl_deprep_term_function = RestoreQuietTerminal;
+    promptText = prompt;
+    sideways = false;
+    rl_variable_bind("horizontal-scroll-mode", "off");
+    SetScreenSize();
     char* line = readline(prompt.c_str());
     std::fflush(out);
+    KeepEditedLine(ShownLine(false));  // the line as entered stays until the prompt closes
     rl_startup_hook = nullptr;
     rl_pre_input_hook = nullptr;
     lineOptions = nullptr;

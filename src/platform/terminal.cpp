@@ -24,10 +24,42 @@ bool settingsTaken = false;
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousActions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
+int signalConsole = -1;  // the console, for a handler that may not open it
+
 void RestoreTerminalAndDie(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
+    // The line editor may have asked for pastes to be marked: the shell
+    // gets them plain again.
+    static const char kPlainPastes[] = "\x1b[?2004l";
+    if (signalConsole >= 0) (void)!write(signalConsole, kPlainPastes, sizeof kPlainPastes - 1);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// A stop (Ctrl-Z), a continue and a resize are answered between keys: the
+// handler notes them and wakes the wait for a key through a pipe.
+const int kAnsweredSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction previousAnswered[sizeof kAnsweredSignals / sizeof kAnsweredSignals[0]];
+volatile sig_atomic_t stopAsked = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void NoteSignal(int signal) {
+    const int saved = errno;
+    if (signal == SIGTSTP) stopAsked = 1;
+    if (signal == SIGCONT) continued = 1;
+    if (signal == SIGWINCH) resized = 1;
+    const char byte = 0;
+    if (wakeWrite >= 0) (void)!write(wakeWrite, &byte, 1);
+    errno = saved;
+}
+
+bool Take(volatile sig_atomic_t& flag) {
+    const bool was = flag != 0;
+    flag = 0;
+    return was;
 }
 
 }  // namespace
@@ -55,10 +87,25 @@ namespace {
 // terminal its own settings back first.
 void TakeTerminal(termios ours) {
     quietSettings = ours;
+    signalConsole = ConsoleFd();
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
+    if (wakeRead < 0) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeRead = ends[0];
+            wakeWrite = ends[1];
+        }
+    }
+    struct sigaction note {};
+    note.sa_handler = NoteSignal;
+    note.sa_flags = SA_RESTART;  // reads elsewhere go on; the wait for a key is woken by the pipe
+    sigemptyset(&note.sa_mask);
+    for (size_t i = 0; i < std::size(kAnsweredSignals); ++i) {
+        sigaction(kAnsweredSignals[i], &note, &previousAnswered[i]);
+    }
     tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
 }
 
@@ -102,7 +149,72 @@ void RestoreTerminal() {
     if (!settingsTaken) return;
     tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &previousActions[i], nullptr);
+    for (size_t i = 0; i < std::size(kAnsweredSignals); ++i) {
+        sigaction(kAnsweredSignals[i], &previousAnswered[i], nullptr);
+    }
+    stopAsked = 0;
+    continued = 0;
+    resized = 0;
     settingsTaken = false;
+}
+
+void LetStopsThrough() {
+    if (!settingsTaken) return;
+    for (size_t i = 0; i < std::size(kAnsweredSignals); ++i) {
+        sigaction(kAnsweredSignals[i], &previousAnswered[i], nullptr);
+    }
+}
+
+void AnswerStopsAgain() {
+    if (!settingsTaken) return;
+    struct sigaction note {};
+    note.sa_handler = NoteSignal;
+    note.sa_flags = SA_RESTART;
+    sigemptyset(&note.sa_mask);
+    for (const int signal : kAnsweredSignals) sigaction(signal, &note, nullptr);
+}
+
+bool TakeStopRequest() { return Take(stopAsked); }
+bool TakeContinued() { return Take(continued); }
+bool TakeResize() { return Take(resized); }
+
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+void StopAsAsked() {
+    termios now{};
+    const bool had = tcgetattr(STDIN_FILENO, &now) == 0;
+    // When the rest of the job stopped first, the shell may have the
+    // terminal already, with settings of its own.
+    if (settingsTaken && InForeground()) tcsetattr(STDIN_FILENO, TCSADRAIN, &ownSettings);
+    struct sigaction stop {};
+    struct sigaction ours {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    std::raise(SIGTSTP);  // the program stops here until it is continued
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (had) tcsetattr(STDIN_FILENO, TCSANOW, &now);
+    continued = 0;
+}
+
+int ReadInputByte() {
+    for (;;) {
+        pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        const int polled = poll(ready, wakeRead >= 0 ? 2 : 1, -1);
+        if (polled < 0 && errno != EINTR) return -1;
+        if (polled > 0 && (ready[1].revents & POLLIN) != 0) {
+            char bytes[64];
+            while (read(wakeRead, bytes, sizeof bytes) > 0) {
+            }
+        }
+        if (stopAsked != 0 || continued != 0 || resized != 0) return -2;
+        if (polled <= 0 || ready[0].revents == 0) continue;
+        unsigned char byte = 0;
+        const ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return -1;
+    }
 }
 
 void GiveTerminalItsOwnSettings() {
@@ -123,6 +235,12 @@ int TerminalWidth() {
     winsize size{};
     if (ioctl(ConsoleFd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
+}
+
+int TerminalHeight() {
+    winsize size{};
+    if (ioctl(ConsoleFd(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+    return 24;
 }
 
 namespace {
@@ -164,7 +282,7 @@ FILE* PromptStream() { return PromptsAreDrawn() ? Followed() : stderr; }
 
 // Asks the terminal where the cursor is and returns its column, or -1 when
 // no answer comes (a terminal that does not answer is not asked again).
-int AskCursorColumn() {
+int AskCursorColumn(int* row) {
     PromptConsole& console = TheConsole();
     if (!console.answersReports) return -1;
     WriteAll(ConsoleFd(), "\x1b[6n", 4);
@@ -182,7 +300,7 @@ int AskCursorColumn() {
         const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n <= 0) break;
         input.append(bytes, static_cast<size_t>(n));
-        column = TakeCursorReport(input);
+        column = TakeCursorReport(input, row);
     }
     console.typedAhead += input;
     if (column < 0) console.answersReports = false;

@@ -55,11 +55,23 @@ private:
 void GiveTerminalItsOwnSettings();
 void TakeQuietSettings();
 
+// A stop and a resize take their usual course, then are answered between
+// keys again (see TakeStopRequest).
+void LetStopsThrough();
+void AnswerStopsAgain();
+
 // While a line is typed without line editing the terminal has its own
-// settings back: it echoes and edits the line itself.
+// settings back: it echoes and edits the line itself, and Ctrl-Z stops the
+// program at once.
 struct OwnSettingsWhileEditing {
-    OwnSettingsWhileEditing() { GiveTerminalItsOwnSettings(); }
-    ~OwnSettingsWhileEditing() { TakeQuietSettings(); }
+    OwnSettingsWhileEditing() {
+        GiveTerminalItsOwnSettings();
+        LetStopsThrough();
+    }
+    ~OwnSettingsWhileEditing() {
+        AnswerStopsAgain();
+        TakeQuietSettings();
+    }
     OwnSettingsWhileEditing(const OwnSettingsWhileEditing&) = delete;
     OwnSettingsWhileEditing& operator=(const OwnSettingsWhileEditing&) = delete;
 };
@@ -68,6 +80,7 @@ struct OwnSettingsWhileEditing {
 bool NewlineReturns();
 
 int TerminalWidth();
+int TerminalHeight();
 
 // The console, with the cursor followed through everything written.
 FILE* Followed();
@@ -76,8 +89,9 @@ FILE* Followed();
 FILE* PromptStream();
 
 // Asks the terminal where the cursor is and returns its column, or -1 when
-// no answer comes (a terminal that does not answer is not asked again).
-int AskCursorColumn();
+// no answer comes (a terminal that does not answer is not asked again);
+// its row on the screen, from 0 at the top, goes to `row` if given.
+int AskCursorColumn(int* row = nullptr);
 
 // The next key that came in while the terminal was asked; false when none.
 bool TakeTypedAhead(unsigned char& byte);
@@ -86,6 +100,23 @@ bool TakeTypedAhead(unsigned char& byte);
 // least `count` bytes; false when they do not within `ms` milliseconds.
 // For looking at the rest of a key's escape sequence before it is read.
 bool PeekTyped(size_t count, int ms);
+
+// While the terminal has our settings, a stop (Ctrl-Z), a continue and a
+// resize are noted, to be answered between keys; each is taken once.
+bool TakeStopRequest();
+bool TakeContinued();
+bool TakeResize();
+
+// The terminal is ours to set: our process group is its foreground one.
+bool InForeground();
+
+// Gives the terminal its own settings and stops the program, as Ctrl-Z
+// asks; when the program is continued, the settings it had are taken again.
+void StopAsAsked();
+
+// Waits for one byte of standard input: the byte, -1 at end of input, or -2
+// when a stop, a continue or a resize came first (see above).
+int ReadInputByte();
 
 // Puts the cursor at the start of a row of its own.
 void StartRow(FILE* out);

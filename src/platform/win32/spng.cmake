@@ -6,6 +6,8 @@ enable_language(C)
 if(NOT EXISTS "${ZUVAVO_SPNG_SOURCE}/spng/spng.c")
   message(FATAL_ERROR "ZUVAVO_SPNG_SOURCE must name the unpacked libspng source (tools/build-windows.sh does this)")
 endif()
+# zlib goes into the program too: the program needs no DLL of its own.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 add_library(zuvavo_spng STATIC "${ZUVAVO_SPNG_SOURCE}/spng/spng.c")
 target_compile_definitions(zuvavo_spng PUBLIC SPNG_STATIC)

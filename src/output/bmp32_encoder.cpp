@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "hidden_colours.h"
+#include "output/frame_encoder.h"
+
+namespace {
+
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoSize = 124;
+constexpr uint32_t kHeaderSize = kFileHeaderSize + kInfoSize;
+constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kSrgb = 0x73524742;  // 'sRGB'
+constexpr uint32_t kIntentImages = 4;
+// Bytes gathered before each write: large enough that writing a frame costs
+// little more than the copy, small enough to stay in cache.
+constexpr size_t kChunkSize = size_t{1} << 20;
+
+void PutLe16(unsigned char* at, uint32_t value) {
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void PutLe32(unsigned char* at, uint32_t value) {
+    PutLe16(at, value);
+    PutLe16(at + 2, value >> 16);
+}
+
+}  // namespace
+
+Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kChunkSize]) {}
+
+bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y,
+                       size_t count, ByteSink& sink) {
+    while (count > 0) {
+        if (used_ == kChunkSize) {
+            if (!sink.Write(chunk_.get(), used_)) return false;
+            used_ = 0;
+        }
+        const size_t n = std::min(count, (kChunkSize - used_) / 4);
+        unsigned char* target = chunk_.get() + used_;
+        for (size_t i = 0; i < n; ++i, source += 4, target += 4, ++x) {
+            if (IsTransparentPixel(source)) {
+                unsigned char rgb[3] = {run.HiddenColour[0], run.HiddenColour[1], run.HiddenColour[2]};
+                if (fromSheet) HiddenColourAt(run, x, y, rgb);
+                target[0] = rgb[2];
+                target[1] = rgb[1];
+                target[2] = rgb[0];
+            } else {
+                std::memcpy(target, source + 1, 3);
+            }
+            target[3] = static_cast<unsigned char>(255 - source[0]);
+        }
+        used_ += 4 * n;
+        count -= n;
+    }
+    return true;
+}
+
+bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
+    const FrameBox& box = frame.box;
+    const FramePlacement& place = frame.place;
+    if (place.width > INT32_MAX || place.height > INT32_MAX) {
+        reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
+                 " pixels are more than a BMP file can hold";
+        return false;
+    }
+    const auto width = static_cast<uint32_t>(place.width);
+    const auto height = static_cast<uint32_t>(place.height);
+    const uint64_t fileBytes = kHeaderSize + uint64_t{4} * width * height;
+    if (fileBytes > UINT32_MAX) {
+        reason = "its " + std::to_string(fileBytes) + " bytes are more than the 4294967295 a BMP file can hold";
+        return false;
+    }
+
+    unsigned char* header = chunk_.get();
+    std::memset(header, 0, kHeaderSize);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLe32(header + 2, static_cast<uint32_t>(fileBytes));
+    PutLe32(header + 10, kHeaderSize);
+    PutLe32(header + 14, kInfoSize);
+    PutLe32(header + 18, width);
+    PutLe32(header + 22, height);
+    PutLe16(header + 26, 1);
+    PutLe16(header + 28, 32);
+    PutLe32(header + 30, kBitFields);
+    PutLe32(header + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
+    PutLe32(header + 54, 0x00FF0000);  // red
+    PutLe32(header + 58, 0x0000FF00);  // green
+    PutLe32(header + 62, 0x000000FF);  // blue
+    PutLe32(header + 66, 0xFF000000);  // alpha
+    PutLe32(header + 70, kSrgb);
+    PutLe32(header + 122, kIntentImages);
+    used_ = kHeaderSize;
+
+    const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
+    const size_t line = static_cast<size_t>(run.BitmapLine);
+    const size_t boxWidth = static_cast<size_t>(box.xEnd - box.xStart) + 1;
+    const int64_t boxHeight = int64_t{box.yEnd} - box.yStart + 1;
+    const auto before = static_cast<size_t>(place.x);
+    const size_t after = width - before - boxWidth;
+    for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
+        const int64_t boxRow = row - place.y;
+        if (boxRow < 0 || boxRow >= boxHeight) {
+            if (!Put(run, frame.blank, false, 0, 0, width, sink)) return false;
+        } else {
+            const auto y = static_cast<int32_t>(box.yStart + boxRow);
+            const unsigned char* source =
+                bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart);
+            if ((before > 0 && !Put(run, frame.blank, false, 0, 0, before, sink)) ||
+                !Put(run, source, true, box.xStart, y, boxWidth, sink) ||
+                (after > 0 && !Put(run, frame.blank, false, 0, 0, after, sink)))
+                return false;
+        }
+    }
+    const size_t used = used_;
+    used_ = 0;
+    return sink.Write(chunk_.get(), used);
+}

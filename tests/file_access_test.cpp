@@ -1,0 +1,162 @@
+// The file operations under the core, on whichever system the tests run:
+// the safe write and the reads of a sheet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "file_access.h"
+#include "support/bytes_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The bytes of a file of size bytes: every one says where it is.
+std::string Pattern(size_t size, char first) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(first + i % 23);
+    return bytes;
+}
+
+}  // namespace
+
+// Whatever stands at the name, the name ends up holding the new bytes and
+// nothing else changes: not the file a hard link shares, not the folder's
+// other names. The path is spelt with the system's own separator.
+TEST(SafeWrite, ReplacesTheNameItselfWhateverStandsThere) {
+    enum class Before { Nothing, File, HardLink };
+    for (const Before before : {Before::Nothing, Before::File, Before::HardLink}) {
+        const TempFolder folder;
+        const std::string other = folder / "other.txt";
+        Put(other, "someone else's");
+        const std::string path = folder.path() + std::string(1, static_cast<char>(fs::path::preferred_separator)) + "frame.bmp";
+        if (before == Before::File) Put(path, "the old frame");
+        if (before == Before::HardLink) fs::create_hard_link(other, path);
+
+        ReplacingFile file;
+        std::string reason;
+        ASSERT_TRUE(file.Create(path, reason)) << reason;
+        ASSERT_TRUE(file.Write("new ", 4));
+        const std::string large = Pattern(300000, 'a');  // past the buffer: written straight through
+        ASSERT_TRUE(file.Write(large.data(), large.size()));
+        ASSERT_TRUE(file.Write("end", 3));
+        ASSERT_TRUE(file.Commit(reason)) << reason;
+
+        const int row = static_cast<int>(before);
+        EXPECT_EQ(Contents(path), "new " + large + "end") << row;
+        EXPECT_EQ(Contents(other), "someone else's") << row;
+        EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"frame.bmp", "other.txt"})) << row;
+    }
+}
+
+// One object writes file after file, its buffer kept between them, each
+// file with its own bytes in the order they came.
+TEST(SafeWrite, WritesManyFilesInTurn) {
+    const TempFolder folder;
+    ReplacingFile file;
+    std::string reason;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = folder / ("0000" + std::to_string(i) + ".bmp");
+        std::string expected;
+        ASSERT_TRUE(file.Create(path, reason)) << reason;
+        for (const size_t size : {10, 5000, 3, 70000, 4095, 1, 65536, 0, 7}) {
+            const std::string piece = Pattern(size, static_cast<char>('A' + i));
+            ASSERT_TRUE(file.Write(piece.data(), piece.size()));
+            expected += piece;
+        }
+        ASSERT_TRUE(file.Commit(reason)) << reason;
+        EXPECT_EQ(Contents(path), expected) << path;
+    }
+    EXPECT_EQ(Names(folder.path()).size(), 3u);
+}
+
+// A write that does not end in Commit, or whose Commit fails, leaves the
+// name as it was and no temporary file behind.
+TEST(SafeWrite, AFailedOrAbandonedWriteLeavesTheNameAsItWas) {
+    const TempFolder folder;
+    const std::string frame = folder / "frame.bmp";
+    Put(frame, "the old frame");
+    const std::string blocked = folder / "blocked.bmp";
+    fs::create_directory(blocked);
+    Put(blocked + "/inside.txt", "kept");
+    std::string reason;
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.Create(frame, reason)) << reason;
+        ASSERT_TRUE(file.Write("half a fr", 9));
+        file.Abandon();
+        EXPECT_FALSE(file.Commit(reason));
+    }
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.Create(frame, reason)) << reason;
+        ASSERT_TRUE(file.Write("never committed", 15));
+    }  // dropped without Commit
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.Create(blocked, reason)) << reason;
+        ASSERT_TRUE(file.Write("a frame", 7));
+        EXPECT_FALSE(file.Commit(reason));
+        EXPECT_EQ(reason, "a folder stands in its place");
+    }
+    EXPECT_EQ(Contents(frame), "the old frame");
+    EXPECT_EQ(Contents(blocked + "/inside.txt"), "kept");
+    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"blocked.bmp", "frame.bmp"}));
+}
+
+// Reads at any offset, short at the end of the file and empty past it; the
+// size and kind of what is open; a reason for a name that is not there.
+TEST(SheetFile, ReadsAtOffsetsAndSaysWhatItIs) {
+    const std::string bytes = Pattern(100000, 'a');
+    const BytesFile sheet(bytes);
+    FileKind kind = FileKind::Other;
+    int64_t size = 0;
+    std::string reason;
+    ASSERT_TRUE(sheet.file().Stat(kind, size, reason)) << reason;
+    EXPECT_EQ(kind, FileKind::Regular);
+    EXPECT_EQ(size, 100000);
+    struct Read {
+        int64_t offset;
+        size_t want, got;
+    };
+    for (const Read read : {Read{0, 14, 14}, Read{70001, 20000, 20000}, Read{99990, 64, 10}, Read{100000, 8, 0},
+                            Read{500000, 8, 0}}) {
+        std::string into(read.want, '\0');
+        size_t got = 99;
+        ASSERT_TRUE(sheet.file().ReadAt(into.data(), read.want, read.offset, got, reason)) << reason;
+        ASSERT_EQ(got, read.got) << read.offset;
+        EXPECT_EQ(into.substr(0, got), bytes.substr(static_cast<size_t>(std::min<int64_t>(read.offset, 100000)), got));
+    }
+
+    const TempFolder folder;
+    ReadOnlyFile opened;
+    ASSERT_TRUE(opened.Open(folder.path(), reason)) << reason;
+    ASSERT_TRUE(opened.Stat(kind, size, reason)) << reason;
+    EXPECT_EQ(kind, FileKind::Folder);
+
+    ReadOnlyFile missing;
+    reason.clear();
+    EXPECT_FALSE(missing.Open(folder / "no such sheet.bmp", reason));
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(reason.empty());
+}
