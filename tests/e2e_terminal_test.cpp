@@ -331,12 +331,14 @@ TEST_F(TerminalRun, EnteredNameIsTheFileThatOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        // Run before the pane's run, which writes into the same folder.
+        const ProgramResult expected = Expected(c.opened + "\n1\n", dir_);
         Pane pane(dir_, 100, 24, "", "", "HOME=" + Quote(dir_));
         ASSERT_TRUE(pane.WaitFor("File name:"));
         pane.Type(c.typed);
         pane.Keys("Enter");
         AcceptDistance(pane);
-        ExpectTranscript(pane, Expected(c.opened + "\n1\n", dir_));
+        ExpectTranscript(pane, expected);
     }
 }
 

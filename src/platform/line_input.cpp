@@ -41,7 +41,10 @@ std::string ShownLine(bool toCursor) {
     std::string text = promptText;
     if (rl_line_buffer != nullptr) text.append(rl_line_buffer, static_cast<size_t>(toCursor ? rl_point : rl_end));
     if (!sideways) return text;
-    if (toCursor) return std::string(static_cast<size_t>(std::max(0, TheConsole().cursor.Column())), ' ');
+    if (toCursor) {
+        std::string upToCursor(static_cast<size_t>(std::max(0, TheConsole().cursor.Column())), ' ');
+        return upToCursor;
+    }
     const size_t room = static_cast<size_t>(std::max(1, drawnWidth - 1));
     if (text.size() > room) text.resize(room);
     return text;
