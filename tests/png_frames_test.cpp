@@ -104,10 +104,6 @@ struct FrameCase {
 // uninitialised.
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
-// By name: GoogleTest would otherwise print the case's bytes, padding and
-// all, which valgrind rightly reports as uninitialised.
-void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
-
 class PngFrames : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(PngFrames, EveryPixelKeepsItsColourAndAlpha) {
