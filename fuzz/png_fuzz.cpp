@@ -3,7 +3,9 @@
 // through the library apart from the reader's row by row decode): colour and
 // alpha, the colour under a transparent pixel included, every transparent
 // pixel stored as FF 00 00 00, and the alpha flag set exactly when some
-// pixel is less than opaque.
+// pixel is less than opaque. A small sheet is then written as one PNG frame
+// with a margin of one pixel, and that frame must decode to the same pixels
+// inside a border of the sheet's background: RGB when the sheet is opaque.
 #include <spng.h>
 
 #include <cstddef>
@@ -11,9 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hidden_colours.h"
+#include "output/png_encoder.h"
 #include "png_reader.h"
 #include "run_state.h"
 #include "sheet_file.h"
@@ -44,6 +48,18 @@ bool DeclaresLargeSheet(const uint8_t* data, size_t size) {
     return pixels > kDeclaredLimit / 4 && pixels < INT32_MAX / 4;
 }
 
+// Sheets up to this many pixel bytes are also written as a frame.
+constexpr size_t kEncodeLimit = size_t{1} << 20;
+
+struct MemorySink final : ByteSink {
+    bool Write(const void* data, size_t size) override {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        file.insert(file.end(), bytes, bytes + size);
+        return true;
+    }
+    std::vector<unsigned char> file;
+};
+
 bool DecodeAtOnce(const uint8_t* data, size_t size, std::vector<unsigned char>& rgba) {
     spng_ctx* ctx = spng_ctx_new(0);
     if (ctx == nullptr) return false;
@@ -57,6 +73,55 @@ bool DecodeAtOnce(const uint8_t* data, size_t size, std::vector<unsigned char>& 
     }
     spng_ctx_free(ctx);
     return ok;
+}
+
+// The whole sheet as one frame with a margin of 1, as the frame loop pads
+// it: the margin is the top-left pixel, or on a sheet with alpha a fully
+// transparent pixel with the colour that the sheet's transparent pixels hid.
+void CheckFrame(const RunState& run, const std::vector<unsigned char>& rgba) {
+    const int32_t width = run.SheetWidth(), height = run.SheetHeight();
+    const size_t frameWidth = static_cast<size_t>(width) + 2, frameHeight = static_cast<size_t>(height) + 2;
+    static const unsigned char kTransparent[4] = {0xFF, 0, 0, 0};
+    uint32_t around;
+    std::memcpy(&around, run.SheetAlpha ? kTransparent : reinterpret_cast<const unsigned char*>(run.Bitmap), 4);
+    const std::vector<uint32_t> blank(frameWidth, around);
+    Frame frame;
+    frame.box = {0, width - 1, 0, height - 1};
+    frame.place = {static_cast<int64_t>(frameWidth), static_cast<int64_t>(frameHeight), 1, 1};
+    frame.blank = reinterpret_cast<const unsigned char*>(blank.data());
+    PngEncoder encoder;
+    MemorySink sink;
+    std::string reason;
+    if (!encoder.Encode(run, frame, sink, reason)) std::abort();
+
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (ctx == nullptr) return;
+    spng_set_png_buffer(ctx, sink.file.data(), sink.file.size());
+    spng_ihdr ihdr{};
+    size_t bytes = 0;
+    std::vector<unsigned char> decoded;
+    bool ok = spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes) == 0;
+    if (ok) {
+        decoded.resize(bytes);
+        ok = spng_decode_image(ctx, decoded.data(), bytes, SPNG_FMT_RGBA8, 0) == 0;
+    }
+    spng_ctx_free(ctx);
+    if (!ok || ihdr.width != frameWidth || ihdr.height != frameHeight || ihdr.bit_depth != 8) std::abort();
+    if (ihdr.color_type != (run.SheetAlpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR)) std::abort();
+
+    unsigned char margin[4];
+    if (run.SheetAlpha) {
+        std::memcpy(margin, run.HiddenColour, 3);
+        margin[3] = 0;
+    } else {
+        std::memcpy(margin, rgba.data(), 4);
+    }
+    for (size_t y = 0; y < frameHeight; ++y)
+        for (size_t x = 0; x < frameWidth; ++x) {
+            const bool inside = x >= 1 && y >= 1 && x <= static_cast<size_t>(width) && y <= static_cast<size_t>(height);
+            const unsigned char* expected = inside ? &rgba[4 * ((y - 1) * static_cast<size_t>(width) + x - 1)] : margin;
+            if (std::memcmp(&decoded[4 * (y * frameWidth + x)], expected, 4) != 0) std::abort();
+        }
 }
 
 }  // namespace
@@ -90,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (compare && std::memcmp(pixel, &rgba[4 * (static_cast<size_t>(y) * width + x)], 4) != 0) std::abort();
         }
     if (anyAlpha != run.SheetAlpha) std::abort();
+    if (compare && rgba.size() <= kEncodeLimit) CheckFrame(run, rgba);
     return 0;
 }

@@ -111,6 +111,7 @@ TEST(LiveBoxes, AgreeWithALinearScan) {
         {"small boxes, crowded", 60, 400, 0, 2},
         {"small and big boxes", 500, 300, 30, 8},
         {"mostly big boxes", 300, 150, 500, 20},
+        {"boxes growing through every cell size", 2000, 200, 0, 60},
         {"one box", 10, 1, 0, 2},
     };
     for (const Field& f : fields) {

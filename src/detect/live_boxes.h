@@ -1,7 +1,9 @@
 // The live boxes of the fusing pass, searchable by "the smallest original
-// index in a range whose box is near a given box": a uniform grid over the
-// small boxes and pairs of bounding-rectangle trees over the big ones and
-// for the windows the grid does not take. Used by box_fuse.cpp only.
+// index in a range whose box is near a given box": levels of uniform grids,
+// each four times as coarse as the one before, with every box in the finest
+// grid where it touches few cells, and pairs of bounding-rectangle trees for
+// the windows a grid does not take and for boxes too big for every grid.
+// Used by box_fuse.cpp only.
 //
 // What holds between calls:
 //  - A box is named by its original index k in the list; `boxes[k]` is the
@@ -9,12 +11,13 @@
 //    the stored one and lies within the bounds of the boxes the structure
 //    was made with, as a union of two of them does. Every box is plain
 //    (0 <= start <= end on both axes).
-//  - A live box is kept in exactly one place: in the grid (and then in the
-//    trees over the grid's boxes, once those are built) while it touches few
-//    enough cells, otherwise in the trees of big boxes. A box that turns big
-//    never goes back to the grid. A removed box is in neither.
+//  - A live box is kept at exactly one level: in that level's grid (and in
+//    the level's trees, once those are built), or, past the coarsest grid,
+//    in the trees of boxes too big for any grid. A box only ever moves to a
+//    coarser level. A removed box is at none.
 //  - Grid entries are never taken out: an entry counts only while its box is
-//    still in the grid, so stale entries are skipped, never answered.
+//    still kept at that grid's level, so stale entries are skipped, never
+//    answered.
 //  - Every tree node holds the bounding rectangle of the live boxes under it
 //    and their smallest and largest index (none: kNone and 0, and an empty
 //    rectangle that reaches no window).
@@ -132,15 +135,25 @@ private:
         int64_t budget;
     };
 
+    // A node that comes out as it was leaves every node above it as it was,
+    // so the walk up stops there.
     void Put(size_t v, const Node& leaf) {
         nodes_[v] = leaf;
-        for (v /= 2; v >= 1; v /= 2) Pull(v);
+        for (v /= 2; v >= 1 && Pull(v); v /= 2) {
+        }
     }
 
-    void Pull(size_t v) {
+    // Whether the node changed.
+    bool Pull(size_t v) {
         const Node& a = nodes_[2 * v];
         const Node& b = nodes_[2 * v + 1];
-        nodes_[v] = {Union(a.bounds, b.bounds), std::min(a.minIndex, b.minIndex), std::max(a.maxIndex, b.maxIndex)};
+        const Node now{Union(a.bounds, b.bounds), std::min(a.minIndex, b.minIndex), std::max(a.maxIndex, b.maxIndex)};
+        Node& node = nodes_[v];
+        const bool changed = now.bounds.x0 != node.bounds.x0 || now.bounds.x1 != node.bounds.x1 ||
+                             now.bounds.y0 != node.bounds.y0 || now.bounds.y1 != node.bounds.y1 ||
+                             now.minIndex != node.minIndex || now.maxIndex != node.maxIndex;
+        node = now;
+        return changed;
     }
 
     void Find(size_t v, Search& s) const {
@@ -238,65 +251,39 @@ private:
     int64_t lastVisits_ = 0;
 };
 
-// A uniform grid of square cells over the sheet, for small boxes. A box is
-// entered in every cell its rectangle touches; a box that grows is entered
-// in the cells it newly touches. Entries are never removed: an entry counts
-// only while its box is still in the grid (see the `inGrid` flags the caller
-// passes), so a box that dies or leaves the grid leaves stale entries behind
-// that a search skips.
+// A uniform grid of square cells over the sheet, 2^shift pixels on a side.
+// A box is entered in every cell its rectangle touches; a box that grows is
+// entered in the cells it newly touches. Entries are never removed: an entry
+// counts only while its box is still kept at this grid's level (see the
+// `level` list the caller passes), so a box that dies or moves on leaves
+// stale entries behind that a search skips. The cells are allocated when
+// the first box is entered.
 class BoxGrid {
 public:
-    // A box touching more cells than this stays out of the grid.
+    // A box touching more cells than this is kept at a coarser level.
     static constexpr int64_t kMaxBoxCells = 16;
     // A search over more cells or entries than these gives up.
     static constexpr int64_t kMaxSearchCells = 64;
     static constexpr int64_t kMaxSearchEntries = 256;
 
-    // Cells a little larger than the usual box widened by the distance, so
-    // that most boxes and windows touch one to four cells; coarser when the
-    // grid would otherwise have more than four cells a box (a sparse grid
-    // costs more in cache misses than it saves) or more than kMaxCells.
-    BoxGrid(const std::vector<Box>& boxes, int32_t d) {
-        int64_t xMax = 0, yMax = 0;
-        std::vector<int64_t> extents(boxes.size());
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            const Box& b = boxes[k];
-            xMax = std::max<int64_t>(xMax, b.x1);
-            yMax = std::max<int64_t>(yMax, b.y1);
-            extents[k] = std::max(int64_t{b.x1} - b.x0, int64_t{b.y1} - b.y0) + 1;
-        }
-        int64_t typical = 1;
-        if (!extents.empty()) {
-            auto mid = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
-            std::nth_element(extents.begin(), mid, extents.end());
-            typical = *mid;
-        }
-        if (d > 0) typical += 2 * std::min<int64_t>(d, int64_t{1} << 24);
-        while ((int64_t{1} << shift_) < typical) ++shift_;
-        const int64_t maxCells =
-            std::min<int64_t>(kMaxCells, std::max<int64_t>(1024, 4 * static_cast<int64_t>(boxes.size())));
-        while ((At(xMax) + 1) * (At(yMax) + 1) > maxCells) ++shift_;
-        columns_ = At(xMax) + 1;
-        rows_ = At(yMax) + 1;
-        xMax_ = xMax;
-        yMax_ = yMax;
-        // With cells this crowded nearly every search would be refused: the
-        // grid is left empty and refuses them all.
-        enabled_ = static_cast<int64_t>(boxes.size()) <= kMaxSearchEntries / 4 * columns_ * rows_;
-        if (!enabled_) return;
-        cells_.assign(static_cast<size_t>(columns_ * rows_), Cell{kNone, 0});
-        entries_.reserve(boxes.size() + boxes.size() / 2);
-    }
+    // Over columns 0..xMax and rows 0..yMax. A grid that is not enabled
+    // holds no entries and refuses every search.
+    BoxGrid(int shift, int64_t xMax, int64_t yMax, bool enabled)
+        : enabled_(enabled), shift_(shift), columns_(At(xMax) + 1), rows_(At(yMax) + 1), xMax_(xMax), yMax_(yMax) {}
 
-    // Whether the box is small enough to be kept in the grid.
-    bool Fits(const Box& b) const {
-        return !enabled_ || (At(b.x1) - At(b.x0) + 1) * (At(b.y1) - At(b.y0) + 1) <= kMaxBoxCells;
-    }
+    // Whether the box touches few enough cells to be kept here.
+    bool Fits(const Box& b) const { return (At(b.x1) - At(b.x0) + 1) * (At(b.y1) - At(b.y0) + 1) <= kMaxBoxCells; }
+
+    void Reserve(size_t entries) { entries_.reserve(entries); }
+
+    // Whether the whole sheet is one cell: every box fits.
+    bool Whole() const { return columns_ == 1 && rows_ == 1; }
 
     // Enters box k, now `now`, in the cells it touches outside the box `was`
-    // it was entered with, or in all of them for a new box (no `was`).
+    // it was entered with, or in all of them for a box new here (no `was`).
     void Enter(uint32_t k, const Box* was, const Box& now) {
         if (!enabled_) return;
+        if (cells_.empty()) cells_.assign(static_cast<size_t>(columns_ * rows_), Cell{kNone, 0});
         int64_t wx0 = 1, wx1 = 0, wy0 = 1, wy1 = 0;
         if (was) {
             wx0 = At(was->x0);
@@ -315,13 +302,15 @@ public:
         }
     }
 
-    // The smallest index in [from, to) of a grid box that reaches the
-    // window, in `first`. False when the window or its cells are too big for
-    // the grid to answer cheaply.
+    // The smallest index in [from, to) of a box kept here (level[k] == self)
+    // that reaches the window, in `first`. False when the window or its cells
+    // are too big for the grid to answer cheaply.
+    template <typename Level>
     bool FindFirst(size_t from, size_t to, const Window& w, const std::vector<Box>& boxes,
-                   const std::vector<bool>& inGrid, std::optional<uint32_t>& first) const {
+                   const std::vector<Level>& level, Level self, std::optional<uint32_t>& first) const {
         first.reset();
         if (!enabled_) return false;
+        if (cells_.empty()) return true;
         // A box reaching the window on an axis holds a column of the window
         // there, or, for a window whose lo lies above its hi, all of hi..lo;
         // either way it touches a cell over the columns between them.
@@ -343,7 +332,7 @@ public:
                 const Cell& cell = cells_[static_cast<size_t>(cy * columns_ + cx)];
                 for (uint32_t e = cell.head; e != kNone; e = entries_[e].next) {
                     const uint32_t k = entries_[e].box;
-                    if (k >= from && k < best && inGrid[k] && w.Reaches(boxes[k])) best = k;
+                    if (k >= from && k < best && level[k] == self && w.Reaches(boxes[k])) best = k;
                 }
             }
         }
@@ -352,7 +341,6 @@ public:
     }
 
 private:
-    static constexpr int64_t kMaxCells = int64_t{1} << 22;
     static constexpr uint32_t kNone = UINT32_MAX;
 
     struct Entry {
@@ -368,48 +356,52 @@ private:
     // The cell column (or row) of a sheet column (or row).
     int64_t At(int64_t v) const { return v >> shift_; }
 
-    bool enabled_ = true;
-    int shift_ = 0;
-    int64_t columns_ = 1, rows_ = 1, xMax_ = 0, yMax_ = 0;
+    bool enabled_;
+    int shift_;
+    int64_t columns_, rows_, xMax_, yMax_;
     std::vector<Cell> cells_;
     std::vector<Entry> entries_;
 };
 
-// The live boxes, searchable. Small boxes sit in the grid and big ones in a
-// pair of trees of their own, so a search with a small window costs a few
-// cells plus a search of the trees of big boxes, which is nothing when there
-// are none. A window the grid cannot answer goes to a pair of trees over the
-// small boxes instead, built the first time one is needed. Each box is in one
-// pair of trees only, so growing or deleting it updates one.
+// The live boxes, searchable. They are kept by size in levels of grids, each
+// level's cells four times as wide as the last's: a box sits in the finest grid
+// where it touches at most BoxGrid::kMaxBoxCells cells, so that tall, wide
+// and small boxes alike touch few cells, and a search with a small window
+// costs a few cells in each level that holds boxes. Boxes too big for every
+// grid (there are none once a grid's one cell is the whole sheet) are kept
+// in a pair of search trees (BoxIndex) of their own. A window that a grid
+// cannot answer goes to a pair of trees over that grid's boxes instead,
+// built the first time one is needed. A box that grows moves to a coarser
+// level when it no longer fits its own, never back.
 class LiveBoxes {
 public:
-    LiveBoxes(std::vector<Box>& boxes, int32_t d)
-        : boxes_(boxes), grid_(boxes, d), inGrid_(boxes.size()), big_(boxes.size()) {
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            if (grid_.Fits(boxes[k])) {
-                grid_.Enter(static_cast<uint32_t>(k), nullptr, boxes[k]);
-                inGrid_[k] = true;
-            } else {
-                big_[k] = true;
-                ++bigCount_;
-                ++turnedBig_;
-            }
-        }
+    LiveBoxes(std::vector<Box>& boxes, int32_t d) : boxes_(boxes), level_(boxes.size(), kGone) {
+        MakeGrids(d);
+        levels_ = grids_.size() + 1;
+        index_.resize(levels_);
+        live_.assign(levels_, 0);
+        entered_.assign(levels_, 0);
+        grids_[0].Reserve(boxes.size() + boxes.size() / 2);
+        for (size_t k = 0; k < boxes.size(); ++k) Place(k, 0);
     }
 
     // The smallest live index in [from, to) whose box reaches the window.
     std::optional<uint32_t> FindFirst(size_t from, size_t to, const Window& w) {
-        std::optional<uint32_t> first;
-        if (!grid_.FindFirst(from, to, w, boxes_, inGrid_, first)) {
-            if (!small_) small_ = MakeIndex(inGrid_, 0);
-            first = small_->FindFirst(from, to, w);
+        std::optional<uint32_t> best;
+        for (size_t l = 0; l <= top_; ++l) {
+            if (live_[l] == 0) continue;
+            const size_t until = best ? *best : to;
+            std::optional<uint32_t> first;
+            if (l == grids_.size() ||
+                !grids_[l].FindFirst(from, until, w, boxes_, level_, static_cast<Level>(l), first)) {
+                // Room for as many boxes again as have ever come to this
+                // level, so that rebuilds get rarer as they come.
+                if (!index_[l]) index_[l] = MakeIndex(l, l == 0 ? 0 : std::max<size_t>(16, entered_[l]));
+                first = index_[l]->FindFirst(from, until, w);
+            }
+            if (first) best = first;
         }
-        if (bigCount_ == 0) return first;
-        // Room for as many boxes again as have ever turned big, so that
-        // rebuilds get rarer as they come.
-        if (!bigIndex_) bigIndex_ = MakeIndex(big_, std::max<size_t>(16, turnedBig_));
-        const std::optional<uint32_t> big = bigIndex_->FindFirst(from, first ? *first : to, w);
-        return big ? big : first;
+        return best;
     }
 
     // Box k grows from its stored box to `now`, which contains it.
@@ -417,52 +409,112 @@ public:
         const Box was = boxes_[k];
         if (now.x0 == was.x0 && now.x1 == was.x1 && now.y0 == was.y0 && now.y1 == was.y1) return;
         boxes_[k] = now;
-        if (inGrid_[k]) {
-            if (grid_.Fits(now)) {
-                grid_.Enter(static_cast<uint32_t>(k), &was, now);
-                if (small_) small_->Set(k, now);
-                return;
-            }
-            inGrid_[k] = false;
-            if (small_) small_->Clear(k);
-            big_[k] = true;
-            ++bigCount_;
-            ++turnedBig_;
-            // A full index is dropped, to be built again with more room.
-            if (bigIndex_ && !bigIndex_->Add(k, now)) bigIndex_.reset();
+        const auto l = static_cast<size_t>(level_[k]);
+        if (l < grids_.size() && FitsAt(l, now)) {
+            grids_[l].Enter(static_cast<uint32_t>(k), &was, now);
+            if (index_[l]) index_[l]->Set(k, now);
             return;
         }
-        if (bigIndex_) bigIndex_->Set(k, now);
+        if (l == grids_.size()) {
+            if (index_[l]) index_[l]->Set(k, now);
+            return;
+        }
+        Leave(k);
+        Place(k, l + 1);
     }
 
     // Box k is deleted.
     void Remove(size_t k) {
-        if (inGrid_[k]) {
-            inGrid_[k] = false;
-            if (small_) small_->Clear(k);
-        } else if (big_[k]) {
-            big_[k] = false;
-            --bigCount_;
-            if (bigIndex_) bigIndex_->Clear(k);
-        }
+        if (level_[k] != kGone) Leave(k);
     }
 
 private:
-    std::unique_ptr<BoxIndex> MakeIndex(const std::vector<bool>& held, size_t spare) const {
+    using Level = uint8_t;
+    static constexpr Level kGone = UINT8_MAX;
+
+    // Cells a little larger than the usual box widened by the distance, so
+    // that most boxes and windows touch one to four cells at the finest
+    // level; coarser when that grid would otherwise have more than four
+    // cells a box (a sparse grid costs more in cache misses than it saves)
+    // or more than kMaxCells. With cells so crowded that nearly every search
+    // would be refused, the finest grid is left empty and refuses them all,
+    // and every box is kept in its trees.
+    void MakeGrids(int32_t d) {
+        int64_t xMax = 0, yMax = 0;
+        std::vector<int64_t> extents(boxes_.size());
+        for (size_t k = 0; k < boxes_.size(); ++k) {
+            const Box& b = boxes_[k];
+            xMax = std::max<int64_t>(xMax, b.x1);
+            yMax = std::max<int64_t>(yMax, b.y1);
+            extents[k] = std::max(int64_t{b.x1} - b.x0, int64_t{b.y1} - b.y0) + 1;
+        }
+        int64_t typical = 1;
+        if (!extents.empty()) {
+            auto mid = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
+            std::nth_element(extents.begin(), mid, extents.end());
+            typical = *mid;
+        }
+        if (d > 0) typical += 2 * std::min<int64_t>(d, int64_t{1} << 24);
+        int shift = 0;
+        while ((int64_t{1} << shift) < typical) ++shift;
+        const int64_t maxCells =
+            std::min<int64_t>(kMaxCells, std::max<int64_t>(1024, 4 * static_cast<int64_t>(boxes_.size())));
+        while (((xMax >> shift) + 1) * ((yMax >> shift) + 1) > maxCells) ++shift;
+        const int64_t cells = ((xMax >> shift) + 1) * ((yMax >> shift) + 1);
+        if (static_cast<int64_t>(boxes_.size()) > BoxGrid::kMaxSearchEntries / 4 * cells) {
+            grids_.emplace_back(shift, xMax, yMax, false);
+            crowded_ = true;
+            return;
+        }
+        for (;; shift += kLevelStep) {
+            grids_.emplace_back(shift, xMax, yMax, true);
+            if (grids_.back().Whole()) return;
+        }
+    }
+
+    bool FitsAt(size_t l, const Box& b) const { return crowded_ || grids_[l].Fits(b); }
+
+    // Keeps box k at the first level from `from` on where it fits.
+    void Place(size_t k, size_t from) {
+        size_t l = from;
+        while (l < grids_.size() && !FitsAt(l, boxes_[k])) ++l;
+        level_[k] = static_cast<Level>(l);
+        top_ = std::max(top_, l);
+        ++live_[l];
+        ++entered_[l];
+        if (l < grids_.size()) grids_[l].Enter(static_cast<uint32_t>(k), nullptr, boxes_[k]);
+        // A full index is dropped, to be built again with more room.
+        if (index_[l] && !index_[l]->Add(k, boxes_[k])) index_[l].reset();
+    }
+
+    void Leave(size_t k) {
+        const auto l = static_cast<size_t>(level_[k]);
+        if (index_[l]) index_[l]->Clear(k);
+        --live_[l];
+        level_[k] = kGone;
+    }
+
+    std::unique_ptr<BoxIndex> MakeIndex(size_t l, size_t spare) const {
         std::vector<uint32_t> indices;
-        for (size_t k = 0; k < held.size(); ++k) {
-            if (held[k]) indices.push_back(static_cast<uint32_t>(k));
+        for (size_t k = 0; k < level_.size(); ++k) {
+            if (level_[k] == l) indices.push_back(static_cast<uint32_t>(k));
         }
         return std::make_unique<BoxIndex>(boxes_, indices, spare);
     }
 
+    static constexpr int64_t kMaxCells = int64_t{1} << 22;
+    // Each level's cells are 2^kLevelStep times as wide as the last's.
+    static constexpr int kLevelStep = 2;
+
     std::vector<Box>& boxes_;
-    BoxGrid grid_;
-    std::vector<bool> inGrid_, big_;  // where each live box is kept
-    size_t bigCount_ = 0;   // live big boxes
-    size_t turnedBig_ = 0;  // boxes that were ever big
-    std::unique_ptr<BoxIndex> small_;      // the grid's boxes, built when first needed
-    std::unique_ptr<BoxIndex> bigIndex_;  // the big boxes, likewise
+    std::vector<BoxGrid> grids_;  // finest first
+    bool crowded_ = false;        // the finest grid refuses every search
+    size_t levels_ = 0;           // the grids, and the trees of boxes too big for them
+    size_t top_ = 0;              // the coarsest level that ever held a box
+    std::vector<Level> level_;    // where each live box is kept; kGone once removed
+    std::vector<size_t> live_;    // live boxes at each level
+    std::vector<size_t> entered_;  // boxes that ever came to each level
+    std::vector<std::unique_ptr<BoxIndex>> index_;  // each level's trees, built when first needed
 };
 
 }  // namespace fusing

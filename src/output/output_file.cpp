@@ -8,8 +8,8 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
     std::fprintf(run.Console, " -> Writing the %s \"%s\"...   ", what, path.c_str());
     std::string reason;
     // The folders above the file are made as the frames' folder is.
-    const std::string folder = FolderOf(path);
-    if (!folder.empty() && !MakeFolder(folder, reason)) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), reason)) {
         reason = "its folder could not be made: " + reason;
     }
     ReplacingFile file;
