@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "distance_check.h"
+#include "file_access.h"
 #include "res/dialog64.h"
 
 namespace {
@@ -91,6 +92,8 @@ std::string AnchorError(const std::string& text, Anchor& anchor) {
     return "";
 }
 
+bool IsSeparator(char c) { return std::string_view(kPathSeparators).find(c) != std::string_view::npos; }
+
 // Puts the sheet's name where FILE holds {name}.
 std::string NamedFile(const std::string& pattern, const std::string& name) {
     std::string file = pattern;
@@ -104,11 +107,11 @@ std::string NamedFile(const std::string& pattern, const std::string& name) {
 // pieces, repeated and trailing slashes, and where names are matched
 // without regard to case (Windows, macOS), in lower case.
 std::string PathKey(const std::string& path) {
-    const bool absolute = !path.empty() && path[0] == '/';
+    const bool absolute = !path.empty() && IsSeparator(path[0]);
     std::string key;
     size_t at = 0;
     while (at < path.size()) {
-        size_t end = path.find('/', at);
+        size_t end = path.find_first_of(kPathSeparators, at);
         if (end == std::string::npos) end = path.size();
         const std::string_view piece = std::string_view(path).substr(at, end - at);
         if (!piece.empty() && piece != ".") {
@@ -201,8 +204,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
 
 std::string SheetFileName(const std::string& path) {
     std::string name = path;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    const size_t slash = name.rfind('/');
+    while (name.size() > 1 && IsSeparator(name.back())) name.pop_back();
+    const size_t slash = name.find_last_of(kPathSeparators);
     if (slash != std::string::npos && name.size() > 1) name.erase(0, slash + 1);
     return name;
 }

@@ -11,12 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
-// What ends a folder's name in a path.
-#ifdef _WIN32
-constexpr char kSeparators[] = "/\\";
-#else
-constexpr char kSeparators[] = "/";
-#endif
 constexpr size_t kTemporaryLetters = 6;
 constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -28,7 +22,7 @@ std::string TemporaryNameFor(const std::string& path) {
     // Only the exclusive create keeps the file safe; the letters just make a
     // clash with another run's file unlikely.
     static std::minstd_rand pick(std::random_device{}());
-    const size_t slash = path.find_last_of(kSeparators);
+    const size_t slash = path.find_last_of(kPathSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + std::string(kTemporaryMark);
     std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);

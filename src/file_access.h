@@ -15,6 +15,13 @@
 #include <string>
 #include <string_view>
 
+// What ends a folder's name in a path on this system.
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "/\\";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
 // A system file handle held as an integer: a descriptor, or a HANDLE.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
@@ -113,6 +120,7 @@ private:
 // digits, in the same folder. The leading dot keeps it apart from every name
 // a target can have, and out of ordinary listings.
 std::string TemporaryNameFor(const std::string& path);
+
 
 // Which target names (without folder) a caller writes: only their temporary
 // files are ever taken for stale ones.

@@ -345,3 +345,51 @@ TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {
         }
     }
 }
+
+TEST(CommandLineRun, PreviewOfATransparentSheetKeepsEveryPixelsAlphaAndHiddenColour) {
+    // The three sprites on a transparent background, which hides white but
+    // black at (0, 11) and (9, 9); a sprite pixel half transparent.
+    const Sheet rgb = ThreeSprites();
+    PngImage png;
+    png.width = static_cast<uint32_t>(rgb.width);
+    png.height = static_cast<uint32_t>(rgb.height);
+    for (int32_t y = 0; y < rgb.height; ++y) {
+        for (int32_t x = 0; x < rgb.width; ++x) {
+            const Rgb& p = rgb.at(x, y);
+            const bool clear = p == kWhite;
+            const bool black = (x == 0 && y == 11) || (x == 9 && y == 9);
+            const uint16_t alpha = clear ? 0 : x == 16 && y == 8 ? 100 : 255;
+            if (black) {
+                png.samples.insert(png.samples.end(), {0, 0, 0, alpha});
+            } else {
+                png.samples.insert(png.samples.end(), {p.r, p.g, p.b, alpha});
+            }
+        }
+    }
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/sheet.png", EncodePng(png));
+    const ProgramResult r = RunZazoveVur({"--no-frames", "--preview", "p.png", "sheet.png"}, "", In(dir.path));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture preview = ReadPicture(dir.path + "/p.png");
+    const Picture sheet = ReadPicture(dir.path + "/sheet.png");
+    ASSERT_EQ(preview.width, sheet.width);
+    ASSERT_EQ(preview.height, sheet.height);
+    int numberPixels = 0;
+    for (int32_t y = 0; y < preview.height; ++y) {
+        for (int32_t x = 0; x < preview.width; ++x) {
+            bool border = false;
+            for (const Box& b : kBoxes) {
+                const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+                border |= inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1);
+            }
+            if (border) {
+                ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
+            } else if (preview.at(x, y) != sheet.at(x, y)) {
+                ASSERT_EQ(sheet.at(x, y) & 0xFF, 0u) << "only a transparent pixel takes a number, " << x << "," << y;
+                ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
+                ++numberPixels;
+            }
+        }
+    }
+    EXPECT_EQ(numberPixels, 12 + 8 + 11);  // as on the opaque sheet
+}

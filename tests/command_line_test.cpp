@@ -110,3 +110,32 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
     EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.json", "--preview", "./{name}.json", "a.bmp"}, jobs), "");
     EXPECT_NE(plan({"--preview", "{name}.bmp", "a.bmp", "b.bmp"}, jobs), "") << "would write over a sheet";
 }
+
+// Which names a system takes for the same file: on Windows a backslash also
+// ends a folder's name, and there and on macOS names match without case.
+TEST(CommandLine, SheetNamesAndCollisionsFollowTheSystemsPaths) {
+    std::vector<SheetJob> jobs;
+    auto plan = [&jobs](std::vector<std::string> words) {
+        const ParsedCommandLine p = Parse(std::move(words));
+        EXPECT_EQ(p.error, "");
+        return PlanSheets(p.options, jobs);
+    };
+    EXPECT_EQ(SheetStem("art/walk.v2.bmp"), "walk.v2");
+    EXPECT_EQ(SheetFileName("art/walk.bmp/"), "walk.bmp");
+#ifdef _WIN32
+    EXPECT_EQ(SheetStem("C:\\art\\walk.bmp"), "walk");
+    EXPECT_EQ(SheetFileName("art\\walk.bmp\\"), "walk.bmp");
+    EXPECT_NE(plan({"art\\walk.bmp", "old/walk.png"}), "");
+    EXPECT_NE(plan({"--no-frames", "--atlas", "x/{name}.json", "--preview", "x\\.\\{name}.json", "a.bmp"}), "");
+#else
+    EXPECT_EQ(SheetStem("art\\walk.bmp"), "art\\walk");
+    EXPECT_EQ(plan({"art\\walk.bmp", "old/walk.png"}), "");
+#endif
+#if defined(_WIN32) || defined(__APPLE__)
+    EXPECT_NE(plan({"Walk.bmp", "art/walk.bmp"}), "");
+#else
+    EXPECT_EQ(plan({"Walk.bmp", "art/walk.bmp"}), "");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].frameFolder, "./Frames/Walk");
+#endif
+}

@@ -87,4 +87,45 @@ TEST(DetectChain, DitheredAndHoleyGiants) {
     }
 }
 
+// The kinds of sheet that the search for slow sheets found slowest: speckle
+// in noise, where fusing folds long chains of boxes into few, and dithered
+// bands, where hundreds of boxes overlap in every row. Small copies, each at
+// the distance it was slow at and at 1 and 3.
+TEST(DetectChain, SlowSheetKinds) {
+    struct Kind {
+        const char* name;
+        uint64_t seed;
+        PatternSpec spec;
+        int32_t distance;
+    };
+    auto spec = [](int32_t across, int32_t down, int32_t fill, int32_t rough, Pattern pattern, int32_t param,
+                   int32_t noise) {
+        PatternSpec s;
+        s.width = 160;
+        s.height = 128;
+        s.across = across;
+        s.down = down;
+        s.fillPercent = fill;
+        s.roughness = rough;
+        s.pattern = pattern;
+        s.param = param;
+        s.noisePerMille = noise;
+        return s;
+    };
+    const Kind kinds[] = {
+        {"speckle in noise", 3606779501, spec(3, 3, 86, 55, Pattern::Speckle, 17, 37), 1},
+        {"stripes in noise", 714322035, spec(4, 2, 74, 29, Pattern::Columns, 0, 28), 1},
+        {"dithered bands", 4275631054, spec(1, 4, 88, 22, Pattern::Dither, 73, 0), 1},
+        {"half speckle, far apart", 6, spec(2, 2, 88, 60, Pattern::Speckle, 50, 0), 0x22},
+    };
+    for (const Kind& kind : kinds) {
+        const Sheet sheet = PatternSheet(kind.seed, kind.spec);
+        for (const int32_t distance : {kind.distance, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", distance " << distance);
+            ExpectSameChain(sheet, distance);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 }  // namespace

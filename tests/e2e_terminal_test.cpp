@@ -87,8 +87,10 @@ public:
         const std::string config = dir + "/tmux.conf";
         FILE* file = std::fopen(config.c_str(), "w");
         if (file != nullptr) {
+            // The program sees the terminal most desktops name; tmux still
+            // sends Home and End as a vt220 does.
             std::fputs("set -g history-limit 10000\nset -g status off\n"
-                       "set -g default-shell /bin/sh\n",
+                       "set -g default-shell /bin/sh\nset -g default-terminal xterm-256color\n",
                        file);
             std::fclose(file);
         }
@@ -331,12 +333,14 @@ TEST_F(TerminalRun, EnteredNameIsTheFileThatOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        // Run before the pane's run, which writes into the same folder.
+        const ProgramResult expected = Expected(c.opened + "\n1\n", dir_);
         Pane pane(dir_, 100, 24, "", "", "HOME=" + Quote(dir_));
         ASSERT_TRUE(pane.WaitFor("File name:"));
         pane.Type(c.typed);
         pane.Keys("Enter");
         AcceptDistance(pane);
-        ExpectTranscript(pane, Expected(c.opened + "\n1\n", dir_));
+        ExpectTranscript(pane, expected);
     }
 }
 
@@ -608,20 +612,28 @@ TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
         const char* what;
         int from;
         int to;
-        bool dialog;      // resized in the distance dialog, not the file request
+        bool dialog;        // resized in the distance dialog, not the file request
         std::string typed;  // added to the distance field, which wraps when it is long
+        std::string pasted;  // pasted as the name, too long for the screen: it scrolls sideways
         std::string distance;
     };
     const Case cases[] = {
-        {"file request from 100 to 40 columns", 100, 40, false, "", "1"},
-        {"distance dialog from 100 to 50 columns", 100, 50, true, "", "1"},
-        {"wrapped field from 30 to 60 columns", 30, 60, true, zeros, "1" + zeros},
+        {"file request from 100 to 40 columns", 100, 40, false, "", "", "1"},
+        {"distance dialog from 100 to 50 columns", 100, 50, true, "", "", "1"},
+        {"wrapped field from 30 to 60 columns", 30, 60, true, zeros, "", "1" + zeros},
+        {"name scrolled sideways from 80 to 40 columns", 80, 40, false, "", std::string(5000, 'x'), "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ + "/Frames");  // a run with fewer frames would say what is left
         Pane pane(dir_, c.from, 24, "seq 1 30");
         ASSERT_TRUE(pane.WaitFor("File name:"));
-        pane.Type("sheet.bmp");
+        if (c.pasted.empty()) {
+            pane.Type("sheet.bmp");
+        } else {
+            pane.Paste(c.pasted);
+            ASSERT_TRUE(pane.WaitFor("<xxxxxxxxxx")) << Joined(pane.Screen());
+        }
         if (c.dialog) {
             pane.Keys("Enter");
             ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
@@ -630,10 +642,16 @@ TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
             ASSERT_TRUE(pane.WaitFor("0x1" + c.typed + "\n")) << Joined(pane.Screen());
         }
         pane.Resize(c.to, 24);
-        const std::string field = c.dialog ? "0x1" + c.typed + "\n" : "File name: sheet.bmp\n";
+        const std::string field = c.dialog            ? "0x1" + c.typed + "\n"
+                                  : c.pasted.empty() ? "File name: sheet.bmp\n"
+                                                     : "<xxxxxxxxxx";
         EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) {
-            return Count(screen, "File name:") + Count(screen, kLabel) == 1 && screen.find(field) != std::string::npos;
+            return Count(screen, kTitle) + Count(screen, kLabel) == 1 && Count(screen, field) == 1;
         })) << "drawn once:\n" << Joined(pane.Screen());
+        if (!c.pasted.empty()) {
+            pane.Keys("C-u");
+            pane.Type("sheet.bmp");
+        }
         pane.Keys("Enter");
         if (!c.dialog) AcceptDistance(pane);
         ExpectTranscript(pane, Expected("sheet.bmp\n" + c.distance + "\n"), Numbers(30));

@@ -100,6 +100,9 @@ struct FrameCase {
     bool interlaced, transparent;
     int frameColourType;  // 2: RGB frames, 6: RGBA frames
 };
+// By name: printed as bytes, the padding behind the flags would be read
+// uninitialised.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class PngFrames : public testing::TestWithParam<FrameCase> {};
 

@@ -194,6 +194,7 @@ private:
         // taken_[k] - taken_[k - 1] counts the boxes whose runs begin at k
         // less those whose runs end before k.
         taken_.assign(n + 1, 0);
+        sharing_.assign(n, 0);
         grown_.clear();
         const RowIndex index(ends, index_, live_.size());
         for (size_t k = 0; k < live_.size();) {
@@ -212,7 +213,8 @@ private:
             box.deadline = deadline;
             ++taken_[first];
             --taken_[last];
-            grown_.push_back(id);
+            ++sharing_[first];
+            grown_.push_back({id, static_cast<uint32_t>(first)});
         }
         FoldSame();
         int32_t takers = 0;
@@ -241,16 +243,25 @@ private:
     }
 
     // The boxes that grew in this row all end on it; those with the same
-    // columns follow the first of them found, from now on. They are matched
-    // in a hash table of their columns, open addressing, cleared per row.
+    // columns follow the first of them found, from now on. Two boxes can
+    // only come out the same when they took the same first run of the row
+    // (a box's first run follows from its XStart, and a box that kept its
+    // XStart lies before the run it took from), so only boxes that share
+    // their first run with another are matched, in a hash table of their
+    // columns, open addressing, cleared per row.
     void FoldSame() {
         if (grown_.size() < 2) return;
+        size_t sharing = 0;
+        for (const Grown& g : grown_) sharing += sharing_[g.first] > 1 ? 1 : 0;
+        if (sharing < 2) return;
         size_t slots = 16;
-        while (slots < 2 * grown_.size()) slots *= 2;
+        while (slots < 2 * sharing) slots *= 2;
         if (same_.size() < slots) same_.resize(slots);
         ++generation_;
         const size_t mask = slots - 1;
-        for (const uint32_t id : grown_) {
+        for (const Grown& g : grown_) {
+            if (sharing_[g.first] < 2) continue;
+            const uint32_t id = g.id;
             Box& box = boxes[id];
             const uint64_t key = (uint64_t{static_cast<uint32_t>(box.xStart)} << 32) | static_cast<uint32_t>(box.xEnd);
             for (size_t at = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; at = (at + 1) & mask) {
@@ -279,7 +290,12 @@ private:
     std::vector<uint32_t> index_;
     std::vector<uint32_t> live_;  // boxes that may still grow, leaders only, in no order
     std::vector<int32_t> taken_;
-    std::vector<uint32_t> grown_;
+    struct Grown {
+        uint32_t id;
+        uint32_t first;  // the first run it took
+    };
+    std::vector<uint32_t> sharing_;  // per run: the boxes whose first run it is
+    std::vector<Grown> grown_;
     std::vector<Slot> same_;
     uint32_t generation_ = 0;
 };

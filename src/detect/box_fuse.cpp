@@ -63,6 +63,22 @@ bool Near(const Box& outer, const Box& inner, int32_t d) {
            NearOnAxis(outer.y0, outer.y1, inner.y0, inner.y1, d);
 }
 
+// Records opened in the same row of the sheet lie next to each other in the
+// list, so once the outer box has begun to take records, the next one it
+// takes is often one of the few after the last: those are looked at in turn
+// before a search.
+constexpr size_t kLookAhead = 8;
+
+// The smallest live index from `scan` on whose box reaches the window.
+std::optional<uint32_t> NextAfter(LiveBoxes& live, const std::vector<Box>& boxes, const std::vector<bool>& alive,
+                                  size_t scan, const Window& window) {
+    const size_t n = boxes.size(), end = std::min(n, scan + kLookAhead);
+    for (size_t k = scan; k < end; ++k) {
+        if (alive[k] && window.Reaches(boxes[k])) return static_cast<uint32_t>(k);
+    }
+    return end < n ? live.FindFirst(end, n, window) : std::nullopt;
+}
+
 // The pass over plain boxes, by original index.
 void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
     const size_t n = boxes.size();
@@ -84,7 +100,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
         // search of this turn covers index o.
         bool grown = false;
         size_t scan = o + 1;
-        while (const std::optional<uint32_t> after = live.FindFirst(scan, n, window)) {
+        while (const std::optional<uint32_t> after = grown ? NextAfter(live, boxes, alive, scan, window)
+                                                           : live.FindFirst(scan, n, window)) {
             const uint32_t q = *after;
             outer = fusing::Union(outer, boxes[q]);
             window = Window::Around(outer, d);

@@ -1,9 +1,9 @@
 // The live boxes of the fusing pass, searchable by "the smallest original
 // index in a range whose box is near a given box": levels of uniform grids,
-// each twice as coarse as the one before, with every box in the finest grid
-// where it touches few cells, and pairs of bounding-rectangle trees for the
-// windows a grid does not take and for boxes too big for every grid. Used by
-// box_fuse.cpp only.
+// each four times as coarse as the one before, with every box in the finest
+// grid where it touches few cells, and pairs of bounding-rectangle trees for
+// the windows a grid does not take and for boxes too big for every grid.
+// Used by box_fuse.cpp only.
 //
 // What holds between calls:
 //  - A box is named by its original index k in the list; `boxes[k]` is the
@@ -135,15 +135,25 @@ private:
         int64_t budget;
     };
 
+    // A node that comes out as it was leaves every node above it as it was,
+    // so the walk up stops there.
     void Put(size_t v, const Node& leaf) {
         nodes_[v] = leaf;
-        for (v /= 2; v >= 1; v /= 2) Pull(v);
+        for (v /= 2; v >= 1 && Pull(v); v /= 2) {
+        }
     }
 
-    void Pull(size_t v) {
+    // Whether the node changed.
+    bool Pull(size_t v) {
         const Node& a = nodes_[2 * v];
         const Node& b = nodes_[2 * v + 1];
-        nodes_[v] = {Union(a.bounds, b.bounds), std::min(a.minIndex, b.minIndex), std::max(a.maxIndex, b.maxIndex)};
+        const Node now{Union(a.bounds, b.bounds), std::min(a.minIndex, b.minIndex), std::max(a.maxIndex, b.maxIndex)};
+        Node& node = nodes_[v];
+        const bool changed = now.bounds.x0 != node.bounds.x0 || now.bounds.x1 != node.bounds.x1 ||
+                             now.bounds.y0 != node.bounds.y0 || now.bounds.y1 != node.bounds.y1 ||
+                             now.minIndex != node.minIndex || now.maxIndex != node.maxIndex;
+        node = now;
+        return changed;
     }
 
     void Find(size_t v, Search& s) const {
@@ -354,7 +364,7 @@ private:
 };
 
 // The live boxes, searchable. They are kept by size in levels of grids, each
-// level's cells twice as wide as the last: a box sits in the finest grid
+// level's cells four times as wide as the last's: a box sits in the finest grid
 // where it touches at most BoxGrid::kMaxBoxCells cells, so that tall, wide
 // and small boxes alike touch few cells, and a search with a small window
 // costs a few cells in each level that holds boxes. Boxes too big for every
@@ -456,7 +466,7 @@ private:
             crowded_ = true;
             return;
         }
-        for (;; ++shift) {
+        for (;; shift += kLevelStep) {
             grids_.emplace_back(shift, xMax, yMax, true);
             if (grids_.back().Whole()) return;
         }
@@ -493,6 +503,8 @@ private:
     }
 
     static constexpr int64_t kMaxCells = int64_t{1} << 22;
+    // Each level's cells are 2^kLevelStep times as wide as the last's.
+    static constexpr int kLevelStep = 2;
 
     std::vector<Box>& boxes_;
     std::vector<BoxGrid> grids_;  // finest first

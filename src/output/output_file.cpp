@@ -8,7 +8,7 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
     std::fprintf(run.Console, " -> Writing the %s \"%s\"...   ", what, path.c_str());
     std::string reason;
     // The folders above the file are made as the frames' folder is.
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(kPathSeparators);
     if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), reason)) {
         reason = "its folder could not be made: " + reason;
     }

@@ -33,14 +33,26 @@ bool drawingWhole = false;
 
 int Rows(size_t columns, int width) { return static_cast<int>(columns / static_cast<size_t>(width)) + 1; }
 
-// What the line shows, whole or up to the cursor; on one row when it
-// scrolls sideways.
+int drawnWidth = 80;  // the width readline last drew the line at
+
+// What the line shows, whole or up to the cursor. When it scrolls sideways
+// it shows one row at most, and the cursor stands where it was drawn.
 std::string ShownLine(bool toCursor) {
     std::string text = promptText;
     if (rl_line_buffer != nullptr) text.append(rl_line_buffer, static_cast<size_t>(toCursor ? rl_point : rl_end));
-    const size_t room = static_cast<size_t>(std::max(1, TerminalWidth() - 1));
-    if (sideways && text.size() > room) text.resize(room);
+    if (!sideways) return text;
+    if (toCursor) {
+        std::string upToCursor(static_cast<size_t>(std::max(0, TheConsole().cursor.Column())), ' ');
+        return upToCursor;
+    }
+    const size_t room = static_cast<size_t>(std::max(1, drawnWidth - 1));
+    if (text.size() > room) text.resize(room);
     return text;
+}
+
+void SetScreenSize() {
+    drawnWidth = TerminalWidth();
+    rl_set_screen_size(TerminalHeight(), drawnWidth);
 }
 
 // Scrolls sideways when the whole line does not fit below the prompt's
@@ -57,7 +69,7 @@ bool ChooseScrolling() {
 // Draws the whole line again from the start of a row, at the width the
 // terminal has now.
 void DrawWhole() {
-    rl_set_screen_size(TerminalHeight(), TerminalWidth());
+    SetScreenSize();
     ChooseScrolling();
     drawingWhole = true;
     rl_forced_update_display();
@@ -257,6 +269,13 @@ void PrepareReadline(FILE* out) {
     // Ctrl-L only draws the line again.
     rl_bind_key('L' & 0x1f, rl_refresh_line);
     rl_bind_keyseq("\\e\\C-l", rl_refresh_line);
+    // Home, End and Delete as terminals of the vt220 and rxvt kind send them,
+    // whatever the terminal's description names.
+    rl_bind_keyseq("\\e[1~", rl_beg_of_line);
+    rl_bind_keyseq("\\e[7~", rl_beg_of_line);
+    rl_bind_keyseq("\\e[4~", rl_end_of_line);
+    rl_bind_keyseq("\\e[8~", rl_end_of_line);
+    rl_bind_keyseq("\\e[3~", rl_delete);
     // A selection shows in reverse video on every terminal.
     rl_variable_bind("enable-active-region", "on");
     rl_variable_bind("active-region-start-color", "\\e[7m");
@@ -284,7 +303,7 @@ std::optional<std::string> EditLine(const std::string& prompt, const LineOptions
     promptText = prompt;
     sideways = false;
     rl_variable_bind("horizontal-scroll-mode", "off");
-    rl_set_screen_size(TerminalHeight(), TerminalWidth());
+    SetScreenSize();
     char* line = readline(prompt.c_str());
     std::fflush(out);
     KeepEditedLine(ShownLine(false));  // the line as entered stays until the prompt closes
