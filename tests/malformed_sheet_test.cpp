@@ -5,11 +5,14 @@
 // program. A sheet that is 24-bit, or whose header stops before its depth,
 // keeps the 24-bit refusal line; other BMPs get the general one.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,16 +20,24 @@
 #include "run_state.h"
 #include "sheet_loader.h"
 #include "support/bmp_builder.h"
+#include "support/bytes_file.h"
+#if !defined(_WIN32)
 #include "support/run_program.h"
 #include "support/transcript.h"
+#endif
 
 namespace {
 
 // What stands at the sheet's path.
 enum class Kind { Bytes, Folder, Fifo, Device, SystemFile };
 
+#if defined(_WIN32)
+constexpr const char* kDevice = "NUL";
+#else
+constexpr const char* kDevice = "/dev/zero";
 // One of the system's own files, shorter than its size.
 constexpr const char* kSystemFile = "/sys/devices/system/cpu/online";
+#endif
 
 struct Malformed {
     std::string name;  // the test's name
@@ -127,32 +138,33 @@ std::vector<Malformed> Cases() {
     add("RowsShortByARow", Good().substr(0, 102), "the file ends at byte 102; its pixel rows need 118");
 
     cases.push_back({"Folder", Kind::Folder, "", Refused24("it is a folder, not a file"), true});
-    cases.push_back({"Fifo", Kind::Fifo, "", Refused24("it is not a regular file"), true});
     cases.push_back({"Device", Kind::Device, "", Refused24("it is not a regular file"), true});
+#if !defined(_WIN32)
+    cases.push_back({"Fifo", Kind::Fifo, "", Refused24("it is not a regular file"), true});
     // Its size says 4096, but it reads as a few bytes, such as "0-3\n": they are
     // what is judged, and no stale system error is told.
     cases.push_back({"SystemFileShorterThanItsSize", Kind::SystemFile, "", kNeither, true});
+#endif
     return cases;
 }
 
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
-std::vector<Malformed> WholeProgramCases() {
-    std::vector<Malformed> cases;
-    for (Malformed& c : Cases())
-        if (c.wholeProgram) cases.push_back(std::move(c));
-    return cases;
-}
 
 // Puts the case at dir and returns the path to give the program.
 std::string Place(const Malformed& c, const std::string& dir) {
     const std::string path = dir + "/sheet.bmp";
     switch (c.kind) {
         case Kind::Bytes: WriteFileBytes(path, c.bytes); break;
-        case Kind::Folder: EXPECT_EQ(mkdir(path.c_str(), 0777), 0); break;
+        case Kind::Folder: EXPECT_TRUE(std::filesystem::create_directory(path)); break;
+        case Kind::Device: return kDevice;
+#if !defined(_WIN32)
         case Kind::Fifo: EXPECT_EQ(mkfifo(path.c_str(), 0666), 0); break;
-        case Kind::Device: return "/dev/zero";
         case Kind::SystemFile: return kSystemFile;
+#else
+        case Kind::Fifo:
+        case Kind::SystemFile: ADD_FAILURE() << "no such case here"; break;
+#endif
     }
     return path;
 }
@@ -171,12 +183,21 @@ class MalformedSheet : public testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedSheet, IsRefusedWithItsReason) {
     const Malformed& c = GetParam();
-    const WorkDir work;
-    EXPECT_EQ(LoadRefusal(Place(c, work.path)), c.refusal);
+    const TempFolder work;
+    EXPECT_EQ(LoadRefusal(Place(c, work.path())), c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MalformedSheet, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Malformed>& info) { return info.param.name; });
+
+#if !defined(_WIN32)
+// The program itself is run under Wine by tools/test-windows.sh.
+std::vector<Malformed> WholeProgramCases() {
+    std::vector<Malformed> cases;
+    for (Malformed& c : Cases())
+        if (c.wholeProgram) cases.push_back(std::move(c));
+    return cases;
+}
 
 class MalformedSheetRun : public testing::TestWithParam<Malformed> {};
 
@@ -214,5 +235,7 @@ TEST(SheetPath, SpacesQuotesNonAsciiAndALeadingDashOpenFine) {
         EXPECT_EQ(r.status, 0) << name;
     }
 }
+
+#endif
 
 }  // namespace

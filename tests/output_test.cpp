@@ -1,9 +1,11 @@
 // The sprite report, the frame names and the frame files.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -17,8 +19,8 @@
 #include "list_layout.h"
 #include "output/output.h"
 #include "support/bmp_builder.h"
+#include "support/bytes_file.h"
 #include "support/console_capture.h"
-#include "support/run_program.h"
 #include "support/transcript.h"
 #include "work_buffer.h"
 
@@ -87,6 +89,27 @@ struct WriterResult {
     bool frameFailed = false;
 };
 
+#if defined(_WIN32)
+// Runs WriteFrames with dir as the working directory for as long, then
+// goes back to the test's own.
+WriterResult RunWriter(RunState& run, const std::string& dir) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    WriterResult result;
+    {
+        ConsoleCapture console(run);
+        try {
+            WriteFrames(run);
+        } catch (...) {
+            ADD_FAILURE() << "the frame writer threw";
+        }
+        result.console = console.Text();
+    }
+    fs::current_path(before);
+    result.frameFailed = run.FrameFailed;
+    return result;
+}
+#else
 // Runs WriteFrames in a child process whose working directory is dir, so
 // that the test's own stays as it is. A fileSizeLimit above 0 caps the size
 // of every file the child writes, with SIGXFSZ ignored, so that a write past
@@ -128,6 +151,7 @@ WriterResult RunWriter(RunState& run, const std::string& dir, rlim_t fileSizeLim
     result.frameFailed = WIFEXITED(status) && WEXITSTATUS(status) == 1;
     return result;
 }
+#endif
 
 // ---------------------------------------------------------------- naming
 
@@ -237,13 +261,11 @@ TEST(SpriteReport, WideNumbersPrintInFull) {
 
 class FrameWriter : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = MakeTempDir(); }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Frame(const char* name) const { return dir_ + "/Frames/" + name; }
     std::string FrameBytes(const char* name) const { return ReadFileBytes(Frame(name)); }
 
-    std::string dir_;
+    const TempFolder folder_;
+    const std::string dir_ = folder_.path();
 };
 
 TEST_F(FrameWriter, OnePixelFrameIs58Bytes) {
@@ -356,6 +378,8 @@ TEST_F(FrameWriter, FramesFolderThatIsAFileFailsEveryFrame) {
     EXPECT_EQ(ReadFileBytes(dir_ + "/Frames"), "not a folder");
 }
 
+#if !defined(_WIN32)
+// A file-size limit makes the write fail; Windows has none.
 TEST_F(FrameWriter, WriteThatFailsMidFrameRemovesThePartialFile) {
     RunState run;
     const Sheet sheet = PatternSheet(703, 602);
@@ -371,6 +395,7 @@ TEST_F(FrameWriter, WriteThatFailsMidFrameRemovesThePartialFile) {
     EXPECT_EQ(FrameBytes("00000.bmp"), ExpectedFrame(sheet, boxes[0]));
     EXPECT_EQ(FrameBytes("00002.bmp"), ExpectedFrame(sheet, boxes[2]));
 }
+#endif
 
 TEST_F(FrameWriter, BoxOutsideTheSheetIsAFailedFrame) {
     RunState run;
@@ -424,7 +449,8 @@ TEST_F(FrameWriter, SecondRunReplacesTheFramesOfTheFirst) {
 // Small writes are gathered and large ones go straight through: the bytes
 // must come out in the order they went in, whatever the mix.
 TEST(ReplacingFile, MixedWriteSizesKeepTheirOrder) {
-    const std::string dir = MakeTempDir();
+    const TempFolder folder;
+    const std::string dir = folder.path();
     const std::string path = dir + "/out.bin";
     WriteFileBytes(path, "the file before");
     std::string expected;

@@ -43,4 +43,12 @@ for dll in $imports; do
     *) echo "build-windows.sh: ZazoveVur.exe needs $dll" >&2; exit 1 ;;
   esac
 done
+# The resources the program must carry: dialog 64, the icon group "PRO_ICON"
+# of four icons, and the manifest that makes UTF-8 the code page.
+resources="$(x86_64-w64-mingw32-windres -i "$build/ZazoveVur.exe" -O rc)"
+grep -q '^64 DIALOG' <<<"$resources" || { echo "build-windows.sh: ZazoveVur.exe lacks dialog 64" >&2; exit 1; }
+grep -q '^"PRO_ICON" 14 ' <<<"$resources" || { echo "build-windows.sh: ZazoveVur.exe lacks the icon group PRO_ICON" >&2; exit 1; }
+[[ "$(grep -A 2 '^"PRO_ICON" 14 ' <<<"$resources")" == *"Has 4 elements"* ]] ||
+  { echo "build-windows.sh: the icon group PRO_ICON does not hold four icons" >&2; exit 1; }
+grep -q 'activeCodePage.*UTF-8' <<<"$resources" || { echo "build-windows.sh: ZazoveVur.exe lacks its UTF-8 manifest" >&2; exit 1; }
 echo "dist/windows/ZazoveVur.exe"

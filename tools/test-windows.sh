@@ -121,15 +121,17 @@ for sheet in "$top/samples/sheet.bmp" "$work/S.bmp"; do
   done
 done
 # Names beyond ASCII (the program's manifest makes the A functions take
-# UTF-8), and a second run into the same folder that replaces every file.
+# UTF-8), output paths spelt with the system's own separator, and a second
+# run into the same folder that replaces every file.
 name="utf8-names"
 for side in windows linux; do
   folder="$work/$name-$side"
   mkdir -p "$folder" && cp "$top/samples/sheet.bmp" "$folder/späße ü.bmp"
-  program=("$linux/ZazoveVur")
-  [ "$side" = linux ] || program=(wine "$exe")
+  program=("$linux/ZazoveVur") separator=/
+  [ "$side" = linux ] || program=(wine "$exe") separator='\'
   for run in 1 2; do
-    (cd "$folder" && timeout 120 "${program[@]}" -d 3 -o "Frames ö" --atlas "ä.json" "späße ü.bmp" </dev/null \
+    (cd "$folder" && timeout 120 "${program[@]}" -d 3 -o "out${separator}Frames ö" --atlas "atlas${separator}ä.json" \
+      "späße ü.bmp" </dev/null \
       > "transcript-$run.txt" 2> "errors-$run.txt") || echo "status $?" >> "$folder/transcript-$run.txt"
   done
 done
@@ -137,10 +139,10 @@ diff -r -q -x 'transcript-*' -x 'errors-*' "$work/$name-windows" "$work/$name-li
   fail "$name: other files than on Linux"
 for run in 1 2; do
   crlf_only "$work/$name-windows/transcript-$run.txt"
-  tr -d '\r' < "$work/$name-windows/transcript-$run.txt" | diff -u "$work/$name-linux/transcript-$run.txt" - >&2 ||
-    fail "$name: the transcript of run $run differs from Linux"
-  tr -d '\r' < "$work/$name-windows/errors-$run.txt" | diff -u "$work/$name-linux/errors-$run.txt" - >&2 ||
+  tr -d '\r' < "$work/$name-windows/transcript-$run.txt" | tr '\\' / |
+    diff -u "$work/$name-linux/transcript-$run.txt" - >&2 || fail "$name: the transcript of run $run differs from Linux"
+  tr -d '\r' < "$work/$name-windows/errors-$run.txt" | tr '\\' / | diff -u "$work/$name-linux/errors-$run.txt" - >&2 ||
     fail "$name: what run $run told on standard error differs from Linux"
 done
-echo "   $name: $(find "$work/$name-linux" -type f -name '*.bmp' | wc -l) files, twice, and the transcripts as on Linux"
+echo "   $name: $(find "$work/$name-linux/out" "$work/$name-linux/atlas" -type f | wc -l) files, twice, and the transcripts as on Linux"
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"

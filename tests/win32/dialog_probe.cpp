@@ -1,8 +1,10 @@
 // Looks at the dialogs of a running ZazoveVur.exe from outside, for the
 // end-to-end test under Wine:
 //
-//   dialog_probe layout PROGRAM.exe  checks the open dialog 64 against the
-//                                    template in PROGRAM's resources: every
+//   dialog_probe layout PROGRAM.exe  checks the template of dialog 64 in
+//                                    PROGRAM's resources against the dialog
+//                                    it must be, and the open dialog against
+//                                    that template: every
 //                                    control's class, ID, text, style and
 //                                    rectangle, the dialog's own style and
 //                                    client size, and that the field holds
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,12 +161,57 @@ std::string Rect(const RECT& r) {
            std::to_string(r.bottom - r.top);
 }
 
+// Dialog 64 as it must be: the controls in order, in dialog units.
+struct Wanted {
+    const char* className;
+    short id;
+    const char* text;
+    RECT units;  // left, top, right, bottom
+    DWORD style;
+};
+constexpr DWORD kLabel = SS_LEFT | WS_GROUP | WS_CHILD | WS_VISIBLE;
+const Wanted kWanted[] = {
+    {"Static", -1, "Please type in a ''Sprite Seperation Distance'' of your sprites", {10, 10, 266, 18}, kLabel},
+    {"Static", -1, "(It must be a Hexadecimal value, maximum of 8 digits)", {10, 20, 266, 28}, kLabel},
+    {"Static", -1, "0x", {10, 38, 266, 46}, kLabel},
+    {"Edit", 65, "", {20, 36, 196, 50}, ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_CHILD | WS_VISIBLE},
+    {"Button", 66, "OK", {76, 56, 126, 70}, BS_PUSHBUTTON | WS_TABSTOP | WS_CHILD | WS_VISIBLE},
+};
+
+void Expect(bool ok, const std::string& what);
+
+// The template in the program's resources against the dialog as it must be.
+void CheckTemplate(const DialogTemplate& dialog) {
+    const RECT size{0, 0, 208, 76};
+    Expect(EqualRect(&dialog.units, &size), "the template's dialog is " + std::to_string(dialog.units.right) + " x " +
+                                                std::to_string(dialog.units.bottom) + " units");
+    const DWORD style = DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION;
+    Expect(dialog.style == style, "the template's dialog style is " + std::to_string(dialog.style));
+    Expect(dialog.caption == "Zuvavo", "the template's caption is \"" + dialog.caption + "\"");
+    Expect(dialog.items.size() == std::size(kWanted),
+           "the template has " + std::to_string(dialog.items.size()) + " controls");
+    for (size_t i = 0; i < dialog.items.size() && i < std::size(kWanted); ++i) {
+        const TemplateItem& item = dialog.items[i];
+        const Wanted& want = kWanted[i];
+        const std::string name = "template control " + std::to_string(i + 1);
+        Expect(_stricmp(item.className.c_str(), want.className) == 0, name + " is of class " + item.className);
+        Expect(static_cast<short>(item.id) == want.id, name + " has ID " + std::to_string(static_cast<short>(item.id)));
+        Expect(item.text == want.text, name + " has the text \"" + item.text + "\"");
+        Expect(EqualRect(&item.units, &want.units), name + " stands at " + std::to_string(item.units.left) + "," +
+                                                        std::to_string(item.units.top) + " to " +
+                                                        std::to_string(item.units.right) + "," +
+                                                        std::to_string(item.units.bottom) + " units");
+        Expect(item.style == want.style, name + " has the style " + std::to_string(item.style));
+    }
+}
+
 int Layout(const char* program) {
     DialogTemplate dialog;
     if (!LoadTemplate(program, dialog)) {
         std::printf("FAULT: dialog 64 is not among the resources of %s\n", program);
         return 1;
     }
+    CheckTemplate(dialog);
     HWND window = FindDialog(dialog.caption.c_str());
     if (window == nullptr) {
         std::printf("FAULT: no dialog \"%s\" is open\n", dialog.caption.c_str());
