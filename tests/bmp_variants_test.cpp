@@ -424,6 +424,34 @@ TEST(BmpVariants, PaddedFramesOfASheetWithAlpha) {
         }
 }
 
+// A 32-bit frame of more than one write (1 MiB): its rows go out in pieces
+// whose ends do not fall on a pixel, as the header is 138 bytes.
+TEST(BmpVariants, FrameWithAlphaLargerThanOneWrite) {
+    Picture picture(522, 522, {10, 20, 30, 0});
+    for (int32_t y = 1; y <= 520; ++y)
+        for (int32_t x = 1; x <= 520; ++x)
+            picture.at(x, y) = {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y),
+                                static_cast<uint8_t>(1 + (x + y) % 255)};
+    const BmpVariant v{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
+                       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const WorkDir work;
+    WriteFileBytes(work.path + "/sheet.bmp", EncodeBmpVariant(picture, v));
+    const ProgramResult r = RunZazoveVur({"sheet.bmp"}, "", {work.path, ""});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<ReferenceImage> decoded = ReferenceDecode({work.path + "/Frames/00000.bmp"});
+    ASSERT_EQ(decoded[0].refusal, "");
+    ASSERT_EQ(decoded[0].width, 520);
+    ASSERT_EQ(decoded[0].height, 520);
+    for (int32_t y = 0; y < 520; ++y)
+        for (int32_t x = 0; x < 520; ++x) {
+            const Rgba want = picture.at(x + 1, y + 1);
+            const auto* got = reinterpret_cast<const unsigned char*>(decoded[0].rgba.data() + 4 * (y * 520 + x));
+            ASSERT_EQ((std::vector<unsigned>{got[0], got[1], got[2], got[3]}),
+                      (std::vector<unsigned>{want.r, want.g, want.b, want.a}))
+                << "x " << x << " y " << y;
+        }
+}
+
 namespace {
 
 // A pattern sheet as a picture on a transparent background, its sprite

@@ -77,14 +77,16 @@ inline bool Plain(const Box& b) { return 0 <= b.x0 && b.x0 <= b.x1 && 0 <= b.y0 
 class BoxTree {
 public:
     // Holds the boxes listed in `order`, in that order, with room for
-    // `spare` more to be added.
+    // `spare` more to be added. The leaves are nodes leaves_ .. 2 leaves_ - 1
+    // and node v is made of nodes 2v and 2v + 1; with a count of leaves that
+    // is not a power of two some nodes join the last leaves with the first,
+    // which costs a little pruning and no memory.
     BoxTree(const std::vector<Box>& boxes, const std::vector<uint32_t>& order, size_t spare)
-        : leafOf_(boxes.size()), used_(order.size()) {
-        while (leaves_ < order.size() + spare) leaves_ *= 2;
+        : leaves_(std::max<size_t>(1, order.size() + spare)), leafOf_(boxes.size()), used_(order.size()) {
         nodes_.assign(2 * leaves_, kEmpty);
         for (size_t at = 0; at < order.size(); ++at) {
             const uint32_t k = order[at];
-            leafOf_[k] = leaves_ + at;
+            leafOf_[k] = static_cast<uint32_t>(leaves_ + at);
             nodes_[leaves_ + at] = {boxes[k], k, k};
         }
         for (size_t v = leaves_ - 1; v >= 1; --v) Pull(v);
@@ -93,7 +95,7 @@ public:
     // Adds box k in the next free leaf; false when there is none.
     bool Add(size_t k, const Box& b) {
         if (used_ == leaves_) return false;
-        leafOf_[k] = leaves_ + used_++;
+        leafOf_[k] = static_cast<uint32_t>(leaves_ + used_++);
         Set(k, b);
         return true;
     }
@@ -173,9 +175,9 @@ private:
         Find(second, s);
     }
 
-    size_t leaves_ = 1;
+    size_t leaves_;
     std::vector<Node> nodes_;
-    std::vector<size_t> leafOf_;
+    std::vector<uint32_t> leafOf_;  // a list holds fewer than 2^31 boxes
     size_t used_;  // leaves given to boxes
 };
 
@@ -194,21 +196,26 @@ public:
 
     // Over the boxes listed in `indices`, in increasing order, with room for
     // `spare` more. Boxes added later take the leaves after those in both
-    // trees, which prunes less well but gives the same answers.
-    BoxIndex(const std::vector<Box>& boxes, const std::vector<uint32_t>& indices, size_t spare)
-        : byIndex_(boxes, indices, spare), byPlace_(boxes, PlaceOrder(boxes, indices), spare) {}
+    // trees, which prunes less well but gives the same answers. With
+    // `placeTree` false only the tree in index order is kept, for boxes that
+    // are all small, where it does well and the second tree would double
+    // the memory of a large index.
+    BoxIndex(const std::vector<Box>& boxes, const std::vector<uint32_t>& indices, size_t spare, bool placeTree)
+        : byIndex_(boxes, indices, spare) {
+        if (placeTree) byPlace_.emplace(boxes, PlaceOrder(boxes, indices), spare);
+    }
 
     // False when there is no room left.
-    bool Add(size_t k, const Box& b) { return byIndex_.Add(k, b) && byPlace_.Add(k, b); }
+    bool Add(size_t k, const Box& b) { return byIndex_.Add(k, b) && (!byPlace_ || byPlace_->Add(k, b)); }
 
     void Set(size_t k, const Box& b) {
         byIndex_.Set(k, b);
-        byPlace_.Set(k, b);
+        if (byPlace_) byPlace_->Set(k, b);
     }
 
     void Clear(size_t k) {
         byIndex_.Clear(k);
-        byPlace_.Clear(k);
+        if (byPlace_) byPlace_->Clear(k);
     }
 
     // The smallest live index in [from, to) whose box reaches the window.
@@ -218,7 +225,11 @@ public:
     std::optional<uint32_t> FindFirst(size_t from, size_t to, const Window& w) {
         std::optional<uint32_t> first;
         int64_t visits = 0;
-        const BoxTree* trees[2] = {&byIndex_, &byPlace_};
+        if (!byPlace_) {
+            byIndex_.FindFirst(from, to, w, INT64_MAX, first, visits);
+            return first;
+        }
+        const BoxTree* trees[2] = {&byIndex_, &*byPlace_};
         if (trees[lastTree_]->FindFirst(from, to, w, 2 * lastVisits_ + 64, first, visits)) {
             lastVisits_ = visits;
             return first;
@@ -246,7 +257,7 @@ private:
     }
 
     BoxTree byIndex_;
-    BoxTree byPlace_;
+    std::optional<BoxTree> byPlace_;
     int lastTree_ = 0;
     int64_t lastVisits_ = 0;
 };
@@ -499,7 +510,7 @@ private:
         for (size_t k = 0; k < level_.size(); ++k) {
             if (level_[k] == l) indices.push_back(static_cast<uint32_t>(k));
         }
-        return std::make_unique<BoxIndex>(boxes_, indices, spare);
+        return std::make_unique<BoxIndex>(boxes_, indices, spare, l > 0 || crowded_);
     }
 
     static constexpr int64_t kMaxCells = int64_t{1} << 22;

@@ -34,7 +34,7 @@ Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kChunkSize]) {}
 bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y,
                        size_t count, ByteSink& sink) {
     while (count > 0) {
-        if (used_ == kChunkSize) {
+        if (kChunkSize - used_ < 4) {
             if (!sink.Write(chunk_.get(), used_)) return false;
             used_ = 0;
         }
