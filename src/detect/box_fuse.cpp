@@ -83,13 +83,25 @@ std::optional<uint32_t> NextAfter(LiveBoxes& live, const std::vector<Box>& boxes
 void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
     const size_t n = boxes.size();
     LiveBoxes live(boxes, d);
+    // The record that took the last outer record in: a box that grows by
+    // taking records in turn often takes the next one too, and when it
+    // reaches the outer box only the records before it are left to search.
+    std::optional<uint32_t> taker;
     for (size_t o = 0; o < n; ++o) {
         if (!alive[o]) continue;
         Box outer = boxes[o];
         Window window = Window::Around(outer, d);
 
-        if (const std::optional<uint32_t> before = live.FindFirst(0, o, window)) {
+        std::optional<uint32_t> before;
+        if (taker && alive[*taker] && window.Reaches(boxes[*taker])) {
+            before = live.FindFirst(0, *taker, window);
+            if (!before) before = taker;
+        } else {
+            before = live.FindFirst(0, o, window);
+        }
+        if (before) {
             const uint32_t p = *before;
+            taker = p;
             live.Grow(p, fusing::Union(boxes[p], outer));
             alive[o] = false;
             live.Remove(o);

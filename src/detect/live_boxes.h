@@ -18,9 +18,11 @@
 //  - Grid entries are never taken out: an entry counts only while its box is
 //    still kept at that grid's level, so stale entries are skipped, never
 //    answered.
-//  - Every tree node holds the bounding rectangle of the live boxes under it
-//    and their smallest and largest index (none: kNone and 0, and an empty
-//    rectangle that reaches no window).
+//  - Every tree leaf holds its live box and its index (none: kNone and 0,
+//    and an empty rectangle that reaches no window); every node above holds
+//    a rectangle containing the boxes under it and an index range around
+//    theirs, exact after a build or a box's change on its path, and looser
+//    where boxes under it were deleted since.
 //  - "Find first" has one answer form: std::optional<uint32_t>, the smallest
 //    live index in [from, to) whose box reaches the window, or none. A search
 //    that may give up (a node budget, or a grid window too big) says so with
@@ -68,12 +70,12 @@ struct Window {
 inline bool Plain(const Box& b) { return 0 <= b.x0 && b.x0 <= b.x1 && 0 <= b.y0 && b.y0 <= b.y1; }
 
 // The live boxes, for "the smallest index in [from, to) whose box reaches a
-// window". The leaves hold the boxes in a given order; each node keeps the
-// bounding rectangle of its live boxes and the smallest and largest live index
-// under it, and a search goes down only where a box may reach the window with
-// an index in range and below the best found so far. Growing and deleting a
-// box update the path to its leaf. A search can be given a budget of nodes and
-// then gives up when it is spent.
+// window". The leaves hold the boxes in a given order; each node keeps a
+// rectangle around its live boxes and a range around their indices, and a
+// search goes down only where a box may reach the window with an index in
+// range and below the best found so far. Growing a box updates the path to
+// its leaf; deleting one empties the leaf alone (see Clear). A search can be
+// given a budget of nodes and then gives up when it is spent.
 class BoxTree {
 public:
     // Holds the boxes listed in `order`, in that order, with room for
@@ -102,7 +104,18 @@ public:
 
     // For a box the tree holds.
     void Set(size_t k, const Box& b) { Put(leafOf_[k], {b, static_cast<uint32_t>(k), static_cast<uint32_t>(k)}); }
-    void Clear(size_t k) { Put(leafOf_[k], kEmpty); }
+    // A cleared leaf leaves the nodes above it as they were: they still
+    // hold every live box under them, only less tightly, and a search
+    // skips the empty leaf. Walking up would change most of the path each
+    // time when boxes die in the order of the leaves. Once half the leaves
+    // have been cleared so, every node is made tight again.
+    void Clear(size_t k) {
+        nodes_[leafOf_[k]] = kEmpty;
+        if (++loose_ >= leaves_ / 2) {
+            for (size_t v = leaves_ - 1; v >= 1; --v) Pull(v);
+            loose_ = 0;
+        }
+    }
 
     // Searches [from, to) with at most `budget` node visits. False when the
     // budget ran out; otherwise `first` is the answer and `visits` the nodes
@@ -179,6 +192,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<uint32_t> leafOf_;  // a list holds fewer than 2^31 boxes
     size_t used_;  // leaves given to boxes
+    size_t loose_ = 0;  // leaves cleared since the nodes were last made tight
 };
 
 // Two trees over the same boxes, in two leaf orders that fail in different
