@@ -13,7 +13,8 @@
 #   CASES=bench/slow_cases.txt  the slow sheets that bench/slow_search.sh kept
 #                               ("" for none); each runs at its own distance
 #                               and at CASE_DISTANCES="1 3"
-#   PNG_SHEETS="S M L dots dense"  sheets also timed as PNG, at PNG_DISTANCES="1 3"
+#   PNG_SHEETS="S M L dots dense"  sheets also timed as PNG ("" for none), at
+#                               PNG_DISTANCES="1 3"
 #   FRAME_CAP=400000            a sheet and distance that give more frames than
 #                               this is timed stage by stage only: the cut and
 #                               the floor would write them all to tmpfs
@@ -30,7 +31,7 @@ sheets="${SHEETS:-S M L dots dense giants}"
 distances="${DISTANCES:-0 1 2 3 8}"
 cases="${CASES-$top/bench/slow_cases.txt}"
 casedistances="${CASE_DISTANCES:-1 3}"
-pngsheets="${PNG_SHEETS:-S M L dots dense}"
+pngsheets="${PNG_SHEETS-S M L dots dense}"
 pngdistances="${PNG_DISTANCES:-1 3}"
 framecap="${FRAME_CAP:-400000}"
 runs="${RUNS:-5}"

@@ -132,5 +132,10 @@ bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget);
 
 // Removes the temporary files that a run killed mid-write left in folder:
 // regular files whose name IsTemporaryName with isTarget, and nothing else.
-// Returns how many were removed.
+// A file that another run is still writing is left alone. Returns how many
+// were removed.
 int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget);
+
+// Removes the regular file at path unless a ReplacingFile, in this run or
+// another, still holds it. True when it was removed.
+bool RemoveUnlessHeld(const std::string& path);

@@ -1,6 +1,7 @@
 // File access on POSIX systems: descriptors, pread, and the exclusive
 // create and rename of the safe write.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,32 @@ void AdviseLargePages(void* block, size_t size) {
 
 // ------------------------------------------------------------ writing
 
+namespace {
+
+// A temporary file is locked for as long as its writer holds it, so that a
+// run cleaning up after a killed one never removes a file that another live
+// run is writing (RemoveUnlessHeld takes the same lock before it removes).
+// False when a clean-up holds the file or has already removed its name.
+// Where the file system has no such locks, the file is written unlocked.
+bool HoldAsWriter(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+}  // namespace
+
+bool RemoveUnlessHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
 bool ReplacingFile::Create(const std::string& path, std::string& reason) {
@@ -115,6 +142,13 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
         // O_NONBLOCK: nothing here may wait, whatever the folder holds.
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                               0666);
+        if (fd >= 0 && !HoldAsWriter(fd)) {
+            // Another run's clean-up took the file between its making and
+            // the lock, and is removing it: make another.
+            ::close(fd);
+            errno = EEXIST;
+            continue;
+        }
         if (fd >= 0) {
             handle_ = fd;
             path_ = path;

@@ -82,6 +82,10 @@ std::string SystemBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
+// A temporary file being written is open without sharing, so the system
+// refuses to delete it while its writer holds it.
+bool RemoveUnlessHeld(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
 // ------------------------------------------------------------ reading
 
 ReadOnlyFile::~ReadOnlyFile() {

@@ -124,6 +124,25 @@ TEST(SafeWrite, AFailedOrAbandonedWriteLeavesTheNameAsItWas) {
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"blocked.bmp", "frame.bmp"}));
 }
 
+// A run that starts while another writes into the same folder removes what
+// a killed run left there, never the temporary file the live run holds.
+TEST(SafeWrite, CleanUpRemovesOnlyWhatNoWriterHolds) {
+    const TempFolder folder;
+    const std::string frame = folder / "00000.bmp";
+    const auto isFrame = [](std::string_view name) { return name == "00000.bmp"; };
+    const std::string left = TemporaryNameFor(frame);
+    Put(left, "left by a killed run");
+    std::string reason;
+    ReplacingFile live;
+    ASSERT_TRUE(live.Create(frame, reason)) << reason;
+    ASSERT_TRUE(live.Write("the live run's frame", 20));
+    EXPECT_EQ(RemoveStaleTemporaries(folder.path(), isFrame), 1);
+    EXPECT_FALSE(fs::exists(left));
+    ASSERT_TRUE(live.Commit(reason)) << reason;
+    EXPECT_EQ(Contents(frame), "the live run's frame");
+    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"00000.bmp"}));
+}
+
 // Reads at any offset, short at the end of the file and empty past it; the
 // size and kind of what is open; a reason for a name that is not there.
 TEST(SheetFile, ReadsAtOffsetsAndSaysWhatItIs) {
