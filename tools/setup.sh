@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tmux python3
   libspng-dev pkg-config libpng-dev zlib1g-dev python3-pil python3-numpy nlohmann-json3-dev imagemagick)
-# With ZUVAVO_SETUP_FUZZ=1, also what CI needs: the fuzzers, valgrind, clang-tidy.
-if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind clang-tidy); fi
+# With ZUVAVO_SETUP_FUZZ=1, also what CI needs: the fuzzers, valgrind,
+# clang-tidy, and ccache, which its build folders share.
+if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind clang-tidy ccache); fi
 # CI also loads the atlas through a web framework from the npm registry
 # (tests/framework/run.sh); a node that is there already is used as it is.
 if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ] && ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
