@@ -12,8 +12,8 @@
 //   giants 4096 x 4096, 16 irregular blobs of about 900 x 900 in noisy
 //          colours, one in three dithered (x + y even), the others with
 //          a hole at 30 to 90 percent of the pixels where x and y are odd
-//   spec:N,W,H,...  a sheet of the pattern generator (tests/support/
-//          sheet_gen.h, FormatSpec), as bench/slow_search.sh keeps them
+//   layout:N,W,H,...  a sheet of the pattern generator (tests/support/
+//          sheet_gen.h, FormatLayout), as bench/slow_search.sh keeps them
 //
 // Blobs are 8 to 96 pixels on a side, of random outline; a tenth are
 // dithered (a solid top row over a checkerboard body), a quarter of the
@@ -314,8 +314,8 @@ bool WriteBmp(const BenchSheet& sheet, const char* path) {
 }
 
 // A sheet of the pattern generator; `sprites` is printed, 0 where nobody counted them.
-int PatternMain(uint64_t seed, const PatternSpec& spec, const char* path, int sprites) {
-    const ::Sheet sheet = PatternSheet(seed, spec);
+int PatternMain(uint64_t seed, const PatternLayout& layout, const char* path, int sprites) {
+    const ::Sheet sheet = PatternSheet(seed, layout);
     FILE* f = std::fopen(path, "wb");
     const std::string bytes = EncodeBmp(sheet);
     const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -331,27 +331,27 @@ int PatternMain(uint64_t seed, const PatternSpec& spec, const char* path, int sp
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_bench_sheet S|M|L|dots|dense|giants|spec:... OUT.bmp\n");
+        std::fprintf(stderr, "usage: make_bench_sheet S|M|L|dots|dense|giants|layout:... OUT.bmp\n");
         return 2;
     }
     const std::string name = argv[1];
     if (name == "giants") {
-        PatternSpec spec;
-        spec.width = spec.height = 4096;
-        spec.across = spec.down = 4;
-        spec.fillPercent = 88;
-        spec.roughness = 60;
-        spec.pattern = Pattern::Giants;
-        return PatternMain(0x6A, spec, argv[2], 16);
+        PatternLayout layout;
+        layout.width = layout.height = 4096;
+        layout.across = layout.down = 4;
+        layout.fillPercent = 88;
+        layout.roughness = 60;
+        layout.pattern = Pattern::Giants;
+        return PatternMain(0x6A, layout, argv[2], 16);
     }
-    if (name.rfind("spec:", 0) == 0) {
+    if (name.rfind("layout:", 0) == 0) {
         uint64_t seed = 0;
-        PatternSpec spec;
-        if (!ParseSpec(name.substr(5), seed, spec)) {
-            std::fprintf(stderr, "make_bench_sheet: bad spec %s\n", name.c_str());
+        PatternLayout layout;
+        if (!ParseLayout(name.substr(7), seed, layout)) {
+            std::fprintf(stderr, "make_bench_sheet: bad layout %s\n", name.c_str());
             return 2;
         }
-        return PatternMain(seed, spec, argv[2], 0);
+        return PatternMain(seed, layout, argv[2], 0);
     }
     uint64_t seed = 0xCBF29CE484222325ull;  // FNV-1a of the name
     for (unsigned char c : name) seed = (seed ^ c) * 0x100000001B3ull;

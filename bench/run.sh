@@ -49,29 +49,29 @@ bin="$build/bench"
 cut="$build/ZazoveVur"
 [ -x "$bin/bench_stages" ] || { echo "bench/run.sh: bench_stages was not built (Google Benchmark missing?)" >&2; exit 1; }
 
-# The slow cases: a name, the generator's spec and the distance each.
-declare -A spec=() distancesOf=() sheetfile=()
-for s in $sheets; do spec[$s]="$s" distancesOf[$s]="$distances"; done
+# The slow cases: a name, the generator's layout and the distance each.
+declare -A layout=() distancesOf=() sheetfile=()
+for s in $sheets; do layout[$s]="$s" distancesOf[$s]="$distances"; done
 allsheets="$sheets"
 if [ -n "$cases" ] && [ -f "$cases" ]; then
-  while read -r name caseSpec caseDistance; do
+  while read -r name caseLayout caseDistance; do
     case "$name" in ''|'#'*) continue ;; esac
-    spec[$name]="spec:$caseSpec"
+    layout[$name]="layout:$caseLayout"
     distancesOf[$name]="$(printf '%s\n' $casedistances "$caseDistance" | awk '!seen[toupper($0)]++' | tr '\n' ' ')"
     allsheets="$allsheets $name"
   done < "$cases"
 fi
 
 # Sheets are kept under the build folder, keyed by the generators' source
-# and the sheet's spec, and made only when missing.
+# and the sheet's layout, and made only when missing.
 key="$(cat "$top/bench/make_bench_sheet.cpp" "$top/tests/support/sheet_gen.cpp" | sha256sum | cut -c1-12)"
 cache="$build/sheets/$key"
 mkdir -p "$cache"
 for s in $allsheets; do
-  file="$(printf '%s' "${spec[$s]}" | sha256sum | cut -c1-12)"
+  file="$(printf '%s' "${layout[$s]}" | sha256sum | cut -c1-12)"
   if [ ! -s "$cache/$file.bmp" ] || [ ! -s "$cache/$file.count" ]; then
     echo "making sheet $s" >&2
-    "$bin/make_bench_sheet" "${spec[$s]}" "$cache/$file.bmp.part" > "$cache/$file.count.part"
+    "$bin/make_bench_sheet" "${layout[$s]}" "$cache/$file.bmp.part" > "$cache/$file.count.part"
     mv "$cache/$file.bmp.part" "$cache/$file.bmp"
     mv "$cache/$file.count.part" "$cache/$file.count"
   fi

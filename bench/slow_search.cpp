@@ -14,8 +14,8 @@
 // --side is the side of the square sheets searched (default 1024); --scale
 // multiplies a find's size and grid for its bench case (default 4, a
 // 4096 x 4096 sheet with the same pattern at the same pixel scale). The
-// cases go to --out, one a line: a name, the generator's spec (as
-// make_bench_sheet takes it after "spec:") and the distance in hex.
+// cases go to --out, one a line: a name, the generator's layout (as
+// make_bench_sheet takes it after "layout:") and the distance in hex.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -85,7 +85,7 @@ Timing BestOf(RunState& run, int32_t distance, double megapixels, int repeats) {
 
 struct Candidate {
     uint64_t seed = 0;
-    PatternSpec spec;
+    PatternLayout layout;
 };
 
 // What one candidate gave: its worst detection time over the distances, and
@@ -110,8 +110,8 @@ public:
     Search& operator=(const Search&) = delete;
 
     Score Evaluate(const Candidate& c, int repeats) {
-        PutSheet(run_, PatternSheet(c.seed, c.spec));
-        const double megapixels = double(c.spec.width) * c.spec.height / 1e6;
+        PutSheet(run_, PatternSheet(c.seed, c.layout));
+        const double megapixels = double(c.layout.width) * c.layout.height / 1e6;
         Score score;
         for (int32_t d = 0; d <= kMostDistance; ++d) {
             const Timing t = BestOf(run_, d, megapixels, repeats);
@@ -142,21 +142,21 @@ public:
     Candidate Random() {
         Candidate c;
         c.seed = rng_.Next();
-        c.spec.width = c.spec.height = side_;
-        c.spec.across = rng_.Range(1, 16);
-        c.spec.down = rng_.Range(1, 16);
-        c.spec.fillPercent = rng_.Range(50, 100);
-        c.spec.roughness = rng_.Range(0, 100);
-        c.spec.pattern = static_cast<Pattern>(rng_.Range(0, kPatternCount - 1));
-        c.spec.param = rng_.Range(0, 100);
-        c.spec.noisePerMille = rng_.Chance(1, 3) ? rng_.Range(1, 60) : 0;
+        c.layout.width = c.layout.height = side_;
+        c.layout.across = rng_.Range(1, 16);
+        c.layout.down = rng_.Range(1, 16);
+        c.layout.fillPercent = rng_.Range(50, 100);
+        c.layout.roughness = rng_.Range(0, 100);
+        c.layout.pattern = static_cast<Pattern>(rng_.Range(0, kPatternCount - 1));
+        c.layout.param = rng_.Range(0, 100);
+        c.layout.noisePerMille = rng_.Chance(1, 3) ? rng_.Range(1, 60) : 0;
         return c;
     }
 
     // One or two parameters moved a little, or the seed changed.
     Candidate Mutate(Candidate c) {
         for (int moves = rng_.Range(1, 2); moves > 0; --moves) {
-            PatternSpec& s = c.spec;
+            PatternLayout& s = c.layout;
             switch (rng_.Range(0, 7)) {
                 case 0: s.across = std::clamp(s.across + rng_.Range(-4, 4), 1, std::min(side_, 128)); break;
                 case 1: s.down = std::clamp(s.down + rng_.Range(-4, 4), 1, std::min(side_, 128)); break;
@@ -184,7 +184,7 @@ private:
 
 // A find scaled up for the bench: the sheet and its grid both `scale` times
 // larger, so that blobs keep their size and pattern.
-PatternSpec Scaled(PatternSpec s, int32_t scale) {
+PatternLayout Scaled(PatternLayout s, int32_t scale) {
     s.width *= scale;
     s.height *= scale;
     s.across = std::min(s.across * scale, s.width);
@@ -199,12 +199,12 @@ std::vector<Candidate> Starts(int32_t side) {
     for (int p = 0; p < kPatternCount; ++p) {
         Candidate c;
         c.seed = static_cast<uint64_t>(p) + 1;
-        c.spec.width = c.spec.height = side;
-        c.spec.across = c.spec.down = p == static_cast<int>(Pattern::Giants) ? 4 : 2 + p % 3;
-        c.spec.fillPercent = 88;
-        c.spec.roughness = 60;
-        c.spec.pattern = static_cast<Pattern>(p);
-        c.spec.param = 50;
+        c.layout.width = c.layout.height = side;
+        c.layout.across = c.layout.down = p == static_cast<int>(Pattern::Giants) ? 4 : 2 + p % 3;
+        c.layout.fillPercent = 88;
+        c.layout.roughness = 60;
+        c.layout.pattern = static_cast<Pattern>(p);
+        c.layout.param = 50;
         starts.push_back(c);
     }
     return starts;
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
     // The finds timed again, best of five, at their own distance.
     std::printf("searched %d sheets of %d x %d in %.0f s, distances 0 to %X each\n", search.evaluated(), side, side,
                 seconds, static_cast<unsigned>(kMostDistance));
-    std::printf("%-8s %12s %4s  %s\n", "worst", "ms/MP", "D", "seed and spec");
+    std::printf("%-8s %12s %4s  %s\n", "worst", "ms/MP", "D", "seed and layout");
     struct Kept {
         std::string name;
         Find find;
@@ -300,14 +300,14 @@ int main(int argc, char** argv) {
     run.Console = quiet;
     for (size_t k = 0; k < kept.size(); ++k) {
         const Find& f = kept[k].find;
-        PutSheet(run, PatternSheet(f.c.seed, f.c.spec));
+        PutSheet(run, PatternSheet(f.c.seed, f.c.layout));
         const Timing t = BestOf(run, f.distance, double(side) * side / 1e6, 5);
         const double figure = k == 0 ? t.total() : t.msPerMp[k - 1];
         std::printf("%-8s %12.3f %4X  %s\n", kept[k].name.c_str(), figure, static_cast<unsigned>(f.distance),
-                    FormatSpec(f.c.seed, f.c.spec).c_str());
+                    FormatLayout(f.c.seed, f.c.layout).c_str());
         if (file != nullptr) {
             std::fprintf(file, "slow-%s %s %X\n", kept[k].name.c_str(),
-                         FormatSpec(f.c.seed, Scaled(f.c.spec, scale)).c_str(), static_cast<unsigned>(f.distance));
+                         FormatLayout(f.c.seed, Scaled(f.c.layout, scale)).c_str(), static_cast<unsigned>(f.distance));
         }
     }
     std::fclose(quiet);

@@ -34,7 +34,7 @@ trap 'rm -f "$out"' EXIT
 if [ -n "$cases" ]; then
   {
     echo "# Slow sheets kept by bench/slow_search.sh ($(date -u '+%Y-%m-%d %H:%M') UTC, seed ${SEARCH_SEED:-1}," \
-      "${SEARCH_SECONDS:-120} s): name, make_bench_sheet spec, distance (hex)"
+      "${SEARCH_SECONDS:-120} s): name, make_bench_sheet layout, distance (hex)"
     cat "$out"
   } > "$cases"
   echo "kept in $cases"

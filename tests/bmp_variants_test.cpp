@@ -486,13 +486,13 @@ TEST(BmpVariants, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
                            {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
     const BmpVariant rle{"info-rle8", BmpForm::Info40, 8, BmpCode::Rle};
     for (uint64_t seed = 0; seed < 2; ++seed) {
-        PatternSpec spec;
-        spec.width = 180;
-        spec.height = 120;
-        spec.across = 3;
-        spec.pattern = seed == 0 ? Pattern::Giants : Pattern::Speckle;
-        spec.noisePerMille = 4;
-        const Sheet sheet = PatternSheet(seed, spec);
+        PatternLayout layout;
+        layout.width = 180;
+        layout.height = 120;
+        layout.across = 3;
+        layout.pattern = seed == 0 ? Pattern::Giants : Pattern::Speckle;
+        layout.noisePerMille = 4;
+        const Sheet sheet = PatternSheet(seed, layout);
         ASSERT_EQ(sheet.at(0, 0), key);
         const Picture picture = TransparentPicture(sheet, key, seed);
         Picture halfAlpha = picture;

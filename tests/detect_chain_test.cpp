@@ -74,11 +74,11 @@ TEST(DetectChain, SpriteFields) {
 // which must fold them into the few sprites in the same order.
 TEST(DetectChain, DitheredAndHoleyGiants) {
     for (uint64_t seed = 0; seed < 4; ++seed) {
-        PatternSpec spec;
-        spec.width = 160;
-        spec.height = 128;
-        spec.across = 2 + static_cast<int32_t>(seed % 2);
-        const Sheet sheet = PatternSheet(seed, spec);
+        PatternLayout layout;
+        layout.width = 160;
+        layout.height = 128;
+        layout.across = 2 + static_cast<int32_t>(seed % 2);
+        const Sheet sheet = PatternSheet(seed, layout);
         for (const int32_t distance : {0, 1, 2, 3, 8, 0x40}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance);
             ExpectSameChain(sheet, distance);
@@ -95,12 +95,12 @@ TEST(DetectChain, SlowSheetKinds) {
     struct Kind {
         const char* name;
         uint64_t seed;
-        PatternSpec spec;
+        PatternLayout layout;
         int32_t distance;
     };
-    auto spec = [](int32_t across, int32_t down, int32_t fill, int32_t rough, Pattern pattern, int32_t param,
+    auto layout = [](int32_t across, int32_t down, int32_t fill, int32_t rough, Pattern pattern, int32_t param,
                    int32_t noise) {
-        PatternSpec s;
+        PatternLayout s;
         s.width = 160;
         s.height = 128;
         s.across = across;
@@ -113,13 +113,13 @@ TEST(DetectChain, SlowSheetKinds) {
         return s;
     };
     const Kind kinds[] = {
-        {"speckle in noise", 3606779501, spec(3, 3, 86, 55, Pattern::Speckle, 17, 37), 1},
-        {"stripes in noise", 714322035, spec(4, 2, 74, 29, Pattern::Columns, 0, 28), 1},
-        {"dithered bands", 4275631054, spec(1, 4, 88, 22, Pattern::Dither, 73, 0), 1},
-        {"half speckle, far apart", 6, spec(2, 2, 88, 60, Pattern::Speckle, 50, 0), 0x22},
+        {"speckle in noise", 3606779501, layout(3, 3, 86, 55, Pattern::Speckle, 17, 37), 1},
+        {"stripes in noise", 714322035, layout(4, 2, 74, 29, Pattern::Columns, 0, 28), 1},
+        {"dithered bands", 4275631054, layout(1, 4, 88, 22, Pattern::Dither, 73, 0), 1},
+        {"half speckle, far apart", 6, layout(2, 2, 88, 60, Pattern::Speckle, 50, 0), 0x22},
     };
     for (const Kind& kind : kinds) {
-        const Sheet sheet = PatternSheet(kind.seed, kind.spec);
+        const Sheet sheet = PatternSheet(kind.seed, kind.layout);
         for (const int32_t distance : {kind.distance, 1, 3}) {
             SCOPED_TRACE(testing::Message() << kind.name << ", distance " << distance);
             ExpectSameChain(sheet, distance);

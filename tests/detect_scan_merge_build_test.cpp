@@ -358,13 +358,13 @@ TEST(DetectAgainstReference, WideGeneratedSheets) {
 // among them): boxes by the hundred overlap and stay apart while they grow.
 TEST(DetectAgainstReference, PatternedGiants) {
     for (int pattern = 0; pattern < kPatternCount; ++pattern) {
-        PatternSpec spec;
-        spec.width = 112;
-        spec.height = 96;
-        spec.pattern = static_cast<Pattern>(pattern);
-        spec.param = 30 + 10 * pattern;
-        spec.noisePerMille = pattern % 2 == 0 ? 4 : 0;
-        const Sheet sheet = PatternSheet(static_cast<uint64_t>(pattern), spec);
+        PatternLayout layout;
+        layout.width = 112;
+        layout.height = 96;
+        layout.pattern = static_cast<Pattern>(pattern);
+        layout.param = 30 + 10 * pattern;
+        layout.noisePerMille = pattern % 2 == 0 ? 4 : 0;
+        const Sheet sheet = PatternSheet(static_cast<uint64_t>(pattern), layout);
         for (const int32_t distance : {0, 1, 2, 3, 8}) {
             SCOPED_TRACE(testing::Message() << "pattern " << pattern << ", distance " << distance);
             ExpectSameAsReference(sheet, distance);

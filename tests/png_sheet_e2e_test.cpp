@@ -50,13 +50,13 @@ std::string WithoutSheetName(std::string transcript, const std::string& name) {
 TEST(PngSheetEndToEnd, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
     const Rgb key{0x30, 0x60, 0x90};  // the pattern sheets' background
     for (uint64_t seed = 0; seed < 3; ++seed) {
-        PatternSpec spec;
-        spec.width = 180;
-        spec.height = 120;
-        spec.across = 3;
-        spec.pattern = seed == 0 ? Pattern::Giants : seed == 1 ? Pattern::Speckle : Pattern::Solid;
-        spec.noisePerMille = 4;
-        const Sheet sheet = PatternSheet(seed, spec);
+        PatternLayout layout;
+        layout.width = 180;
+        layout.height = 120;
+        layout.across = 3;
+        layout.pattern = seed == 0 ? Pattern::Giants : seed == 1 ? Pattern::Speckle : Pattern::Solid;
+        layout.noisePerMille = 4;
+        const Sheet sheet = PatternSheet(seed, layout);
         ASSERT_EQ(sheet.at(0, 0), key);
         WorkDir dir;
         WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(sheet));

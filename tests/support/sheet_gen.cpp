@@ -335,24 +335,24 @@ bool Kept(Pattern pattern, int32_t param, int32_t x, int32_t y, SheetRng& rng) {
 
 }  // namespace
 
-Sheet PatternSheet(uint64_t seed, const PatternSpec& spec) {
+Sheet PatternSheet(uint64_t seed, const PatternLayout& layout) {
     SheetRng rng(seed);
     const Rgb bg{0x30, 0x60, 0x90};
-    Sheet s(spec.width, spec.height, bg);
-    const int32_t across = std::max(spec.across, 1), down = std::max(spec.down, 1);
-    const int32_t cellW = spec.width / across, cellH = spec.height / down;
+    Sheet s(layout.width, layout.height, bg);
+    const int32_t across = std::max(layout.across, 1), down = std::max(layout.down, 1);
+    const int32_t cellW = layout.width / across, cellH = layout.height / down;
     for (int32_t i = 0; i < across * down; ++i) {
-        const int32_t w = std::max<int32_t>(1, cellW * spec.fillPercent / 100 - rng.Range(0, std::max(cellW / 50, 1)));
-        const int32_t h = std::max<int32_t>(1, cellH * spec.fillPercent / 100 - rng.Range(0, std::max(cellH / 50, 1)));
+        const int32_t w = std::max<int32_t>(1, cellW * layout.fillPercent / 100 - rng.Range(0, std::max(cellW / 50, 1)));
+        const int32_t h = std::max<int32_t>(1, cellH * layout.fillPercent / 100 - rng.Range(0, std::max(cellH / 50, 1)));
         const int32_t x0 = (i % across) * cellW + rng.Range(0, std::max(cellW - w, 0));
         const int32_t y0 = (i / across) * cellH + rng.Range(0, std::max(cellH - h, 0));
-        Pattern pattern = spec.pattern;
-        int32_t param = spec.param;
+        Pattern pattern = layout.pattern;
+        int32_t param = layout.param;
         if (pattern == Pattern::Giants) {
             pattern = i % 3 == 0 ? Pattern::Dither : Pattern::OddHoles;
             param = rng.Range(30, 90);
         }
-        const std::vector<uint8_t> on = IrregularBlob(rng, w, h, spec.roughness);
+        const std::vector<uint8_t> on = IrregularBlob(rng, w, h, layout.roughness);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const int32_t sx = x0 + x, sy = y0 + y;
@@ -360,34 +360,34 @@ Sheet PatternSheet(uint64_t seed, const PatternSpec& spec) {
                 Plot(s, sx, sy, SpriteColour(rng, bg));
             }
     }
-    if (spec.noisePerMille > 0) Noise(s, rng, bg, static_cast<uint32_t>(spec.noisePerMille));
+    if (layout.noisePerMille > 0) Noise(s, rng, bg, static_cast<uint32_t>(layout.noisePerMille));
     s.at(0, 0) = bg;
     return s;
 }
 
-std::string FormatSpec(uint64_t seed, const PatternSpec& spec) {
+std::string FormatLayout(uint64_t seed, const PatternLayout& layout) {
     char text[160];
     std::snprintf(text, sizeof text, "%llu,%d,%d,%d,%d,%d,%d,%d,%d,%d", static_cast<unsigned long long>(seed),
-                  spec.width, spec.height, spec.across, spec.down, spec.fillPercent, spec.roughness,
-                  static_cast<int>(spec.pattern), spec.param, spec.noisePerMille);
+                  layout.width, layout.height, layout.across, layout.down, layout.fillPercent, layout.roughness,
+                  static_cast<int>(layout.pattern), layout.param, layout.noisePerMille);
     return text;
 }
 
-bool ParseSpec(const std::string& text, uint64_t& seed, PatternSpec& spec) {
+bool ParseLayout(const std::string& text, uint64_t& seed, PatternLayout& layout) {
     unsigned long long s = 0;
     int pattern = 0;
     char tail = 0;
-    const int fields = std::sscanf(text.c_str(), "%llu,%d,%d,%d,%d,%d,%d,%d,%d,%d%c", &s, &spec.width, &spec.height,
-                                   &spec.across, &spec.down, &spec.fillPercent, &spec.roughness, &pattern, &spec.param,
-                                   &spec.noisePerMille, &tail);
-    if (fields != 10 || pattern < 0 || pattern >= kPatternCount || spec.width < 1 || spec.height < 1 ||
-        int64_t{spec.width} * spec.height > (int64_t{1} << 28) || spec.across < 1 || spec.down < 1 ||
-        spec.across > spec.width || spec.down > spec.height || spec.fillPercent < 1 || spec.fillPercent > 100 ||
-        spec.roughness < 0 || spec.roughness > 100 || spec.param < 0 || spec.param > 100 || spec.noisePerMille < 0 ||
-        spec.noisePerMille > 1000) {
+    const int fields = std::sscanf(text.c_str(), "%llu,%d,%d,%d,%d,%d,%d,%d,%d,%d%c", &s, &layout.width, &layout.height,
+                                   &layout.across, &layout.down, &layout.fillPercent, &layout.roughness, &pattern, &layout.param,
+                                   &layout.noisePerMille, &tail);
+    if (fields != 10 || pattern < 0 || pattern >= kPatternCount || layout.width < 1 || layout.height < 1 ||
+        int64_t{layout.width} * layout.height > (int64_t{1} << 28) || layout.across < 1 || layout.down < 1 ||
+        layout.across > layout.width || layout.down > layout.height || layout.fillPercent < 1 || layout.fillPercent > 100 ||
+        layout.roughness < 0 || layout.roughness > 100 || layout.param < 0 || layout.param > 100 || layout.noisePerMille < 0 ||
+        layout.noisePerMille > 1000) {
         return false;
     }
     seed = s;
-    spec.pattern = static_cast<Pattern>(pattern);
+    layout.pattern = static_cast<Pattern>(pattern);
     return true;
 }

@@ -71,7 +71,7 @@ enum class Pattern {
 };
 constexpr int kPatternCount = 7;
 
-struct PatternSpec {
+struct PatternLayout {
     int32_t width = 256, height = 256;
     int32_t across = 2, down = 2;
     int32_t fillPercent = 90;
@@ -81,10 +81,10 @@ struct PatternSpec {
     int32_t noisePerMille = 0;
 };
 
-Sheet PatternSheet(uint64_t seed, const PatternSpec& spec);
+Sheet PatternSheet(uint64_t seed, const PatternLayout& layout);
 
-// A seed and spec as one line of ten comma-separated numbers (seed, width,
+// A seed and layout as one line of ten comma-separated numbers (seed, width,
 // height, across, down, fillPercent, roughness, pattern, param,
 // noisePerMille), and back; false for a line that is not one.
-std::string FormatSpec(uint64_t seed, const PatternSpec& spec);
-bool ParseSpec(const std::string& text, uint64_t& seed, PatternSpec& spec);
+std::string FormatLayout(uint64_t seed, const PatternLayout& layout);
+bool ParseLayout(const std::string& text, uint64_t& seed, PatternLayout& layout);
