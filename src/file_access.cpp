@@ -1,5 +1,7 @@
 // The parts of file access that are the same on every system: the names of
-// temporary files, the removal of stale ones, and making a folder.
+// temporary files, the removal of stale ones, making a folder, and the
+// buffering of the safe write.
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -9,6 +11,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Writes below kSmallWrite are gathered in a buffer of kBufferSize.
+constexpr size_t kSmallWrite = size_t{4} << 10;
+constexpr size_t kBufferSize = size_t{64} << 10;
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr size_t kTemporaryLetters = 6;
@@ -61,4 +67,22 @@ bool MakeFolder(const std::string& path, std::string& reason) {
         return false;
     }
     return true;
+}
+
+bool ReplacingFile::Write(const void* data, size_t size) {
+    if (handle_ == kNoFile || !writeError_.empty()) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size < kSmallWrite && used_ + size <= kBufferSize) {
+        if (!buffer_) buffer_.reset(new unsigned char[kBufferSize]);
+        std::memcpy(buffer_.get() + used_, bytes, size);
+        used_ += size;
+        return true;
+    }
+    return Flush() && WriteOut(handle_, bytes, size, writeError_);
+}
+
+bool ReplacingFile::Flush() {
+    const size_t used = used_;
+    used_ = 0;
+    return used == 0 || WriteOut(handle_, buffer_.get(), used, writeError_);
 }

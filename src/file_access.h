@@ -108,6 +108,8 @@ public:
 
 private:
     bool Flush();
+    // Writes every byte to the open file (one implementation a system).
+    static bool WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason);
 
     FileHandle handle_ = kNoFile;
     std::string path_, temporary_, writeError_;

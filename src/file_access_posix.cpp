@@ -13,9 +13,6 @@
 
 namespace {
 
-// Writes below kSmallWrite are gathered in a buffer of kBufferSize.
-constexpr size_t kSmallWrite = size_t{4} << 10;
-constexpr size_t kBufferSize = size_t{64} << 10;
 constexpr int kCreateAttempts = 100;
 
 int Fd(FileHandle handle) { return static_cast<int>(handle); }
@@ -163,22 +160,8 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
     return false;
 }
 
-bool ReplacingFile::Write(const void* data, size_t size) {
-    if (handle_ == kNoFile || !writeError_.empty()) return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (size < kSmallWrite && used_ + size <= kBufferSize) {
-        if (!buffer_) buffer_.reset(new unsigned char[kBufferSize]);
-        std::memcpy(buffer_.get() + used_, bytes, size);
-        used_ += size;
-        return true;
-    }
-    return Flush() && WriteAll(Fd(handle_), bytes, size, writeError_);
-}
-
-bool ReplacingFile::Flush() {
-    const size_t used = used_;
-    used_ = 0;
-    return used == 0 || WriteAll(Fd(handle_), buffer_.get(), used, writeError_);
+bool ReplacingFile::WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason) {
+    return WriteAll(Fd(handle), data, size, reason);
 }
 
 bool ReplacingFile::Commit(std::string& reason) {

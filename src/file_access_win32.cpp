@@ -8,9 +8,6 @@
 
 namespace {
 
-// Writes below kSmallWrite are gathered in a buffer of kBufferSize.
-constexpr size_t kSmallWrite = size_t{4} << 10;
-constexpr size_t kBufferSize = size_t{64} << 10;
 constexpr int kCreateAttempts = 100;
 // ReadFile and WriteFile take a DWORD count: larger transfers go in pieces.
 constexpr size_t kLargestPiece = size_t{1} << 30;
@@ -179,22 +176,8 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
     return false;
 }
 
-bool ReplacingFile::Write(const void* data, size_t size) {
-    if (handle_ == kNoFile || !writeError_.empty()) return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (size < kSmallWrite && used_ + size <= kBufferSize) {
-        if (!buffer_) buffer_.reset(new unsigned char[kBufferSize]);
-        std::memcpy(buffer_.get() + used_, bytes, size);
-        used_ += size;
-        return true;
-    }
-    return Flush() && WriteAll(Handle(handle_), bytes, size, writeError_);
-}
-
-bool ReplacingFile::Flush() {
-    const size_t used = used_;
-    used_ = 0;
-    return used == 0 || WriteAll(Handle(handle_), buffer_.get(), used, writeError_);
+bool ReplacingFile::WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason) {
+    return WriteAll(Handle(handle), data, size, reason);
 }
 
 bool ReplacingFile::Commit(std::string& reason) {
