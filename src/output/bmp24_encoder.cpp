@@ -62,7 +62,6 @@ bool Bmp24Encoder::Put(const unsigned char* source, size_t count, ByteSink& sink
 }
 
 bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
-    const FrameBox& box = frame.box;
     const FramePlacement& place = frame.place;
     if (place.width > INT32_MAX || place.height > INT32_MAX) {
         reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
@@ -93,23 +92,12 @@ bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     PutLe32(chunk + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
     used_ = kHeaderSize;
 
-    const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
-    const size_t line = static_cast<size_t>(run.BitmapLine);
-    const size_t boxWidth = static_cast<size_t>(box.xEnd - box.xStart) + 1;
-    const int64_t boxHeight = int64_t{box.yEnd} - box.yStart + 1;
-    const auto before = static_cast<size_t>(place.x);
-    const size_t after = width - before - boxWidth;
+    const FrameRows rows(run, frame);
+    const auto put = [&](const unsigned char* pixels, size_t count, bool, int32_t, int32_t) {
+        return Put(pixels, count, sink);
+    };
     for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
-        const int64_t boxRow = row - place.y;
-        if (boxRow < 0 || boxRow >= boxHeight) {
-            if (!Put(frame.blank, width, sink)) return false;
-        } else {
-            const size_t y = static_cast<size_t>(box.yStart + boxRow);
-            const unsigned char* source = bitmap + y * line + size_t{4} * static_cast<size_t>(box.xStart);
-            if ((before > 0 && !Put(frame.blank, before, sink)) || !Put(source, boxWidth, sink) ||
-                (after > 0 && !Put(frame.blank, after, sink)))
-                return false;
-        }
+        if (!rows.Row(row, put)) return false;
         if (kChunkSize - used_ < 3) {
             if (!sink.Write(chunk, used_)) return false;
             used_ = 0;

@@ -59,7 +59,6 @@ bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fr
 }
 
 bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
-    const FrameBox& box = frame.box;
     const FramePlacement& place = frame.place;
     if (place.width > INT32_MAX || place.height > INT32_MAX) {
         reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
@@ -95,26 +94,12 @@ bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     PutLe32(header + 122, kIntentImages);
     used_ = kHeaderSize;
 
-    const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
-    const size_t line = static_cast<size_t>(run.BitmapLine);
-    const size_t boxWidth = static_cast<size_t>(box.xEnd - box.xStart) + 1;
-    const int64_t boxHeight = int64_t{box.yEnd} - box.yStart + 1;
-    const auto before = static_cast<size_t>(place.x);
-    const size_t after = width - before - boxWidth;
-    for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
-        const int64_t boxRow = row - place.y;
-        if (boxRow < 0 || boxRow >= boxHeight) {
-            if (!Put(run, frame.blank, false, 0, 0, width, sink)) return false;
-        } else {
-            const auto y = static_cast<int32_t>(box.yStart + boxRow);
-            const unsigned char* source =
-                bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart);
-            if ((before > 0 && !Put(run, frame.blank, false, 0, 0, before, sink)) ||
-                !Put(run, source, true, box.xStart, y, boxWidth, sink) ||
-                (after > 0 && !Put(run, frame.blank, false, 0, 0, after, sink)))
-                return false;
-        }
-    }
+    const FrameRows rows(run, frame);
+    const auto put = [&](const unsigned char* pixels, size_t count, bool fromSheet, int32_t x, int32_t y) {
+        return Put(run, pixels, fromSheet, x, y, count, sink);
+    };
+    for (int64_t row = int64_t{height} - 1; row >= 0; --row)
+        if (!rows.Row(row, put)) return false;
     const size_t used = used_;
     used_ = 0;
     return sink.Write(chunk_.get(), used);

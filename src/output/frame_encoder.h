@@ -36,6 +36,46 @@ struct Frame {
     const unsigned char* blank = nullptr;
 };
 
+// The rows of a frame, piece by piece, for an encoder to turn into its own
+// bytes. A row above or below the box is one piece of blank pixels; a row
+// through the box is the blank pixels before it, the box's own pixels in
+// the sheet, and the blank pixels after it, leaving out empty pieces.
+class FrameRows {
+public:
+    FrameRows(const RunState& run, const Frame& frame)
+        : frame_(frame),
+          bitmap_(reinterpret_cast<const unsigned char*>(run.Bitmap)),
+          line_(static_cast<size_t>(run.BitmapLine)),
+          boxWidth_(static_cast<size_t>(frame.box.xEnd - frame.box.xStart) + 1),
+          boxHeight_(int64_t{frame.box.yEnd} - frame.box.yStart + 1),
+          before_(static_cast<size_t>(frame.place.x)),
+          after_(static_cast<size_t>(frame.place.width) - before_ - boxWidth_) {}
+
+    // Hands each piece of frame row `row` (0 is the top row) to
+    // put(pixels, count, fromSheet, x, y), where (x, y) is the sheet
+    // position of a sheet piece's first pixel. Stops at the first piece for
+    // which put returns false, and returns false then.
+    template <class Put>
+    bool Row(int64_t row, Put&& put) const {
+        const int64_t boxRow = row - frame_.place.y;
+        if (boxRow < 0 || boxRow >= boxHeight_)
+            return put(frame_.blank, static_cast<size_t>(frame_.place.width), false, 0, 0);
+        const auto y = static_cast<int32_t>(frame_.box.yStart + boxRow);
+        const unsigned char* pixels =
+            bitmap_ + static_cast<size_t>(y) * line_ + size_t{4} * static_cast<size_t>(frame_.box.xStart);
+        return (before_ == 0 || put(frame_.blank, before_, false, 0, 0)) &&
+               put(pixels, boxWidth_, true, frame_.box.xStart, y) &&
+               (after_ == 0 || put(frame_.blank, after_, false, 0, 0));
+    }
+
+private:
+    const Frame& frame_;
+    const unsigned char* bitmap_;
+    size_t line_, boxWidth_;
+    int64_t boxHeight_;
+    size_t before_, after_;
+};
+
 class FrameEncoder {
 public:
     virtual ~FrameEncoder() = default;

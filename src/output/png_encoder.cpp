@@ -90,7 +90,6 @@ void BlankRgbaRow(const RunState& run, const unsigned char* in, unsigned char* o
 }  // namespace
 
 bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
-    const FrameBox& box = frame.box;
     const FramePlacement& place = frame.place;
     // The format's own limit on each side.
     if (place.width > INT32_MAX || place.height > INT32_MAX) {
@@ -125,7 +124,6 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
     // One row of pixels, from the sheet (at x, y) or from the blank row.
     unsigned char* out = row_.data();
     const auto put = [&](const unsigned char* in, size_t count, bool sheet, int32_t x, int32_t y) {
-        if (count == 0) return;
         if (!alpha) {
             RgbRow(in, out, count);
         } else if (sheet) {
@@ -134,25 +132,12 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
             BlankRgbaRow(run, in, out, count);
         }
         out += pixelBytes * count;
+        return true;
     };
-    const auto* bitmap = reinterpret_cast<const unsigned char*>(run.Bitmap);
-    const size_t line = static_cast<size_t>(run.BitmapLine);
-    const size_t boxWidth = static_cast<size_t>(box.xEnd - box.xStart) + 1;
-    const int64_t boxHeight = int64_t{box.yEnd} - box.yStart + 1;
-    const auto before = static_cast<size_t>(place.x);
-    const size_t after = width - before - boxWidth;
+    const FrameRows rows(run, frame);
     for (int64_t row = 0; error == 0 && row < int64_t{height}; ++row) {
         out = row_.data();
-        const int64_t boxRow = row - place.y;
-        if (boxRow < 0 || boxRow >= boxHeight) {
-            put(frame.blank, width, false, 0, 0);
-        } else {
-            const auto y = static_cast<int32_t>(box.yStart + boxRow);
-            put(frame.blank, before, false, 0, 0);
-            put(bitmap + static_cast<size_t>(y) * line + size_t{4} * static_cast<size_t>(box.xStart), boxWidth, true,
-                box.xStart, y);
-            put(frame.blank, after, false, 0, 0);
-        }
+        rows.Row(row, put);
         error = spng_encode_row(ctx, row_.data(), rowBytes);
     }
     // The last row ends the image and the file.
