@@ -151,7 +151,7 @@ std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& strea
 // transparent pixel hid.
 class RowConverter {
 public:
-    explicit RowConverter(RunState& run) : run_(run) {}
+    explicit RowConverter(RunState& run) : run_(run), keeper_(run) {}
 
     void Convert(int32_t y) {
         auto* row = reinterpret_cast<unsigned char*>(run_.Bitmap) + static_cast<size_t>(y) * run_.BitmapLine;
@@ -173,34 +173,14 @@ public:
         for (int32_t x = 0; x < width; ++x) {
             unsigned char* p = row + 4 * static_cast<size_t>(x);
             if (!IsTransparentPixel(p)) continue;
-            Keep(x, y, p[3], p[2], p[1]);
+            keeper_.Keep(x, y, p[3], p[2], p[1]);
             p[1] = p[2] = p[3] = 0;
         }
     }
 
 private:
-    void Keep(int32_t x, int32_t y, unsigned char r, unsigned char g, unsigned char b) {
-        if (!haveColour_) {
-            run_.HiddenColour[0] = r;
-            run_.HiddenColour[1] = g;
-            run_.HiddenColour[2] = b;
-            haveColour_ = true;
-            return;
-        }
-        const unsigned char diff[3] = {static_cast<unsigned char>(r ^ run_.HiddenColour[0]),
-                                       static_cast<unsigned char>(g ^ run_.HiddenColour[1]),
-                                       static_cast<unsigned char>(b ^ run_.HiddenColour[2])};
-        if ((diff[0] | diff[1] | diff[2]) == 0) return;
-        if (run_.HiddenColours == nullptr) {
-            run_.HiddenColoursSize = 3 * run_.SheetWidth() * run_.SheetHeight();
-            ZeroedRam(&run_.HiddenColours, run_.HiddenColoursSize);
-        }
-        const size_t at = 3 * (static_cast<size_t>(y) * static_cast<size_t>(run_.SheetWidth()) + static_cast<size_t>(x));
-        std::memcpy(run_.HiddenColours + at, diff, 3);
-    }
-
     RunState& run_;
-    bool haveColour_ = false;
+    HiddenColourKeeper keeper_;
 };
 
 }  // namespace
