@@ -3,24 +3,13 @@
 #include <climits>
 #include <cstring>
 
+#include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 
 namespace {
 
 constexpr uint32_t kHeaderSize = 54;
-// Bytes gathered before each write: large enough that writing a frame costs
-// little more than the copy, small enough to stay in cache.
-constexpr size_t kChunkSize = size_t{1} << 20;
-
-void PutLe16(unsigned char* at, uint32_t value) {
-    at[0] = static_cast<unsigned char>(value);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void PutLe32(unsigned char* at, uint32_t value) {
-    PutLe16(at, value);
-    PutLe16(at + 2, value >> 16);
-}
+constexpr size_t kChunkSize = kBmpChunkSize;
 
 // Copies the three colour bytes of each of count pixels (4 bytes each, the
 // first always 0) to target, 3 bytes per pixel. Each pixel goes out as one
@@ -63,33 +52,16 @@ bool Bmp24Encoder::Put(const unsigned char* source, size_t count, ByteSink& sink
 
 bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
     const FramePlacement& place = frame.place;
-    if (place.width > INT32_MAX || place.height > INT32_MAX) {
-        reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
-                 " pixels are more than a BMP file can hold";
-        return false;
-    }
+    // Each row is padded with zeros to a multiple of 4 bytes.
+    const auto rowBytes = [](uint32_t width) { return uint64_t{3} * width + width % 4; };
+    uint32_t fileBytes = 0;
+    if (!BmpFileBytes(place, kHeaderSize, rowBytes, fileBytes, reason)) return false;
     const auto width = static_cast<uint32_t>(place.width);
     const auto height = static_cast<uint32_t>(place.height);
     const uint32_t padding = width % 4;
-    const uint64_t rowBytes = uint64_t{3} * width + padding;
-    const uint64_t fileBytes = kHeaderSize + rowBytes * height;
-    if (fileBytes > UINT32_MAX) {
-        reason = "its " + std::to_string(fileBytes) + " bytes are more than the 4294967295 a BMP file can hold";
-        return false;
-    }
 
     unsigned char* chunk = chunk_.get();
-    std::memset(chunk, 0, kHeaderSize);
-    chunk[0] = 'B';
-    chunk[1] = 'M';
-    PutLe32(chunk + 2, static_cast<uint32_t>(fileBytes));
-    PutLe32(chunk + 10, kHeaderSize);
-    PutLe32(chunk + 14, 40);
-    PutLe32(chunk + 18, width);
-    PutLe32(chunk + 22, height);
-    PutLe16(chunk + 26, 1);
-    PutLe16(chunk + 28, 24);
-    PutLe32(chunk + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
+    PutBmpHeaders(chunk, kHeaderSize, 40, fileBytes, place, 24, 0);
     used_ = kHeaderSize;
 
     const FrameRows rows(run, frame);

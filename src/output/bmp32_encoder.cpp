@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hidden_colours.h"
+#include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 
 namespace {
@@ -13,19 +14,7 @@ constexpr uint32_t kHeaderSize = kFileHeaderSize + kInfoSize;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kSrgb = 0x73524742;  // 'sRGB'
 constexpr uint32_t kIntentImages = 4;
-// Bytes gathered before each write: large enough that writing a frame costs
-// little more than the copy, small enough to stay in cache.
-constexpr size_t kChunkSize = size_t{1} << 20;
-
-void PutLe16(unsigned char* at, uint32_t value) {
-    at[0] = static_cast<unsigned char>(value);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void PutLe32(unsigned char* at, uint32_t value) {
-    PutLe16(at, value);
-    PutLe16(at + 2, value >> 16);
-}
+constexpr size_t kChunkSize = kBmpChunkSize;
 
 }  // namespace
 
@@ -60,32 +49,13 @@ bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fr
 
 bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
     const FramePlacement& place = frame.place;
-    if (place.width > INT32_MAX || place.height > INT32_MAX) {
-        reason = "its " + std::to_string(place.width) + " x " + std::to_string(place.height) +
-                 " pixels are more than a BMP file can hold";
+    uint32_t fileBytes = 0;
+    if (!BmpFileBytes(place, kHeaderSize, [](uint32_t width) { return uint64_t{4} * width; }, fileBytes, reason))
         return false;
-    }
-    const auto width = static_cast<uint32_t>(place.width);
     const auto height = static_cast<uint32_t>(place.height);
-    const uint64_t fileBytes = kHeaderSize + uint64_t{4} * width * height;
-    if (fileBytes > UINT32_MAX) {
-        reason = "its " + std::to_string(fileBytes) + " bytes are more than the 4294967295 a BMP file can hold";
-        return false;
-    }
 
     unsigned char* header = chunk_.get();
-    std::memset(header, 0, kHeaderSize);
-    header[0] = 'B';
-    header[1] = 'M';
-    PutLe32(header + 2, static_cast<uint32_t>(fileBytes));
-    PutLe32(header + 10, kHeaderSize);
-    PutLe32(header + 14, kInfoSize);
-    PutLe32(header + 18, width);
-    PutLe32(header + 22, height);
-    PutLe16(header + 26, 1);
-    PutLe16(header + 28, 32);
-    PutLe32(header + 30, kBitFields);
-    PutLe32(header + 34, static_cast<uint32_t>(fileBytes) - kHeaderSize);
+    PutBmpHeaders(header, kHeaderSize, kInfoSize, fileBytes, place, 32, kBitFields);
     PutLe32(header + 54, 0x00FF0000);  // red
     PutLe32(header + 58, 0x0000FF00);  // green
     PutLe32(header + 62, 0x000000FF);  // blue
