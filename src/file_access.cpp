@@ -53,7 +53,7 @@ int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTa
         if (!IsTemporaryName(SystemBytes(entry->path().filename()), isTarget)) continue;
         std::error_code ignored;
         if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
-        if (RemoveUnlessHeld(SystemBytes(entry->path()))) ++removed;
+        if (fs::remove(entry->path(), ignored)) ++removed;
     }
     return removed;
 }

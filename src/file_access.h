@@ -134,10 +134,27 @@ bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget);
 
 // Removes the temporary files that a run killed mid-write left in folder:
 // regular files whose name IsTemporaryName with isTarget, and nothing else.
-// A file that another run is still writing is left alone. Returns how many
-// were removed.
+// Returns how many were removed. Only for a folder claimed alone (below):
+// otherwise the files may be another live run's.
 int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget);
 
-// Removes the regular file at path unless a ReplacingFile, in this run or
-// another, still holds it. True when it was removed.
-bool RemoveUnlessHeld(const std::string& path);
+// A run's claim on a folder it writes into, held until the object goes, so
+// that a run starting beside a live one never takes the live run's
+// temporary files for a killed run's. TakeAlone claims the folder for this
+// run alone, and says whether it could: no other run holds a claim there.
+// Only then are the temporary files standing there a gone run's. Share then
+// lets later runs claim the folder beside this one.
+class FolderClaim {
+public:
+    FolderClaim() = default;
+    ~FolderClaim() { Release(); }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+    bool TakeAlone(const std::string& folder);
+    void Share();
+    void Release();
+
+private:
+    FileHandle handle_ = kNoFile;
+};

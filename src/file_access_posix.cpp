@@ -104,30 +104,24 @@ void AdviseLargePages(void* block, size_t size) {
 
 // ------------------------------------------------------------ writing
 
-namespace {
-
-// A temporary file is locked for as long as its writer holds it, so that a
-// run cleaning up after a killed one never removes a file that another live
-// run is writing (RemoveUnlessHeld takes the same lock before it removes).
-// False when a clean-up holds the file or has already removed its name.
-// Where the file system has no such locks, the file is written unlocked.
-bool HoldAsWriter(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-    struct stat st {};
-    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+bool FolderClaim::TakeAlone(const std::string& folder) {
+    Release();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    handle_ = fd;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-}  // namespace
+void FolderClaim::Share() {
+    // Turns a claim taken alone into a shared one, or joins the runs that
+    // share the folder. It never waits: while another run holds the folder
+    // alone to clean up, this run writes unclaimed.
+    if (handle_ != kNoFile) ::flock(Fd(handle_), LOCK_SH | LOCK_NB);
+}
 
-bool RemoveUnlessHeld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        removed = ::unlink(path.c_str()) == 0;
-    ::close(fd);
-    return removed;
+void FolderClaim::Release() {
+    if (handle_ != kNoFile) ::close(Fd(handle_));
+    handle_ = kNoFile;
 }
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
@@ -139,13 +133,6 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
         // O_NONBLOCK: nothing here may wait, whatever the folder holds.
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                               0666);
-        if (fd >= 0 && !HoldAsWriter(fd)) {
-            // Another run's clean-up took the file between its making and
-            // the lock, and is removing it: make another.
-            ::close(fd);
-            errno = EEXIST;
-            continue;
-        }
         if (fd >= 0) {
             handle_ = fd;
             path_ = path;

@@ -80,8 +80,10 @@ std::string SystemBytes(const std::filesystem::path& path) {
 }
 
 // A temporary file being written is open without sharing, so the system
-// refuses to delete it while its writer holds it.
-bool RemoveUnlessHeld(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+// refuses to delete it while its writer holds it: a claim needs no lock.
+bool FolderClaim::TakeAlone(const std::string&) { return true; }
+void FolderClaim::Share() {}
+void FolderClaim::Release() {}
 
 // ------------------------------------------------------------ reading
 

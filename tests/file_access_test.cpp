@@ -124,22 +124,35 @@ TEST(SafeWrite, AFailedOrAbandonedWriteLeavesTheNameAsItWas) {
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"blocked.bmp", "frame.bmp"}));
 }
 
-// A run that starts while another writes into the same folder removes what
-// a killed run left there, never the temporary file the live run holds.
-TEST(SafeWrite, CleanUpRemovesOnlyWhatNoWriterHolds) {
+// A run that starts while another writes into the same folder never removes
+// the live run's temporary file; what a killed run left goes once the folder
+// is no live run's.
+TEST(SafeWrite, CleanUpRemovesOnlyWhatNoLiveRunHolds) {
     const TempFolder folder;
     const std::string frame = folder / "00000.bmp";
     const auto isFrame = [](std::string_view name) { return name == "00000.bmp"; };
+    // What a run does before it writes its frames.
+    const auto cleanUp = [&](FolderClaim& claim) {
+        if (claim.TakeAlone(folder.path())) RemoveStaleTemporaries(folder.path(), isFrame);
+        claim.Share();
+    };
     const std::string left = TemporaryNameFor(frame);
     Put(left, "left by a killed run");
     std::string reason;
-    ReplacingFile live;
-    ASSERT_TRUE(live.Create(frame, reason)) << reason;
-    ASSERT_TRUE(live.Write("the live run's frame", 20));
-    EXPECT_EQ(RemoveStaleTemporaries(folder.path(), isFrame), 1);
-    EXPECT_FALSE(fs::exists(left));
-    ASSERT_TRUE(live.Commit(reason)) << reason;
+    {
+        FolderClaim live;
+        cleanUp(live);
+        Put(left, "left by a killed run");  // as if it had stood beside the live run's
+        ReplacingFile file;
+        ASSERT_TRUE(file.Create(frame, reason)) << reason;
+        ASSERT_TRUE(file.Write("the live run's frame", 20));
+        FolderClaim starting;
+        cleanUp(starting);
+        ASSERT_TRUE(file.Commit(reason)) << reason;
+    }
     EXPECT_EQ(Contents(frame), "the live run's frame");
+    FolderClaim later;
+    cleanUp(later);
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"00000.bmp"}));
 }
 

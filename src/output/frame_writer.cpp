@@ -81,11 +81,15 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
     // An existing folder is used as it is, and the folders above it are made
     // too; if it cannot be made, every frame below fails with that reason.
     std::string folderReason;
+    FolderClaim claim;
     if (MakeFolder(output.folder, folderReason)) {
-        RemoveStaleTemporaries(output.folder, [extension](std::string_view name) {
-            int32_t frame = 0;
-            return FrameNumberOf(name, extension, frame);
-        });
+        if (claim.TakeAlone(output.folder)) {
+            RemoveStaleTemporaries(output.folder, [extension](std::string_view name) {
+                int32_t frame = 0;
+                return FrameNumberOf(name, extension, frame);
+            });
+        }
+        claim.Share();
     } else {
         folderReason = "the folder could not be made: " + folderReason;
     }
