@@ -59,6 +59,16 @@ int LinesNaming(const std::string& text, const std::string& name) {
     return count;
 }
 
+// Whether (x, y) lies on the outline of one of kBoxes, where the preview
+// draws its frame.
+bool OnABoxsEdge(int32_t x, int32_t y) {
+    for (const Box& b : kBoxes) {
+        const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+        if (inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(CommandLineRun, TranscriptIsTheInteractiveOneWithoutPromptsAndQuietPrintsNothing) {
@@ -267,11 +277,7 @@ TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
         int numberPixels = 0;
         for (int32_t y = 0; y < preview.height; ++y) {
             for (int32_t x = 0; x < preview.width; ++x) {
-                bool border = false;
-                for (const Box& b : kBoxes) {
-                    const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
-                    border |= inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1);
-                }
+                const bool border = OnABoxsEdge(x, y);
                 const uint32_t sheetPixel = Rgba(c.sheet.at(x, y));
                 if (border) {
                     ASSERT_EQ(preview.at(x, y), c.outline) << x << "," << y;
@@ -377,11 +383,7 @@ TEST(CommandLineRun, PreviewOfATransparentSheetKeepsEveryPixelsAlphaAndHiddenCol
     int numberPixels = 0;
     for (int32_t y = 0; y < preview.height; ++y) {
         for (int32_t x = 0; x < preview.width; ++x) {
-            bool border = false;
-            for (const Box& b : kBoxes) {
-                const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
-                border |= inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1);
-            }
+            const bool border = OnABoxsEdge(x, y);
             if (border) {
                 ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
             } else if (preview.at(x, y) != sheet.at(x, y)) {
