@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "detect/stages.h"
-#include "list_layout.h"
-#include "run_state.h"
+#include "core/list_layout.h"
+#include "core/run_state.h"
 #include "support/sheet_gen.h"
 
 int main(int argc, char** argv) {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "run_state.h"
-#include "sheet_loader.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "detect/stages.h"
-#include "run_state.h"
+#include "core/run_state.h"
 #include "support/sheet_gen.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "detect/stages.h"
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "output/output.h"
-#include "run_state.h"
-#include "sheet_loader.h"
-#include "work_buffer.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
+#include "core/work_buffer.h"
 
 namespace {
 

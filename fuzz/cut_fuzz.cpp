@@ -17,13 +17,13 @@
 #include <string>
 
 #include "detect/stages.h"
-#include "distance_check.h"
-#include "list_layout.h"
+#include "core/distance_check.h"
+#include "core/list_layout.h"
 #include "output/output.h"
-#include "run_state.h"
+#include "core/run_state.h"
 #include "sheet_file.h"
-#include "sheet_loader.h"
-#include "work_buffer.h"
+#include "sheet/sheet_loader.h"
+#include "core/work_buffer.h"
 
 namespace {
 

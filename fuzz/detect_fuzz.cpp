@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "detect/stages.h"
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
-#include "run_state.h"
-#include "work_buffer.h"
+#include "core/run_state.h"
+#include "core/work_buffer.h"
 
 namespace {
 

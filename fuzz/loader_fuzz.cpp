@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "sheet_file.h"
-#include "run_state.h"
-#include "sheet_loader.h"
-#include "work_buffer.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
+#include "core/work_buffer.h"
 
 namespace {
 

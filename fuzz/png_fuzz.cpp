@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "hidden_colours.h"
+#include "core/hidden_colours.h"
 #include "output/png_encoder.h"
-#include "png_reader.h"
-#include "run_state.h"
+#include "sheet/png_reader.h"
+#include "core/run_state.h"
 #include "sheet_file.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

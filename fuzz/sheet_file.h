@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "file_access.h"
+#include "system/file_access.h"
 
 // Holds the bytes in a memory file and the sheet opened from its path.
 class FuzzSheetFile {

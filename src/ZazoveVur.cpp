@@ -11,10 +11,11 @@
 #include <new>
 #include <vector>
 
-#include "command_line.h"
-#include "console_watch.h"
+#include "cli/command_line.h"
+#include "system/console_watch.h"
+#include "system/file_access.h"
 #include "detect/stages.h"
-#include "distance_dialog.h"
+#include "dialog/distance_dialog.h"
 #include "output/atlas_writer.h"
 #include "output/output.h"
 #include "output/preview_writer.h"
@@ -22,19 +23,13 @@
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
 #include "platform/program_entry.h"
-#include "printable_name.h"
-#include "run_state.h"
-#include "sheet_loader.h"
-#include "sheet_request.h"
-#include "work_buffer.h"
+#include "core/printable_name.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
+#include "dialog/sheet_request.h"
+#include "core/work_buffer.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kNullDevice[] = "NUL";
-#else
-constexpr char kNullDevice[] = "/dev/null";
-#endif
 
 // Tells on standard error that the transcript was lost, when error says so
 // (FlushConsole's result). Returns whether it was.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run_state.h"
-#include "sheet_loader.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/bytes_file.h"
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "hidden_colours.h"
-#include "run_state.h"
-#include "sheet_loader.h"
+#include "core/hidden_colours.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
 #include "support/bytes_file.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "detect/stages.h"
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
 #include "support/sheet_gen.h"

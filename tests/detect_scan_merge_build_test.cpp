@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "detect/stages.h"
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
 #include "support/console_capture.h"
 #include "support/sheet_gen.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "distance_check.h"
-#include "distance_parse.h"
+#include "core/distance_check.h"
+#include "core/distance_parse.h"
 
 TEST(ParseHexDistance, ValuesAndRejections) {
     struct Case {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "file_access.h"
+#include "system/file_access.h"
 #include "support/bytes_file.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "file_access.h"
-#include "list_layout.h"
+#include "system/file_access.h"
+#include "core/list_layout.h"
 #include "output/output.h"
 #include "support/bmp_builder.h"
 #include "support/bytes_file.h"
 #include "support/console_capture.h"
 #include "support/transcript.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "hidden_colours.h"
-#include "png_reader.h"
-#include "run_state.h"
+#include "core/hidden_colours.h"
+#include "sheet/png_reader.h"
+#include "core/run_state.h"
 #include "support/bmp_builder.h"
 #include "support/pil_decode.h"
 #include "support/png_builder.h"

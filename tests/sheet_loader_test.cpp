@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "run_state.h"
-#include "sheet_loader.h"
-#include "sheet_request.h"
+#include "core/run_state.h"
+#include "sheet/sheet_loader.h"
+#include "dialog/sheet_request.h"
 #include "support/bmp_builder.h"
 #include "support/bytes_file.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/cursor_model.h"
+#include "platform/posix/cursor_model.h"
 
 namespace {
 

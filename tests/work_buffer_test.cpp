@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BUILD_DIR:-$top/build-test}"
 [ -f "$build/compile_commands.json" ] || { echo "tidy.sh: no compile_commands.json in $build (run tools/test.sh first)" >&2; exit 1; }
 cd "$top"
-if ! git ls-files -z 'src/*.cpp' ':(exclude)src/platform/win32/*' ':(exclude)src/file_access_win32.cpp' | xargs -0 -P"$(nproc)" -n1 clang-tidy -p "$build" --quiet 2> >(grep -v "warnings\? generated\.$\|warnings\? treated as errors$\|^Suppressed \|^Use -header-filter\|^Error while processing" >&2); then
+if ! git ls-files -z 'src/*.cpp' ':(exclude)src/*/win32/*' | xargs -0 -P"$(nproc)" -n1 clang-tidy -p "$build" --quiet 2> >(grep -v "warnings\? generated\.$\|warnings\? treated as errors$\|^Suppressed \|^Use -header-filter\|^Error while processing" >&2); then
   echo "tidy.sh: clang-tidy found problems in src/ (see above)" >&2
   exit 1
 fi

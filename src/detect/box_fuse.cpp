@@ -27,8 +27,8 @@
 
 #include "detect/live_boxes.h"
 #include "detect/stages.h"
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "detect/stages.h"
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 namespace {
 

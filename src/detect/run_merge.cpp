@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "detect/stages.h"
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 void OrganiseCoordinatesOnX(RunState& run) {
     std::fputs(" -> Organising the co-ordinates on X\n", run.Console);

@@ -16,8 +16,8 @@
 #endif
 
 #include "detect/stages.h"
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 namespace {
 

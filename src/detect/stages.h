@@ -2,7 +2,7 @@
 // the list that the stage before it left in the RunState and leaves its own.
 #pragma once
 
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Run scan: background colour into Palette, runs of other colours into PixelList.
 void FindSpriteCoordinates(RunState& run);

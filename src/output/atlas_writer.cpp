@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "output/frame_region.h"
-#include "run_state.h"
+#include "core/run_state.h"
 
 // The atlas text of the boxes of Coordinate. image is the sheet's file name
 // as the atlas names it (meta.image); bytes of it that are not UTF-8 become

@@ -2,7 +2,7 @@
 #include <climits>
 #include <cstring>
 
-#include "hidden_colours.h"
+#include "core/hidden_colours.h"
 #include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 

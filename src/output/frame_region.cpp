@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 LargestBox FindLargestBox(const RunState& run) {
     LargestBox largest;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Where a box sits in a frame padded to the largest box's size.
 enum class Anchor {

@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "console_watch.h"
-#include "file_access.h"
-#include "list_layout.h"
+#include "system/console_watch.h"
+#include "system/file_access.h"
+#include "core/list_layout.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "output/frame_region.h"
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
 void ReportSprites(RunState& run);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "file_access.h"
+#include "system/file_access.h"
 
 bool WriteOutputFile(RunState& run, const char* what, const std::string& path, const Encoder& encode) {
     std::fprintf(run.Console, " -> Writing the %s \"%s\"...   ", what, path.c_str());

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "output/preview_writer.h"
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Makes the file's bytes and hands them to put; returns "" or why it failed.
 using Encoder = std::function<std::string(const PutBytes& put)>;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "hidden_colours.h"
+#include "core/hidden_colours.h"
 #include "output/png_frame_settings.h"
 
 namespace {

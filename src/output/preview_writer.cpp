@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "hidden_colours.h"
+#include "core/hidden_colours.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
 #include "res/digit_font.h"
-#include "list_layout.h"
-#include "work_buffer.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Takes the next bytes of the file; false stops the writing.
 using PutBytes = std::function<bool(const void* data, size_t size)>;

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "output/output.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 // "%.4d" is "%0.4d" without the zero flag, which printf ignores beside a
 // precision anyway: at least four digits, zero-filled, wider numbers in full.

@@ -2,9 +2,9 @@
 // list order, the age first; every record opened costs one resize.
 #include <cstdio>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // the list down byte by byte and shrinking the block.
 #include <cstdio>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

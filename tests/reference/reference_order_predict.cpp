@@ -2,9 +2,9 @@
 // built in Order by insertion with byte moves and appended to Coordinate.
 #include <cstdio>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

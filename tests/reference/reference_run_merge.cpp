@@ -2,9 +2,9 @@
 // the next start by moving the whole rest of the list down, then shrinks it.
 #include <cstdio>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 void ReferenceRunMerge(RunState& run) {
     std::fputs(" -> Organising the co-ordinates on X\n", run.Console);

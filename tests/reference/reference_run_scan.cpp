@@ -1,9 +1,9 @@
 // The run scan, step by step: one pixel word at a time, one resize per word.
 #include <cstdio>
 
-#include "list_layout.h"
+#include "core/list_layout.h"
 #include "reference/reference_stages.h"
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 namespace {
 

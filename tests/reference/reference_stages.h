@@ -6,7 +6,7 @@
 // leaves the same lists.
 #pragma once
 
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Run scan: Bitmap -> Palette and PixelList.
 void ReferenceRunScan(RunState& run);

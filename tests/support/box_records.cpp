@@ -1,6 +1,6 @@
 #include "support/box_records.h"
 
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 void PutSpritePos(RunState& run, const std::vector<BoxRecord>& records) {
     const std::string bytes = RecordBytes(records, true);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run_state.h"
+#include "core/run_state.h"
 #include "support/console_capture.h"
 
 // A SpritePos record (Age kept) or, with age unused, a 16-byte box record.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "file_access.h"
+#include "system/file_access.h"
 
 class BytesFile {
 public:

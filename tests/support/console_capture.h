@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run_state.h"
+#include "core/run_state.h"
 
 class ConsoleCapture {
 public:

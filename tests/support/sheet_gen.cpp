@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "work_buffer.h"
+#include "core/work_buffer.h"
 
 void PutSheet(RunState& run, const Sheet& sheet) {
     std::free(run.Bitmap);

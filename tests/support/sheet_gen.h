@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run_state.h"
+#include "core/run_state.h"
 #include "support/bmp_builder.h"
 
 // Fills run.Bitmap, BitmapSize and BitmapLine from the sheet: 4 bytes per

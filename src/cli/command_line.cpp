@@ -1,0 +1,293 @@
+#include "cli/command_line.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "core/distance_check.h"
+#include "system/file_access.h"
+#include "res/dialog64.h"
+
+namespace {
+
+// Option codes of the long options that have no short form.
+enum : int {
+    kMargin = 256,
+    kSameSize,
+    kAnchor,
+    kAtlas,
+    kNoFrames,
+    kPreview,
+    kHelp,
+    kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"distance", required_argument, nullptr, 'd'},
+    {"output", required_argument, nullptr, 'o'},
+    {"margin", required_argument, nullptr, kMargin},
+    {"same-size", no_argument, nullptr, kSameSize},
+    {"anchor", required_argument, nullptr, kAnchor},
+    {"atlas", required_argument, nullptr, kAtlas},
+    {"no-frames", no_argument, nullptr, kNoFrames},
+    {"preview", required_argument, nullptr, kPreview},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A leading ':' makes getopt_long report a missing value as ':' and print
+// nothing itself.
+constexpr char kShortOptions[] = ":d:o:q";
+
+// The widest margin taken: far beyond any use, and small enough that a frame's
+// size stays a plain number.
+constexpr int32_t kMarginLimit = 65535;
+
+// How the option at the failing index was written, for the error line.
+std::string OptionName(int code, const char* written) {
+    for (const option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == code) {
+            return code < 256 ? std::string("-") + static_cast<char>(code) + "/--" + o.name : std::string("--") + o.name;
+        }
+    }
+    return written;
+}
+
+std::string DistanceError(const std::string& text, int32_t& distance) {
+    RunState scratch;
+    switch (SpriteDistOk(scratch, text)) {
+    case DistanceMessage::None: distance = scratch.SpriteDistance; return "";
+    case DistanceMessage::EmptyEntry: return dialog64::kEmptyEntry;
+    case DistanceMessage::NotHex: return dialog64::kNotHex;
+    }
+    return dialog64::kNotHex;
+}
+
+std::string MarginError(const std::string& text, int32_t& margin) {
+    const char* end = text.data() + text.size();
+    int64_t value = -1;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < 0 || value > kMarginLimit) {
+        return "--margin takes a number of pixels from 0 to " + std::to_string(kMarginLimit) + ", not \"" + text + "\"";
+    }
+    margin = static_cast<int32_t>(value);
+    return "";
+}
+
+std::string AnchorError(const std::string& text, Anchor& anchor) {
+    if (text == "bottom") {
+        anchor = Anchor::Bottom;
+    } else if (text == "center") {
+        anchor = Anchor::Center;
+    } else if (text == "top-left") {
+        anchor = Anchor::TopLeft;
+    } else {
+        return "--anchor takes center, bottom or top-left, not \"" + text + "\"";
+    }
+    return "";
+}
+
+bool IsSeparator(char c) { return std::string_view(kPathSeparators).find(c) != std::string_view::npos; }
+
+// Puts the sheet's name where FILE holds {name}.
+std::string NamedFile(const std::string& pattern, const std::string& name) {
+    std::string file = pattern;
+    for (size_t at = file.find("{name}"); at != std::string::npos; at = file.find("{name}", at + name.size())) {
+        file.replace(at, 6, name);
+    }
+    return file;
+}
+
+// The path as a key that two spellings of one file share: without "./"
+// pieces, repeated and trailing slashes, and where names are matched
+// without regard to case (Windows, macOS), in lower case.
+std::string PathKey(const std::string& path) {
+    const bool absolute = !path.empty() && IsSeparator(path[0]);
+    std::string key;
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t end = path.find_first_of(kPathSeparators, at);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view piece = std::string_view(path).substr(at, end - at);
+        if (!piece.empty() && piece != ".") {
+            if (!key.empty() || absolute) key.push_back('/');
+            key.append(piece);
+        }
+        at = end + 1;
+    }
+    if (key.empty()) key.push_back(absolute ? '/' : '.');
+    if (kNamesIgnoreCase) {
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
+    ParsedCommandLine parsed;
+    CommandLine& options = parsed.options;
+    optind = 0;  // start afresh, also when parsing a second command line
+    opterr = 0;
+    std::string& error = parsed.error;
+    for (;;) {
+        int index = -1;
+        const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, &index);
+        if (code == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (code) {
+        case 'd':
+            error = DistanceError(value, options.distance);
+            if (!error.empty()) error = "-d/--distance \"" + value + "\": " + error;
+            break;
+        case 'o':
+            if (value.empty()) error = "-o/--output needs a folder";
+            options.output = value;
+            break;
+        case kMargin: error = MarginError(value, options.region.margin); break;
+        case kSameSize: options.region.sameSize = true; break;
+        case kAnchor:
+            error = AnchorError(value, options.region.anchor);
+            options.anchorGiven = true;
+            break;
+        case kAtlas:
+            if (value.empty()) error = "--atlas needs a file name";
+            options.atlas = value;
+            break;
+        case kNoFrames: options.noFrames = true; break;
+        case kPreview:
+            if (value.empty()) error = "--preview needs a file name";
+            options.preview = value;
+            break;
+        case 'q': options.quiet = true; break;
+        case kHelp: options.action = CommandLine::Action::Help; return parsed;
+        case kVersion: options.action = CommandLine::Action::Version; return parsed;
+        case ':': {
+            // BSD's getopt_long, MinGW's among them, also answers ':' for a
+            // long option given a value it does not take ("--quiet=1").
+            const std::string word = argv[optind - 1];
+            const bool unwanted = word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos;
+            error = OptionName(optopt, word.c_str()) + (unwanted ? " takes no value" : " needs a value");
+            break;
+        }
+        default: {
+            // A long option is the last word read; a short one may stand
+            // inside a word of several ("-qx").
+            const std::string word = argv[optind - 1];
+            if (word.compare(0, 2, "--") != 0) {
+                error = std::string("unknown option -") + static_cast<char>(optopt);
+            } else if (optopt != 0) {
+                error = OptionName(optopt, word.c_str()) + " takes no value";
+            } else {
+                error = "unknown or ambiguous option " + word.substr(0, word.find('='));
+            }
+            break;
+        }
+        }
+        if (!error.empty()) return parsed;
+    }
+    for (int i = optind; i < argc; ++i) options.sheets.emplace_back(argv[i]);
+    if (options.sheets.empty()) {
+        error = "no sheet given";
+    } else if (options.anchorGiven && !options.region.sameSize) {
+        error = "--anchor places the sprite in a frame padded by --same-size; give both";
+    }
+    return parsed;
+}
+
+std::string SheetFileName(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 1 && IsSeparator(name.back())) name.pop_back();
+    const size_t slash = name.find_last_of(kPathSeparators);
+    if (slash != std::string::npos && name.size() > 1) name.erase(0, slash + 1);
+    return name;
+}
+
+std::string SheetStem(const std::string& path) {
+    std::string name = SheetFileName(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) {
+    jobs.clear();
+    const bool several = options.sheets.size() > 1;
+    const std::string folder = options.output.empty() ? "./Frames" : options.output;
+    for (const std::string& file : {options.atlas, options.preview}) {
+        if (several && !file.empty() && file.find("{name}") == std::string::npos) {
+            return "with several sheets, the file name \"" + file + "\" needs {name} so that each sheet has its own";
+        }
+    }
+    std::set<std::string> inputs;
+    for (const std::string& sheet : options.sheets) inputs.insert(PathKey(sheet));
+    // Every path written, with the sheet that writes it.
+    std::map<std::string, std::string> taken;
+    auto claim = [&](const std::string& path, const std::string& sheet) -> std::string {
+        if (inputs.contains(PathKey(path))) return "\"" + path + "\" would be written over a sheet";
+        const auto [at, fresh] = taken.emplace(PathKey(path), sheet);
+        if (fresh) return "";
+        return "\"" + at->second + "\" and \"" + sheet + "\" would both write \"" + path + "\"";
+    };
+    for (const std::string& sheet : options.sheets) {
+        SheetJob job;
+        job.sheet = sheet;
+        const std::string name = SheetStem(sheet);
+        if (several && (name.empty() || name == "." || name == "..")) {
+            return "\"" + sheet + "\" has no file name to name its own folder after";
+        }
+        if (!options.noFrames) job.frameFolder = several ? folder + "/" + name : folder;
+        if (!options.atlas.empty()) job.atlas = NamedFile(options.atlas, name);
+        if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);
+        for (const std::string* path : {&job.frameFolder, &job.atlas, &job.preview}) {
+            if (path->empty()) continue;
+            if (std::string error = claim(*path, sheet); !error.empty()) return error;
+        }
+        jobs.push_back(job);
+    }
+    return "";
+}
+
+std::string HelpText() {
+    return std::string(kUsageLine) +
+           "\n"
+           "Cuts each sprite sheet into one image per sprite, without prompts.\n"
+           "The top-left pixel is the background; every sprite is the bounding box of\n"
+           "its pixels, pieces closer than the distance counting as one sprite.\n"
+           "Run without any argument, ZazoveVur asks for the sheet and the distance.\n"
+           "\n"
+           "Options:\n"
+           "  -d, --distance HEX     separation distance in hexadecimal (default 1)\n"
+           "  -o, --output DIR       folder for the frames (default ./Frames); with several\n"
+           "                         sheets, each sheet's frames go into DIR/NAME/, NAME\n"
+           "                         being the sheet's file name without its extension\n"
+           "      --margin N         N pixels of background around every frame\n"
+           "      --same-size        pad every frame of a sheet to the largest frame's size\n"
+           "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
+           "                         (default: centred across, on the bottom edge), center\n"
+           "                         or top-left\n"
+           "      --atlas FILE.json  write the boxes as a JSON-hash atlas; with several\n"
+           "                         sheets FILE must hold {name}\n"
+           "      --no-frames        write no frame files (with --atlas: the sheet itself\n"
+           "                         is the atlas image)\n"
+           "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
+           "                         with several sheets FILE must hold {name}\n"
+           "  -q, --quiet            print no transcript; errors still go to standard error\n"
+           "      --help             print this help and exit\n"
+           "      --version          print the version and exit\n"
+           "\n"
+           "Exit status: 0 when every sheet was cut and everything written, 1 when a sheet\n"
+           "was refused or a file could not be written, 2 for a usage error.\n"
+           "\n"
+           "Example:\n"
+           "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
+}
+
+std::string VersionText() { return "ZazoveVur (Zuvavo Raw) 1.5\n"; }

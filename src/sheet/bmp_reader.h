@@ -1,0 +1,65 @@
+// The BMP reader: every header form in use (the 12-byte OS/2 1.x core
+// header, the 16- and 64-byte OS/2 2.x headers and the Windows headers of 40
+// bytes and more), bottom-up and top-down rows, palettes of 1, 2, 4 and 8
+// bits, 16 and 32 bits with or without bit-field masks, 24 bits, and RLE8 and
+// RLE4 compression. The header, masks and palette are checked once, before
+// anything is allocated; the stages after the loader trust Bitmap.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "system/file_access.h"
+#include "core/run_state.h"
+
+// How the pixel data is coded.
+enum class BmpCoding : uint8_t {
+    Rgb24,    // 3 bytes a pixel: blue, green, red
+    Indexed,  // 1, 2, 4 or 8 bits a pixel into the palette
+    Masked,   // 16 or 32 bits a pixel, channels cut out by masks
+    Rle8,
+    Rle4,
+};
+
+// What the header says, once it has been checked.
+struct SheetHeader {
+    int64_t fileSize = 0;
+    uint32_t dataOffset = 0;
+    uint32_t infoSize = 0;
+    uint16_t bitCount = 0;
+    bool depthRead = false;    // whether the file reaches bitCount
+    uint32_t compression = 0;  // as stored
+    int32_t width = 0;
+    int32_t height = 0;   // as stored: negative for a top-down sheet
+    int32_t rows = 0;     // |height|
+    int32_t padding = 0;  // bytes after each row in the file (uncompressed)
+    int32_t rowSize = 0;  // bytes of one row in the file (uncompressed)
+    BmpCoding coding = BmpCoding::Rgb24;
+
+    // Masked: red, green, blue and alpha masks; alpha is 0 when the pixels
+    // have none.
+    std::array<uint32_t, 4> masks{};
+    // Indexed and RLE: the palette entries as Bitmap pixels (opaque).
+    uint32_t paletteSize = 0;
+    std::array<uint32_t, 256> palette{};
+
+    bool HasAlphaMask() const { return coding == BmpCoding::Masked && masks[3] != 0; }
+};
+
+// Reads and checks the headers, masks and palette of the open sheet.
+// Returns "" when the sheet can be loaded, otherwise the reason it cannot,
+// with the numbers. When header.depthRead, header.bitCount is the sheet's
+// depth even if it is refused.
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header);
+
+// How much of an uncompressed sheet is read at a time: whole rows, or
+// pieces of a row longer than this.
+inline constexpr size_t kSheetChunkBytes = size_t{1} << 20;
+
+// Fills Bitmap (top row first, 4 bytes a pixel) from a checked sheet, and
+// sets the sheet's format and alpha in run. Returns "" or the reason the
+// pixels could not be read. chunkBytes is only ever smaller in a test that
+// makes every row come in pieces.
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes = kSheetChunkBytes);

@@ -1,0 +1,238 @@
+#include "sheet/png_reader.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/hidden_colours.h"
+#include "sheet/sheet_read.h"
+#include "core/work_buffer.h"
+
+bool HasPngSignature(const unsigned char* head, size_t size) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
+}
+
+bool IsPngSheet(const ReadOnlyFile& file) {
+    unsigned char head[8];
+    size_t got = 0;
+    std::string reason;
+    return file.ReadAt(head, sizeof head, 0, got, reason) && HasPngSignature(head, got);
+}
+
+namespace {
+
+// Chunks other than the image data (text, profiles, unknown chunks) may
+// hold this much in all, inflated: enough for any real sheet, and a bound on
+// what a hostile file can make us allocate.
+constexpr size_t kChunkCacheLimit = size_t{64} << 20;
+constexpr size_t kReadBufferSize = size_t{256} << 10;
+
+// The sheet as the library reads it: in order from byte 0, through a buffer.
+class SheetStream {
+public:
+    explicit SheetStream(const ReadOnlyFile& file) : file_(file), buffer_(kReadBufferSize) {}
+
+    static int Read(spng_ctx*, void* user, void* dest, size_t length) {
+        return static_cast<SheetStream*>(user)->Fill(static_cast<unsigned char*>(dest), length);
+    }
+
+    // Bytes handed to the library so far.
+    long long Consumed() const { return consumed_; }
+    bool Failed() const { return !failure_.empty(); }
+    // The system's reason for the failed read.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    int Fill(unsigned char* dest, size_t length) {
+        while (length > 0) {
+            if (begin_ == end_) {
+                // A large request goes straight into its destination.
+                if (length >= buffer_.size()) {
+                    const long long got = ReadSome(dest, length);
+                    if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
+                    dest += got;
+                    length -= static_cast<size_t>(got);
+                    consumed_ += got;
+                    continue;
+                }
+                const long long got = ReadSome(buffer_.data(), buffer_.size());
+                if (got <= 0) return got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
+                begin_ = 0;
+                end_ = static_cast<size_t>(got);
+            }
+            const size_t n = std::min(length, end_ - begin_);
+            std::memcpy(dest, buffer_.data() + begin_, n);
+            begin_ += n;
+            dest += n;
+            length -= n;
+            consumed_ += static_cast<long long>(n);
+        }
+        return 0;
+    }
+
+    // Reads up to size bytes at the position: how many, 0 at the end of the
+    // file, -1 on a read error.
+    long long ReadSome(unsigned char* into, size_t size) {
+        size_t got = 0;
+        if (!file_.ReadAt(into, size, position_, got, failure_)) {
+            if (failure_.empty()) failure_ = "a read error";
+            return -1;
+        }
+        position_ += static_cast<long long>(got);
+        return static_cast<long long>(got);
+    }
+
+    const ReadOnlyFile& file_;
+    std::vector<unsigned char> buffer_;
+    size_t begin_ = 0, end_ = 0;
+    long long position_ = 0;
+    long long consumed_ = 0;
+    std::string failure_;
+};
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+uint32_t Be32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// The library's reason for refusing the sheet, with the numbers it is
+// about: the header fields for a bad header, otherwise how far it read.
+std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& stream) {
+    if (stream.Failed()) return Format("it cannot be read: %s", stream.Failure().c_str());
+    const char* text = spng_strerror(error);
+    FileKind kind = FileKind::Other;
+    int64_t size = -1;
+    std::string ignored;
+    const long long fileSize = file.Stat(kind, size, ignored) ? static_cast<long long>(size) : -1;
+
+    unsigned char ihdr[29] = {};
+    size_t got = 0;
+    const bool haveHeader = file.ReadAt(ihdr, sizeof ihdr, 0, got, ignored) && got == sizeof ihdr;
+    const uint32_t width = Be32(ihdr + 16), height = Be32(ihdr + 20);
+    if (haveHeader) {
+        switch (error) {
+            case SPNG_EWIDTH:
+            case SPNG_EHEIGHT:
+            case SPNG_EUSER_WIDTH:
+            case SPNG_EUSER_HEIGHT: return Format("%s: %u x %u", text, width, height);
+            case SPNG_EBIT_DEPTH:
+            case SPNG_ECOLOR_TYPE:
+                return Format("%s: bit depth %u with colour type %u", text, ihdr[24], ihdr[25]);
+            case SPNG_ECOMPRESSION_METHOD: return Format("%s: %u", text, ihdr[26]);
+            case SPNG_EFILTER_METHOD: return Format("%s: %u", text, ihdr[27]);
+            case SPNG_EINTERLACE_METHOD: return Format("%s: %u", text, ihdr[28]);
+            case SPNG_EIHDR_SIZE: {
+                const bool named = std::all_of(ihdr + 12, ihdr + 16, [](unsigned char c) { return std::isalpha(c); });
+                return named ? Format("%s: the first chunk, %.4s, has %u bytes, not 13", text, ihdr + 12, Be32(ihdr + 8))
+                             : Format("%s: the first chunk has %u bytes, not 13", text, Be32(ihdr + 8));
+            }
+            default: break;
+        }
+    }
+    if (error == SPNG_IO_EOF || error == SPNG_EOF)
+        return Format("%s: the file ends at byte %lld", text, fileSize);
+    return Format("%s; read to byte %lld of %lld", text, stream.Consumed(), fileSize);
+}
+
+// Turns one row of Bitmap from the library's red, green, blue, alpha into
+// (255 - alpha), blue, green, red in place, and keeps what each fully
+// transparent pixel hid.
+class RowConverter {
+public:
+    explicit RowConverter(RunState& run) : run_(run), keeper_(run) {}
+
+    void Convert(int32_t y) {
+        auto* row = reinterpret_cast<unsigned char*>(run_.Bitmap) + static_cast<size_t>(y) * run_.BitmapLine;
+        const int32_t width = run_.SheetWidth();
+        uint32_t lowBytes = 0;  // OR of the first bytes: 0 while every pixel is opaque
+        bool anyClear = false;
+        for (int32_t x = 0; x < width; ++x) {
+            unsigned char* p = row + 4 * static_cast<size_t>(x);
+            const unsigned char r = p[0], g = p[1], b = p[2], a = p[3];
+            p[0] = static_cast<unsigned char>(255 - a);
+            p[1] = b;
+            p[2] = g;
+            p[3] = r;
+            lowBytes |= p[0];
+            anyClear |= a == 0;
+        }
+        if (lowBytes != 0) run_.SheetAlpha = true;
+        if (!anyClear) return;
+        for (int32_t x = 0; x < width; ++x) {
+            unsigned char* p = row + 4 * static_cast<size_t>(x);
+            if (!IsTransparentPixel(p)) continue;
+            keeper_.Keep(x, y, p[3], p[2], p[1]);
+            p[1] = p[2] = p[3] = 0;
+        }
+    }
+
+private:
+    RunState& run_;
+    HiddenColourKeeper keeper_;
+};
+
+}  // namespace
+
+std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
+    std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
+    spng_ctx* ctx = owner.get();
+    if (ctx == nullptr) throw std::bad_alloc();
+    SheetStream stream(file);
+    // A bad checksum refuses the sheet in any chunk: a tRNS dropped for its
+    // checksum would change which pixels are the background.
+    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    spng_set_chunk_limits(ctx, INT32_MAX, kChunkCacheLimit);
+    spng_set_png_stream(ctx, SheetStream::Read, &stream);
+
+    spng_ihdr ihdr{};
+    if (const int error = spng_get_ihdr(ctx, &ihdr)) return Reason(error, file, stream);
+    if (!PixelBytesFit(ihdr.width, ihdr.height))
+        return Format("its %u x %u pixels are too many: 4 x width x height must stay below 2147483647", ihdr.width,
+                      ihdr.height);
+    if (!RunListFits(ihdr.height)) return TooManyRows(ihdr.height);
+
+    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
+    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    run.SheetAlpha = false;
+    run.BitmapLine = 4 * static_cast<int32_t>(ihdr.width);
+    run.BitmapSize = run.BitmapLine * static_cast<int32_t>(ihdr.height);
+    AdjustRam(&run.Bitmap, run.BitmapSize);
+    run.BitmapLoc = 0;
+
+    if (const int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return Reason(error, file, stream);
+    // Rows come in file order: each row once, or for an interlaced image
+    // once per pass, each pass adding its pixels to the row.
+    RowConverter converter(run);
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    const size_t line = static_cast<size_t>(run.BitmapLine);
+    int error = 0;
+    do {
+        spng_row_info row{};
+        error = spng_get_row_info(ctx, &row);
+        if (error) break;
+        error = spng_decode_row(ctx, run.Bitmap + static_cast<size_t>(row.row_num) * line, line);
+        if ((error == 0 || error == SPNG_EOI) && !interlaced) converter.Convert(static_cast<int32_t>(row.row_num));
+    } while (error == 0);
+    if (error != SPNG_EOI) return Reason(error, file, stream);
+    if (interlaced)
+        for (int32_t y = 0; y < run.SheetHeight(); ++y) converter.Convert(y);
+    // The chunks after the image, up to IEND, must be sound as well.
+    if (const int trailing = spng_decode_chunks(ctx)) return Reason(trailing, file, stream);
+
+    run.SheetKind = SheetFormat::Png;
+    run.BitmapLoc = run.BitmapSize;
+    return "";
+}

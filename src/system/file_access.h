@@ -1,0 +1,170 @@
+// The file operations the core needs: reading the sheet, making a folder,
+// and writing a file so that its name never stands for a half-written file.
+//
+// One implementation per system (file_access_posix.cpp); this header names
+// no system type. Paths are byte strings as the system takes them. Every
+// failure comes back with the system's reason in words ("No such file or
+// directory"), for the line that tells the user why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The system's rules for names: what ends a folder's name in a path, whether
+// two names that differ only in case name one file (Windows, macOS), and the
+// device that takes any bytes and keeps none.
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "/\\";
+inline constexpr bool kNamesIgnoreCase = true;
+inline constexpr char kNullDevice[] = "NUL";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#ifdef __APPLE__
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
+inline constexpr char kNullDevice[] = "/dev/null";
+#endif
+
+// A system file handle held as an integer: a descriptor, or a HANDLE.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class FileKind { Regular, Folder, Other };
+
+// A file open for reading only; closed when the object goes.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    // Takes over a handle opened elsewhere (a test's memory file).
+    explicit ReadOnlyFile(FileHandle handle) : handle_(handle) {}
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Opens path for reading only. A FIFO or a device opens without waiting
+    // and never becomes the controlling terminal; what it is, is for Stat.
+    bool Open(const std::string& path, std::string& reason);
+    bool IsOpen() const { return handle_ != kNoFile; }
+
+    // What the open file is, and its size in bytes.
+    bool Stat(FileKind& kind, int64_t& size, std::string& reason) const;
+
+    // Reads up to n bytes from offset, going on after short reads; stops
+    // early only at the end of the file. got says how many were read. False
+    // on a read error, with reason.
+    bool ReadAt(void* into, size_t n, int64_t offset, size_t& got, std::string& reason) const;
+
+private:
+    FileHandle handle_ = kNoFile;
+};
+
+// Asks for a large block to be backed by large pages where the system can:
+// a large sheet then takes hundreds of page faults instead of a hundred
+// thousand, and releasing it is as quick. Only a hint; nothing changes when
+// it is not taken.
+void AdviseLargePages(void* block, size_t size);
+
+// The path as std::filesystem takes it, from the bytes the system's own
+// calls take (on Windows, text in the active code page), and back.
+std::filesystem::path SystemPath(const std::string& path);
+std::string SystemBytes(const std::filesystem::path& path);
+
+// Makes the folder and those above it (0777 less the umask). An existing
+// folder, or a link to one, is fine as it is.
+bool MakeFolder(const std::string& path, std::string& reason);
+
+// Where an encoder's bytes go: a file being written, or memory in a test.
+// After a failed Write the sink keeps failing.
+class ByteSink {
+public:
+    virtual bool Write(const void* data, size_t size) = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+// A file written whole or not at all. The bytes go into a new temporary
+// file in the target's folder (created exclusively, never through a link,
+// mode 0666 less the umask); Commit renames it onto the target. That
+// replaces whatever name stands there, a link itself and never its target,
+// and fails on a folder. Unless Commit succeeds, the temporary file is
+// removed: a failure leaves the target exactly as it was.
+//
+// One object can write many files in turn (Create, Write..., Commit), and
+// then keeps its buffer from one to the next.
+class ReplacingFile final : public ByteSink {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool Create(const std::string& path, std::string& reason);
+    bool Write(const void* data, size_t size) override;
+    // Closes the temporary file and renames it onto the target.
+    bool Commit(std::string& reason);
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+    // Why the first failed Write failed.
+    const std::string& WriteError() const { return writeError_; }
+
+private:
+    bool Flush();
+    // Writes every byte to the open file (one implementation a system).
+    static bool WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason);
+
+    FileHandle handle_ = kNoFile;
+    std::string path_, temporary_, writeError_;
+    // Small writes are gathered here; large ones go straight to the file.
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t used_ = 0;
+};
+
+// The temporary name for a file: "." + its name + ".tmp-" + six letters or
+// digits, in the same folder. The leading dot keeps it apart from every name
+// a target can have, and out of ordinary listings.
+std::string TemporaryNameFor(const std::string& path);
+
+
+// Which target names (without folder) a caller writes: only their temporary
+// files are ever taken for stale ones.
+using TargetNameTest = std::function<bool(std::string_view name)>;
+
+// Whether name (without folder) has the form of a temporary file whose
+// target name isTarget accepts.
+bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget);
+
+// Removes the temporary files that a run killed mid-write left in folder:
+// regular files whose name IsTemporaryName with isTarget, and nothing else.
+// Returns how many were removed. Only for a folder claimed alone (below):
+// otherwise the files may be another live run's.
+int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget);
+
+// A run's claim on a folder it writes into, held until the object goes, so
+// that a run starting beside a live one never takes the live run's
+// temporary files for a killed run's. TakeAlone claims the folder for this
+// run alone, and says whether it could: no other run holds a claim there.
+// Only then are the temporary files standing there a gone run's. Share then
+// lets later runs claim the folder beside this one.
+class FolderClaim {
+public:
+    FolderClaim() = default;
+    ~FolderClaim() { Release(); }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+    bool TakeAlone(const std::string& folder);
+    void Share();
+    void Release();
+
+private:
+    FileHandle handle_ = kNoFile;
+};
