@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < picture.pixels.size(); ++i) {
         const unsigned char* p = pixels + 4 * i;
         const Rgba c{p[3], p[2], p[1]};
-        const uint32_t hash = (uint32_t{c.r} * 0x9E3779B1u) ^ (uint32_t{c.g} * 0x85EBCA77u) ^ (uint32_t{c.b} * 0xC2B2AE3Du);
+        const uint32_t hash =
+            (uint32_t{c.r} * 0x9E3779B1u) ^ (uint32_t{c.g} * 0x85EBCA77u) ^ (uint32_t{c.b} * 0xC2B2AE3Du);
         picture.pixels[i] = c == background ? background : palette[1 + (hash >> 16) % 15];
     }
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
 #include "core/run_state.h"
+#include "detect/stages.h"
 #include "support/sheet_gen.h"
 
 int main(int argc, char** argv) {
@@ -47,14 +47,15 @@ int main(int argc, char** argv) {
                 boxes = run.SpritePosSize / kSpritePosRecordBytes;
                 const Clock::time_point marks[] = {t0, t1, t2, t3};
                 for (int i = 0; i < 3; ++i)
-                    best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(marks[i + 1] - marks[i]).count());
+                    best[i] =
+                        std::min(best[i], std::chrono::duration<double, std::milli>(marks[i + 1] - marks[i]).count());
             }
             const double megapixels = double(load.sheet.width) * load.sheet.height / 1e6;
-            std::printf("%s, distance %X: scan %.1f ms (%d runs), merge %.1f ms (%d runs), build %.1f ms (%d boxes); "
-                        "%.2f ms per megapixel\n",
-                        load.name, static_cast<unsigned>(distance), best[0], (scanned / 4 - load.sheet.height - 1) / 2,
-                        best[1], (merged / 4 - load.sheet.height - 1) / 2, best[2], boxes,
-                        (best[0] + best[1] + best[2]) / megapixels);
+            std::printf(
+                "%s, distance %X: scan %.1f ms (%d runs), merge %.1f ms (%d runs), build %.1f ms (%d boxes); "
+                "%.2f ms per megapixel\n",
+                load.name, static_cast<unsigned>(distance), best[0], (scanned / 4 - load.sheet.height - 1) / 2, best[1],
+                (merged / 4 - load.sheet.height - 1) / 2, best[2], boxes, (best[0] + best[1] + best[2]) / megapixels);
         }
     }
     return 0;

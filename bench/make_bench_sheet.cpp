@@ -64,7 +64,9 @@ struct BenchSheet {
     BenchSheet(int w, int h) : width(w), height(h), bgr(size_t(w) * size_t(h) * 3) {
         for (size_t i = 0; i < bgr.size(); i += 3) std::memcpy(&bgr[i], kBackground, 3);
     }
-    void Set(int x, int y, const uint8_t* colour) { std::memcpy(&bgr[(size_t(y) * size_t(width) + size_t(x)) * 3], colour, 3); }
+    void Set(int x, int y, const uint8_t* colour) {
+        std::memcpy(&bgr[(size_t(y) * size_t(width) + size_t(x)) * 3], colour, 3);
+    }
 };
 
 // A colour that is never the background.
@@ -80,7 +82,9 @@ struct Mask {
     std::vector<uint8_t> on;
     Mask(int w_, int h_) : w(w_), h(h_), on(size_t(w_) * size_t(h_)) {}
     uint8_t& at(int x, int y) { return on[size_t(y) * size_t(w) + size_t(x)]; }
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && on[size_t(y) * size_t(w) + size_t(x)]; }
+    bool inside(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h && on[size_t(y) * size_t(w) + size_t(x)];
+    }
 };
 
 // A star-shaped outline: an ellipse filling the box, its radius bent by three
@@ -146,8 +150,10 @@ void Dither(Mask& m) {
         for (int x = 0; x < m.w; ++x) {
             if (!m.at(x, y)) continue;
             if (first < 0) first = x;
-            if ((x + y) % 2) m.at(x, y) = 0;
-            else ++kept;
+            if ((x + y) % 2)
+                m.at(x, y) = 0;
+            else
+                ++kept;
         }
         if (first >= 0 && kept == 0) m.at(first, y) = 1;
     }

@@ -35,10 +35,14 @@ int main(int argc, char** argv) {
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (i + 1 >= argc) break;
-        if (std::strcmp(argv[i], "-i") == 0) in = argv[++i];
-        else if (std::strcmp(argv[i], "-o") == 0) out = argv[++i];
-        else if (std::strcmp(argv[i], "-C") == 0) dir = argv[++i];
-        else break;
+        if (std::strcmp(argv[i], "-i") == 0)
+            in = argv[++i];
+        else if (std::strcmp(argv[i], "-o") == 0)
+            out = argv[++i];
+        else if (std::strcmp(argv[i], "-C") == 0)
+            dir = argv[++i];
+        else
+            break;
     }
     if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) {
         std::fprintf(stderr, "usage: bench_measure [-i STDIN] [-o STDOUT] [-C DIR] -- COMMAND ARGS...\n");
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
         }
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
-    const double wall = static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    const double wall =
+        static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::printf("wall=%.6f cpu=%.6f maxrss_kb=%ld status=%d\n", wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
                 usage.ru_maxrss, code);

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
         out.bit_depth = 8;
         out.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
         spng_set_ihdr(encoder, &out);
-        int error = spng_encode_image(encoder, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        int error =
+            spng_encode_image(encoder, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
         row.resize(size_t{w} * 3);
         for (int32_t y = b.y0; error == 0 && y <= b.y1; ++y) {
             const unsigned char* in = &image[size_t(y) * line + size_t(b.x0) * 4];
@@ -153,8 +154,8 @@ int main(int argc, char** argv) {
         spng_ctx_free(encoder);
         std::snprintf(name, sizeof name, "Frames/%05zu.png", i);
         const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (error != SPNG_EOI || fd < 0 || write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()) ||
-            close(fd) != 0) {
+        if (error != SPNG_EOI || fd < 0 ||
+            write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()) || close(fd) != 0) {
             std::fprintf(stderr, "bench_png_floor: cannot write %s\n", name);
             return 1;
         }

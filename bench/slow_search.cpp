@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/run_state.h"
+#include "detect/stages.h"
 #include "support/sheet_gen.h"
 
 namespace {
@@ -223,19 +223,26 @@ int main(int argc, char** argv) {
             const size_t n = std::strlen(key);
             return arg.compare(0, n, key) == 0 ? argv[i] + n : nullptr;
         };
-        if (const char* v = value("--seconds=")) seconds = std::atof(v);
-        else if (const char* v = value("--side=")) side = std::atoi(v);
-        else if (const char* v = value("--seed=")) seed = std::strtoull(v, nullptr, 10);
-        else if (const char* v = value("--scale=")) scale = std::atoi(v);
-        else if (const char* v = value("--out=")) out = v;
+        if (const char* v = value("--seconds="))
+            seconds = std::atof(v);
+        else if (const char* v = value("--side="))
+            side = std::atoi(v);
+        else if (const char* v = value("--seed="))
+            seed = std::strtoull(v, nullptr, 10);
+        else if (const char* v = value("--scale="))
+            scale = std::atoi(v);
+        else if (const char* v = value("--out="))
+            out = v;
         else {
-            std::fprintf(stderr, "usage: bench_slow_search [--seconds=N] [--side=PIXELS] [--seed=N] [--scale=N] "
-                                 "[--out=FILE]\n");
+            std::fprintf(stderr,
+                         "usage: bench_slow_search [--seconds=N] [--side=PIXELS] [--seed=N] [--scale=N] "
+                         "[--out=FILE]\n");
             return 2;
         }
     }
     if (side < 16 || side > 4096 || scale < 1 || int64_t{side} * scale > 16384 || seconds <= 0) {
-        std::fprintf(stderr, "bench_slow_search: --side 16..4096, --scale 1 or more up to 16384 pixels, --seconds > 0\n");
+        std::fprintf(stderr,
+                     "bench_slow_search: --side 16..4096, --scale 1 or more up to 16384 pixels, --seconds > 0\n");
         return 2;
     }
 
@@ -247,7 +254,7 @@ int main(int argc, char** argv) {
         double msPerMp = 0;
         int32_t distance = 0;
     };
-    Find worst;                               // the worst whole detection
+    Find worst;                              // the worst whole detection
     std::array<Find, kStages> stageWorst{};  // the worst of each stage alone
     auto note = [&](const Candidate& c, const Score& s) {
         if (s.worst > worst.msPerMp) worst = {c, s.worst, s.worstDistance};

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
-#include "output/output.h"
 #include "core/run_state.h"
-#include "sheet/sheet_loader.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
+#include "output/output.h"
+#include "sheet/sheet_loader.h"
 
 namespace {
 
@@ -115,10 +115,14 @@ int main(int argc, char** argv) {
             const size_t n = std::strlen(key);
             return arg.compare(0, n, key) == 0 ? argv[i] + n : nullptr;
         };
-        if (const char* v = value("--sheet=")) in.sheet = v;
-        else if (const char* v = value("--distance=")) in.distance = static_cast<int32_t>(std::strtoul(v, nullptr, 16));
-        else if (const char* v = value("--label=")) in.label = v;
-        else if (const char* v = value("--frames-dir=")) in.framesDir = v;
+        if (const char* v = value("--sheet="))
+            in.sheet = v;
+        else if (const char* v = value("--distance="))
+            in.distance = static_cast<int32_t>(std::strtoul(v, nullptr, 16));
+        else if (const char* v = value("--label="))
+            in.label = v;
+        else if (const char* v = value("--frames-dir="))
+            in.framesDir = v;
         else {
             std::fprintf(stderr, "bench_stages: unknown argument %s\n", argv[i]);
             return 2;
@@ -156,27 +160,33 @@ int main(int argc, char** argv) {
         }
     });
     add("scan", [](benchmark::State& state) {
-        StageLoop(state, in, [](RunState&) {}, FindSpriteCoordinates);
+        StageLoop(
+            state, in, [](RunState&) {}, FindSpriteCoordinates);
     });
     add("merge", [](benchmark::State& state) {
-        StageLoop(state, in, [](RunState& r) { Restore(in.scanned, r.PixelList, r.PixelListSize, r.PixelListLoc); },
-                  OrganiseCoordinatesOnX);
+        StageLoop(
+            state, in, [](RunState& r) { Restore(in.scanned, r.PixelList, r.PixelListSize, r.PixelListLoc); },
+            OrganiseCoordinatesOnX);
     });
     add("build", [](benchmark::State& state) {
-        StageLoop(state, in, [](RunState& r) { Restore(in.merged, r.PixelList, r.PixelListSize, r.PixelListLoc); },
-                  FindSpritePositions);
+        StageLoop(
+            state, in, [](RunState& r) { Restore(in.merged, r.PixelList, r.PixelListSize, r.PixelListLoc); },
+            FindSpritePositions);
     });
     add("fuse", [](benchmark::State& state) {
-        StageLoop(state, in, [](RunState& r) { Restore(in.built, r.SpritePos, r.SpritePosSize, r.SpritePosLoc); },
-                  FuseSimilarSprites);
+        StageLoop(
+            state, in, [](RunState& r) { Restore(in.built, r.SpritePos, r.SpritePosSize, r.SpritePosLoc); },
+            FuseSimilarSprites);
     });
     add("order", [](benchmark::State& state) {
-        StageLoop(state, in, [](RunState& r) { Restore(in.fused, r.SpritePos, r.SpritePosSize, r.SpritePosLoc); },
-                  PredictOrder);
+        StageLoop(
+            state, in, [](RunState& r) { Restore(in.fused, r.SpritePos, r.SpritePosSize, r.SpritePosLoc); },
+            PredictOrder);
     });
     add("report", [](benchmark::State& state) {
-        StageLoop(state, in, [](RunState& r) { Restore(in.ordered, r.Coordinate, r.CoordinateSize, r.CoordinateLoc); },
-                  ReportSprites);
+        StageLoop(
+            state, in, [](RunState& r) { Restore(in.ordered, r.Coordinate, r.CoordinateSize, r.CoordinateLoc); },
+            ReportSprites);
     });
     add("write", [](benchmark::State& state) {
         const auto frames = static_cast<int32_t>(in.ordered.size() / kBoxRecordBytes);

@@ -16,14 +16,14 @@
 #include <filesystem>
 #include <string>
 
-#include "detect/stages.h"
 #include "core/distance_check.h"
 #include "core/list_layout.h"
-#include "output/output.h"
 #include "core/run_state.h"
-#include "sheet_file.h"
-#include "sheet/sheet_loader.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
+#include "output/output.h"
+#include "sheet/sheet_loader.h"
+#include "sheet_file.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
-#include "reference/reference_stages.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
+#include "reference/reference_stages.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ std::string Bytes(const char* block, int32_t size) {
 }
 
 // Aborts unless both sides hold the same list.
-void Same(const char* stage, const char* list, const char* a, int32_t aSize, int32_t aLoc, const char* b,
-          int32_t bSize, int32_t bLoc) {
+void Same(const char* stage, const char* list, const char* a, int32_t aSize, int32_t aLoc, const char* b, int32_t bSize,
+          int32_t bLoc) {
     if (aSize == bSize && aLoc == bLoc && Bytes(a, aSize) == Bytes(b, bSize)) return;
     std::fprintf(stderr, "detect_fuzz: after %s, %s differs: fast %d bytes (cursor %d), literal %d bytes (cursor %d)\n",
                  stage, list, aSize, aLoc, bSize, bLoc);
@@ -134,7 +134,8 @@ void SheetMode(int32_t distance, const uint8_t* data, size_t size) {
         // runs of one row.
         Pair unmerged(distance);
         const std::string scanned(p.literal.PixelList, static_cast<size_t>(p.literal.PixelListSize));
-        for (RunState* r : {&unmerged.fast, &unmerged.literal}) Put(r->PixelList, r->PixelListSize, r->PixelListLoc, scanned);
+        for (RunState* r : {&unmerged.fast, &unmerged.literal})
+            Put(r->PixelList, r->PixelListSize, r->PixelListLoc, scanned);
         BuildFuseOrder(unmerged);
     }
     OrganiseCoordinatesOnX(p.fast);

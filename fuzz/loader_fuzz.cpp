@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sheet_file.h"
 #include "core/run_state.h"
-#include "sheet/sheet_loader.h"
 #include "core/work_buffer.h"
+#include "sheet/sheet_loader.h"
+#include "sheet_file.h"
 
 namespace {
 

@@ -41,9 +41,7 @@ Sheet Sprites(int32_t w, int32_t h) {
     return sheet;
 }
 
-void Write(const std::string& path, const std::string& bytes) {
-    WriteFileBytes(path, bytes);
-}
+void Write(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
 
 struct Seed {
     std::string name;
@@ -88,7 +86,8 @@ std::vector<Seed> FormSheets() {
     std::vector<Seed> seeds;
     for (const BmpVariant& v : ExactVariants()) {
         const int colours = v.bits == 1 ? 2 : v.bits == 2 ? 4 : 8;
-        seeds.push_back({"form-" + v.name, EncodeBmpVariant(SpritePicture(colours, CarriesAlpha(v) || v.code == BmpCode::Rle), v)});
+        seeds.push_back(
+            {"form-" + v.name, EncodeBmpVariant(SpritePicture(colours, CarriesAlpha(v) || v.code == BmpCode::Rle), v)});
     }
     return seeds;
 }
@@ -121,7 +120,8 @@ std::vector<Seed> MalformedSheets() {
         {"width-int-max", with32(18, INT_MAX)},
         {"height-0", with32(22, 0)},
         {"height-int-min", with32(22, 0x80000000u)},
-        {"pixels-overflow", [&] {
+        {"pixels-overflow",
+         [&] {
              std::string b = with32(18, 40000);
              PutLe32(b, 22, 20000);
              return b;

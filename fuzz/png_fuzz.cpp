@@ -8,8 +8,8 @@
 // inside a border of the sheet's background: RGB when the sheet is opaque.
 #include <spng.h>
 
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
+#include "core/run_state.h"
+#include "core/work_buffer.h"
 #include "output/png_encoder.h"
 #include "sheet/png_reader.h"
-#include "core/run_state.h"
 #include "sheet_file.h"
-#include "core/work_buffer.h"
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "system/console_watch.h"
-#include "system/file_access.h"
+#include "core/printable_name.h"
+#include "core/run_state.h"
+#include "core/work_buffer.h"
 #include "detect/stages.h"
 #include "dialog/distance_dialog.h"
+#include "dialog/sheet_request.h"
 #include "output/atlas_writer.h"
 #include "output/output.h"
 #include "output/preview_writer.h"
@@ -23,11 +25,9 @@
 #include "platform/message_box.h"
 #include "platform/open_file_request.h"
 #include "platform/program_entry.h"
-#include "core/printable_name.h"
-#include "core/run_state.h"
 #include "sheet/sheet_loader.h"
-#include "dialog/sheet_request.h"
-#include "core/work_buffer.h"
+#include "system/console_watch.h"
+#include "system/file_access.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ int CutSheet(RunState& run) {
     std::string openReason;
     if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
-        if (!openReason.empty()) std::fprintf(run.Errors, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+        if (!openReason.empty())
+            std::fprintf(run.Errors, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
         return 1;
     }
     std::fflush(stdout);

@@ -94,24 +94,35 @@ std::vector<Refused> Cases() {
         {"MaskNotOneRun", withMasks(gappy), "its red mask 0x00007C0A is not one run of bits"},
         {"MaskPastTheDepth", withMasks(wide), "its blue mask 0x0001001F has bits beyond its 16 bits per pixel"},
         {"MasksPastTheEnd", withMasks(masks).substr(0, 60), "the file ends at byte 60; its headers need 66"},
-        {"PalettePastTheEnd", Bmp(40, 4, 1, 8, 0, kTwo, row8, 2).substr(0, 58), "the file ends at byte 58; its palette needs 62"},
+        {"PalettePastTheEnd", Bmp(40, 4, 1, 8, 0, kTwo, row8, 2).substr(0, 58),
+         "the file ends at byte 58; its palette needs 62"},
         {"IndexPastThePalette", Bmp(40, 4, 2, 8, 0, kTwo, row8 + Codes({0, 1, 2, 0}), 2),
          "the pixel at x 2, y 0 has palette index 2, past its 2-colour palette"},
         {"Index4BitPastThePalette", Bmp(40, 3, 1, 4, 0, kTwo, Codes({0x01, 0x50, 0, 0}), 2),
          "the pixel at x 2, y 0 has palette index 5, past its 2-colour palette"},
         {"RowsPastTheEnd", Bmp(40, 4, 2, 8, 0, kTwo, row8, 2), "the file ends at byte 66; its pixel rows need 70"},
-        {"RleRunPastTheRow", Rle8(Codes({3, 0, 2, 1, 0, 1})), "the RLE8 code at byte 64 sets 2 pixels from x 3 of row y 2, past the end of the row at x 3"},
-        {"RleAbsolutePastTheRow", Rle8(Codes({0, 5, 0, 0, 0, 0, 0, 0, 0, 1})), "the RLE8 code at byte 62 sets 5 pixels from x 0 of row y 2, past the end of the row at x 3"},
-        {"Rle4RunPastTheRow", Rle4(Codes({5, 0x11, 0, 1})), "the RLE4 code at byte 62 sets 5 pixels from x 0 of row y 2, past the end of the row at x 3"},
-        {"RleIndexPastThePalette", Rle8(Codes({2, 0, 1, 7, 0, 1})), "the pixel at x 2, y 2 has palette index 7, past its 2-colour palette"},
-        {"RleLinesPastTheImage", Rle8(Codes({0, 0, 0, 0, 0, 0, 0, 0})), "the RLE8 end-of-line code at byte 68 comes after the last of its 3 rows"},
-        {"RleRunPastTheImage", Rle8(Codes({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})), "the RLE8 code at byte 68 comes after the last of its 3 rows"},
-        {"RleDeltaPastTheRow", Rle8(Codes({0, 2, 5, 0, 0, 1})), "the RLE8 delta code at byte 62 moves by 5, 0 from x 0 of stored row 0, out of its 4 x 3 pixels"},
-        {"RleDeltaPastTheImage", Rle8(Codes({0, 2, 0, 3, 0, 1})), "the RLE8 delta code at byte 62 moves by 0, 3 from x 0 of stored row 0, out of its 4 x 3 pixels"},
-        {"RleWithoutEndOfBitmap", Rle8(Codes({4, 1, 0, 0})), "the file ends at byte 66, before the RLE8 end-of-bitmap code"},
+        {"RleRunPastTheRow", Rle8(Codes({3, 0, 2, 1, 0, 1})),
+         "the RLE8 code at byte 64 sets 2 pixels from x 3 of row y 2, past the end of the row at x 3"},
+        {"RleAbsolutePastTheRow", Rle8(Codes({0, 5, 0, 0, 0, 0, 0, 0, 0, 1})),
+         "the RLE8 code at byte 62 sets 5 pixels from x 0 of row y 2, past the end of the row at x 3"},
+        {"Rle4RunPastTheRow", Rle4(Codes({5, 0x11, 0, 1})),
+         "the RLE4 code at byte 62 sets 5 pixels from x 0 of row y 2, past the end of the row at x 3"},
+        {"RleIndexPastThePalette", Rle8(Codes({2, 0, 1, 7, 0, 1})),
+         "the pixel at x 2, y 2 has palette index 7, past its 2-colour palette"},
+        {"RleLinesPastTheImage", Rle8(Codes({0, 0, 0, 0, 0, 0, 0, 0})),
+         "the RLE8 end-of-line code at byte 68 comes after the last of its 3 rows"},
+        {"RleRunPastTheImage", Rle8(Codes({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})),
+         "the RLE8 code at byte 68 comes after the last of its 3 rows"},
+        {"RleDeltaPastTheRow", Rle8(Codes({0, 2, 5, 0, 0, 1})),
+         "the RLE8 delta code at byte 62 moves by 5, 0 from x 0 of stored row 0, out of its 4 x 3 pixels"},
+        {"RleDeltaPastTheImage", Rle8(Codes({0, 2, 0, 3, 0, 1})),
+         "the RLE8 delta code at byte 62 moves by 0, 3 from x 0 of stored row 0, out of its 4 x 3 pixels"},
+        {"RleWithoutEndOfBitmap", Rle8(Codes({4, 1, 0, 0})),
+         "the file ends at byte 66, before the RLE8 end-of-bitmap code"},
         {"RleCutInACode", Rle8(Codes({4, 1, 0})), "the file ends at byte 65 inside the RLE8 code at byte 64"},
         {"RleCutInADelta", Rle8(Codes({0, 2, 1})), "the file ends at byte 65 inside the RLE8 delta code at byte 62"},
-        {"RleCutInAnAbsoluteRun", Rle8(Codes({0, 4, 1, 1, 1})), "the file ends at byte 67 inside the RLE8 absolute run at byte 62"},
+        {"RleCutInAnAbsoluteRun", Rle8(Codes({0, 4, 1, 1, 1})),
+         "the file ends at byte 67 inside the RLE8 absolute run at byte 62"},
     };
 }
 
@@ -121,7 +132,8 @@ TEST_P(RefusedBmp, IsRefusedWithTheGeneralLineAndItsReason) {
     const Refused& c = GetParam();
     const BytesFile sheet(c.bytes);
     RunState run;
-    const std::string line = c.is24 ? "the sprite sheet is not a usable 24-bit bitmap (" : "the sprite sheet is not a usable bitmap (";
+    const std::string line =
+        c.is24 ? "the sprite sheet is not a usable 24-bit bitmap (" : "the sprite sheet is not a usable bitmap (";
     EXPECT_EQ(ReadSheet(run, sheet.file()), line + c.reason + ")");
 }
 

@@ -45,9 +45,9 @@ Picture Sprites(int colours, bool transparent) {
         for (int32_t x = 1; x < 9; ++x)
             if ((x + y) % 2 == 0) p.at(x, y) = ink(2);
     p.at(12, 2) = ink(3);
-    p.Fill(12, 6, 20, 6, ink(4));  // one row, long enough for a run
+    p.Fill(12, 6, 20, 6, ink(4));                           // one row, long enough for a run
     for (int32_t x = 12; x < 20; ++x) p.at(x, 8) = ink(x);  // differing neighbours: an absolute run
-    p.Fill(26, 0, 28, 16, ink(5));  // along the right edge
+    p.Fill(26, 0, 28, 16, ink(5));                          // along the right edge
     if (transparent) {  // transparent pixels that hide other colours than the background's
         p.at(22, 12) = {0, 0, 255, 0};
         p.at(23, 12) = {255, 0, 0, 0};
@@ -67,7 +67,8 @@ std::string ExpectedBitmap(const Picture& p) {
         if (c.a == 0) {
             bytes += std::string("\xFF\0\0\0", 4);
         } else {
-            bytes += {static_cast<char>(255 - c.a), static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
+            bytes +=
+                {static_cast<char>(255 - c.a), static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
         }
     }
     return bytes;
@@ -151,8 +152,8 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
                 if (c.a != 0) continue;
                 unsigned char rgb[3];
                 HiddenColourAt(run, x, y, rgb);
-                const std::vector<unsigned> want = CarriesAlpha(v) ? std::vector<unsigned>{c.r, c.g, c.b}
-                                                                   : std::vector<unsigned>{0, 0, 0};
+                const std::vector<unsigned> want =
+                    CarriesAlpha(v) ? std::vector<unsigned>{c.r, c.g, c.b} : std::vector<unsigned>{0, 0, 0};
                 ASSERT_EQ((std::vector<unsigned>{rgb[0], rgb[1], rgb[2]}), want) << v.name << " x " << x << " y " << y;
             }
     }
@@ -365,7 +366,8 @@ TEST(BmpVariants, EachCutsLikeTheTwentyFourBitFile) {
             EXPECT_EQ(bytes.substr(14, 4), std::string("\x7C\0\0\0", 4)) << v.name << ": a 124-byte header";
             EXPECT_EQ(bytes.substr(28, 2), std::string("\x20\0", 2)) << v.name << ": 32 bits a pixel";
             const auto [x0, x1, y0, y1] = boxes[i];
-            AlphaFrame frame{v.name, dir + "/" + v.name + "-" + ours.frames[i].first, Picture(x1 - x0 + 1, y1 - y0 + 1)};
+            AlphaFrame frame{v.name, dir + "/" + v.name + "-" + ours.frames[i].first,
+                             Picture(x1 - x0 + 1, y1 - y0 + 1)};
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x) {
                     Rgba c = picture.at(x, y);
@@ -403,8 +405,8 @@ TEST(BmpVariants, PaddedFramesOfASheetWithAlpha) {
     Picture picture(12, 6, {10, 20, 30, 0});
     picture.Fill(3, 2, 5, 3, {255, 0, 0});
     picture.at(4, 2) = {0, 255, 0, 128};
-    const BmpVariant v{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
-                       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const BmpVariant v{
+        "v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
     const WorkDir work;
     WriteFileBytes(work.path + "/sheet.bmp", EncodeBmpVariant(picture, v));
     const ProgramResult r = RunZazoveVur({"--margin", "2", "sheet.bmp"}, "", {work.path, ""});
@@ -432,8 +434,8 @@ TEST(BmpVariants, FrameWithAlphaLargerThanOneWrite) {
         for (int32_t x = 1; x <= 520; ++x)
             picture.at(x, y) = {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y),
                                 static_cast<uint8_t>(1 + (x + y) % 255)};
-    const BmpVariant v{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
-                       {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const BmpVariant v{
+        "v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
     const WorkDir work;
     WriteFileBytes(work.path + "/sheet.bmp", EncodeBmpVariant(picture, v));
     const ProgramResult r = RunZazoveVur({"sheet.bmp"}, "", {work.path, ""});
@@ -482,8 +484,8 @@ Picture TransparentPicture(const Sheet& sheet, Rgb key, uint64_t seed) {
 // colour in a 24-bit BMP.
 TEST(BmpVariants, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
     const Rgb key{0x30, 0x60, 0x90};  // the pattern sheets' background
-    const BmpVariant alpha{"v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields,
-                           {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+    const BmpVariant alpha{
+        "v5-32-alpha", BmpForm::V5_124, 32, BmpCode::BitFields, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
     const BmpVariant rle{"info-rle8", BmpForm::Info40, 8, BmpCode::Rle};
     for (uint64_t seed = 0; seed < 2; ++seed) {
         PatternLayout layout;
@@ -510,8 +512,10 @@ TEST(BmpVariants, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
                 const WorkDir dir;
                 WriteFileBytes(dir.path + "/flat.bmp", reference);
                 WriteFileBytes(dir.path + "/sheet.bmp", bytes);
-                const ProgramResult ours = RunZazoveVur({"-d", distance, "--no-frames", "sheet.bmp"}, "", {dir.path, ""});
-                const ProgramResult theirs = RunZazoveVur({"-d", distance, "--no-frames", "flat.bmp"}, "", {dir.path, ""});
+                const ProgramResult ours =
+                    RunZazoveVur({"-d", distance, "--no-frames", "sheet.bmp"}, "", {dir.path, ""});
+                const ProgramResult theirs =
+                    RunZazoveVur({"-d", distance, "--no-frames", "flat.bmp"}, "", {dir.path, ""});
                 ASSERT_EQ(theirs.status, 0) << theirs.err;
                 ASSERT_EQ(ours.status, 0) << ours.err;
                 const auto boxes = BoxesOf(ours.out);

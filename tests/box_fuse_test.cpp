@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
+#include "detect/stages.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
 #include "support/sheet_gen.h"
@@ -47,16 +47,17 @@ void ExpectFused(const Fuser& fuser, const FuseCase& c) {
 TEST(BoxFusing, WorkedExamples) {
     // Ages are made distinct to show that the record taking a union keeps its own.
     const std::vector<FuseCase> cases = {
-        {"two fuses in one turn", 1,
-         {{0, 3, 0, 3, 0xA}, {4, 8, 2, 5, 0xB}, {9, 12, 6, 9, 0xC}},
-         {{0, 12, 0, 9, 0xA}}},
-        {"two fuses chained across turns", 1,
+        {"two fuses in one turn", 1, {{0, 3, 0, 3, 0xA}, {4, 8, 2, 5, 0xB}, {9, 12, 6, 9, 0xC}}, {{0, 12, 0, 9, 0xA}}},
+        {"two fuses chained across turns",
+         1,
          {{0, 3, 0, 3, 0xA}, {10, 13, 0, 3, 0xB}, {4, 9, 4, 5, 0xC}},
          {{0, 13, 0, 5, 0xA}}},
-        {"a near pair that remains", 1,
+        {"a near pair that remains",
+         1,
          {{0, 3, 0, 3, 0xA}, {7, 9, 2, 9, 0xB}, {4, 6, 10, 12, 0xC}},
          {{0, 3, 0, 3, 0xA}, {4, 9, 2, 12, 0xB}}},
-        {"box building's example result", 1,
+        {"box building's example result",
+         1,
          {{1, 5, 0, 2, 2}, {3, 7, 0, 2, 2}, {4, 4, 4, 4, 2}, {10, 11, 5, 5, 1}},
          {{1, 7, 0, 2, 2}, {4, 4, 4, 4, 2}, {10, 11, 5, 5, 1}}},
     };
@@ -85,26 +86,27 @@ TEST(BoxFusing, EdgeCases) {
         {"X gap of exactly D", 3, {{0, 3, 0, 3, 1}, {6, 8, 0, 3, 2}}, {{0, 8, 0, 3, 1}}},
         {"X gap of D + 1", 3, {{0, 3, 0, 3, 1}, {7, 8, 0, 3, 2}}, {{0, 3, 0, 3, 1}, {7, 8, 0, 3, 2}}},
         {"Y gap of exactly D, outer below", 3, {{0, 3, 10, 12, 1}, {0, 3, 0, 7, 2}}, {{0, 3, 0, 12, 1}}},
-        {"Y gap of D + 1, outer below", 3, {{0, 3, 11, 12, 1}, {0, 3, 0, 7, 2}},
-         {{0, 3, 11, 12, 1}, {0, 3, 0, 7, 2}}},
+        {"Y gap of D + 1, outer below", 3, {{0, 3, 11, 12, 1}, {0, 3, 0, 7, 2}}, {{0, 3, 11, 12, 1}, {0, 3, 0, 7, 2}}},
         {"near on X only", 1, {{0, 3, 0, 3, 1}, {2, 5, 9, 9, 2}}, {{0, 3, 0, 3, 1}, {2, 5, 9, 9, 2}}},
         {"near on Y only", 1, {{0, 3, 0, 3, 1}, {9, 9, 2, 5, 2}}, {{0, 3, 0, 3, 1}, {9, 9, 2, 5, 2}}},
-        {"the later record lies inside the earlier", 1, {{0, 9, 0, 9, 1}, {3, 4, 3, 4, 2}},
-         {{0, 9, 0, 9, 1}}},
-        {"a later turn fuses into an earlier record", 1,
+        {"the later record lies inside the earlier", 1, {{0, 9, 0, 9, 1}, {3, 4, 3, 4, 2}}, {{0, 9, 0, 9, 1}}},
+        {"a later turn fuses into an earlier record",
+         1,
          {{0, 1, 0, 0, 1}, {8, 9, 0, 0, 2}, {20, 21, 0, 0, 3}, {2, 7, 1, 1, 4}},
          {{0, 9, 0, 1, 1}, {20, 21, 0, 0, 3}}},
-        {"most negative D: strict overlap fuses", kMin, {{0, 4, 0, 4, 1}, {3, 8, 3, 8, 2}},
-         {{0, 8, 0, 8, 1}}},
-        {"most negative D: a shared edge column does not", kMin, {{0, 4, 0, 4, 1}, {4, 8, 0, 4, 2}},
+        {"most negative D: strict overlap fuses", kMin, {{0, 4, 0, 4, 1}, {3, 8, 3, 8, 2}}, {{0, 8, 0, 8, 1}}},
+        {"most negative D: a shared edge column does not",
+         kMin,
+         {{0, 4, 0, 4, 1}, {4, 8, 0, 4, 2}},
          {{0, 4, 0, 4, 1}, {4, 8, 0, 4, 2}}},
-        {"D -1: identical dots stay apart", -1, {{5, 5, 5, 5, 1}, {5, 5, 5, 5, 2}},
-         {{5, 5, 5, 5, 1}, {5, 5, 5, 5, 2}}},
+        {"D -1: identical dots stay apart", -1, {{5, 5, 5, 5, 1}, {5, 5, 5, 5, 2}}, {{5, 5, 5, 5, 1}, {5, 5, 5, 5, 2}}},
         {"D -1: a wide box over a dot", -1, {{5, 5, 5, 5, 1}, {4, 6, 4, 6, 2}}, {{4, 6, 4, 6, 1}}},
-        {"largest D reaches the far corner", INT32_MAX,
+        {"largest D reaches the far corner",
+         INT32_MAX,
          {{0, 0, 0, 0, 1}, {0x7FFFFFFE, 0x7FFFFFFF, 0x7FFFFFFE, 0x7FFFFFFF, 2}},
          {{0, 0x7FFFFFFF, 0, 0x7FFFFFFF, 1}}},
-        {"D 7FFFFFFE stops one short of the far corner", 0x7FFFFFFE,
+        {"D 7FFFFFFE stops one short of the far corner",
+         0x7FFFFFFE,
          {{0, 0, 0, 0, 1}, {0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 2}},
          {{0, 0, 0, 0, 1}, {0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 2}}},
     };
@@ -126,8 +128,8 @@ testing::AssertionResult FusesLikeReference(const std::vector<BoxRecord>& boxes,
     ReferenceBoxFusing(reference);
     if (fusedSize != nullptr) *fusedSize = fast.SpritePosSize;
     if (BlockBytes(fast.SpritePos, fast.SpritePosSize) != BlockBytes(reference.SpritePos, reference.SpritePosSize))
-        return testing::AssertionFailure() << "lists differ: " << fast.SpritePosSize << " bytes against "
-                                           << reference.SpritePosSize;
+        return testing::AssertionFailure()
+               << "lists differ: " << fast.SpritePosSize << " bytes against " << reference.SpritePosSize;
     if (fast.SpritePosLoc != reference.SpritePosLoc) return testing::AssertionFailure() << "cursors differ";
     if (c1.Text() != c2.Text()) return testing::AssertionFailure() << "printed lines differ";
     return testing::AssertionSuccess();

@@ -34,7 +34,8 @@ Sheet ThreeSprites() {
         const Box& b = kBoxes[k];
         for (int32_t y = b.y0; y <= b.y1; ++y) {
             for (int32_t x = b.x0; x <= b.x1; ++x) {
-                sheet.at(x, y) = {static_cast<uint8_t>(20 * x), static_cast<uint8_t>(20 * y), static_cast<uint8_t>(60 * k)};
+                sheet.at(x, y) = {static_cast<uint8_t>(20 * x), static_cast<uint8_t>(20 * y),
+                                  static_cast<uint8_t>(60 * k)};
             }
         }
     }
@@ -84,7 +85,8 @@ TEST(CommandLineRun, TranscriptIsTheInteractiveOneWithoutPromptsAndQuietPrintsNo
     const ProgramResult quiet = RunZazoveVur({"-q", "sheet.bmp", "missing.bmp"}, "", In(dir.path));
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n");
+    EXPECT_EQ(quiet.err,
+              "ZazoveVur: missing.bmp: the sprite sheet file could not be opened (No such file or directory)\n");
 }
 
 TEST(CommandLineRun, BatchCutsEverySheetItCanAndEndsWithStatusOne) {
@@ -125,11 +127,11 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     const Case cases[] = {
         {{"--frames", "walk.bmp"}, "unknown or ambiguous option --frames"},
         {{"walk.bmp", "-o"}, "-o/--output needs a value"},
-        {{"-d", "g", "walk.bmp"}, "-d/--distance \"g\": "
-                                  "The value you typed is not a hexadecimal value (use only digits from 0 to F)"},
+        {{"-d", "g", "walk.bmp"},
+         "-d/--distance \"g\": "
+         "The value you typed is not a hexadecimal value (use only digits from 0 to F)"},
         {{"--margin", "-1", "walk.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"-1\""},
-        {{"a/walk.bmp", "b/walk.bmp"},
-         "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
+        {{"a/walk.bmp", "b/walk.bmp"}, "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
@@ -191,8 +193,8 @@ TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames
             const bool trimmed = p[2] != b.w() || p[3] != b.h();
             std::ostringstream line;
             line << FrameName(k) << ' ' << b.x0 << ' ' << b.y0 << ' ' << b.w() << ' ' << b.h() << " False "
-                 << (trimmed ? "True " : "False ") << p[0] << ' ' << p[1] << ' ' << b.w() << ' ' << b.h() << ' '
-                 << p[2] << ' ' << p[3] << '\n';
+                 << (trimmed ? "True " : "False ") << p[0] << ' ' << p[1] << ' ' << b.w() << ' ' << b.h() << ' ' << p[2]
+                 << ' ' << p[3] << '\n';
             expected += line.str();
         }
         EXPECT_EQ(RunPython(read, {dir.path + "/atlas.json"}), expected) << (c.args.empty() ? "" : c.args[0]);
@@ -210,7 +212,8 @@ TEST(CommandLineRun, AtlasKeysAreTheNamesOfTheFrameFilesWritten) {
     for (const Rgb& p : sheet.pixels) png.samples.insert(png.samples.end(), {p.r, p.g, p.b});
     WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(sheet));
     WriteFileBytes(dir.path + "/jump.png", EncodePng(png));
-    const ProgramResult r = RunZazoveVur({"-o", "out", "--atlas", "{name}.json", "walk.bmp", "jump.png"}, "", In(dir.path));
+    const ProgramResult r =
+        RunZazoveVur({"-o", "out", "--atlas", "{name}.json", "walk.bmp", "jump.png"}, "", In(dir.path));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string compare =
         "import json, os, sys\n"
@@ -314,8 +317,8 @@ TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {
          [](const std::string& dir) {
              // The frames and the preview are still written; nothing stays beside the folder.
              return std::filesystem::is_directory(dir + "/hero.json") && Exists(dir + "/Frames/" + FrameName(2)) &&
-                    Exists(dir + "/p.png") && std::filesystem::directory_iterator(dir + "/hero.json") ==
-                                                  std::filesystem::directory_iterator();
+                    Exists(dir + "/p.png") &&
+                    std::filesystem::directory_iterator(dir + "/hero.json") == std::filesystem::directory_iterator();
          }},
         {"a link at the atlas's path",
          [](const std::string& dir) {

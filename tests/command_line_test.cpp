@@ -19,9 +19,9 @@ ParsedCommandLine Parse(std::vector<std::string> words) {
 }  // namespace
 
 TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
-    const ParsedCommandLine p = Parse({"a.bmp", "-d", "1A", "--output=out", "--margin", "3", "b.bmp", "--same-size",
-                                       "--anchor", "top-left", "--atlas", "{name}.json", "--no-frames", "--preview",
-                                       "{name}.png", "-q", "--", "-c.bmp"});
+    const ParsedCommandLine p =
+        Parse({"a.bmp", "-d", "1A", "--output=out", "--margin", "3", "b.bmp", "--same-size", "--anchor", "top-left",
+               "--atlas", "{name}.json", "--no-frames", "--preview", "{name}.png", "-q", "--", "-c.bmp"});
     ASSERT_EQ(p.error, "");
     const CommandLine& o = p.options;
     EXPECT_EQ(o.distance, 0x1A);
@@ -86,10 +86,10 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
     EXPECT_EQ(jobs[0].frameFolder, "out");
     EXPECT_EQ(jobs[0].atlas, "atlas.json");
 
-    ASSERT_EQ(plan({"-o", "out", "--atlas", "{name}.json", "--preview", "p/{name}-{name}.png", "art/walk.bmp",
-                    "run.v2.bmp"},
-                   jobs),
-              "");
+    ASSERT_EQ(
+        plan({"-o", "out", "--atlas", "{name}.json", "--preview", "p/{name}-{name}.png", "art/walk.bmp", "run.v2.bmp"},
+             jobs),
+        "");
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].frameFolder, "out/walk");
     EXPECT_EQ(jobs[0].atlas, "walk.json");

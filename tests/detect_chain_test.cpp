@@ -34,21 +34,20 @@ void ExpectSameChain(const Sheet& sheet, int32_t distance) {
 
     PredictOrder(fast);
     ReferenceOrderPrediction(literal);
-    ASSERT_EQ(BlockBytes(fast.Coordinate, fast.CoordinateSize),
-              BlockBytes(literal.Coordinate, literal.CoordinateSize))
+    ASSERT_EQ(BlockBytes(fast.Coordinate, fast.CoordinateSize), BlockBytes(literal.Coordinate, literal.CoordinateSize))
         << "Coordinate";
     ASSERT_EQ(fast.CoordinateLoc, literal.CoordinateLoc);
     ASSERT_EQ(fastConsole.Text(), literalConsole.Text());
 }
 
 TEST(DetectChain, SmallGeneratedSheets) {
-    const int32_t distances[] = {0, 1, 2, 3, 5, 0x1A, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u),
-                                 static_cast<int32_t>(0xFFFFFFFFu)};
+    const int32_t distances[] = {
+        0, 1, 2, 3, 5, 0x1A, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0xFFFFFFFFu)};
     for (uint64_t seed = 0; seed < 300; ++seed) {
         const Sheet sheet = RandomSheet(seed);
         for (const int32_t distance : distances) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance << ", " << sheet.width
-                                            << "x" << sheet.height);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << ", distance " << distance << ", " << sheet.width << "x" << sheet.height);
             ExpectSameChain(sheet, distance);
             if (HasFatalFailure()) return;
         }
@@ -60,8 +59,8 @@ TEST(DetectChain, SmallGeneratedSheets) {
 TEST(DetectChain, SpriteFields) {
     const int32_t distances[] = {0, 1, 3, 5, 9, 0x1A};
     for (uint64_t seed = 0; seed < 6; ++seed) {
-        const Sheet sheet = seed % 2 == 0 ? SpriteFieldSheet(seed, 300, 200, 24)
-                                          : RandomSheet(seed, SheetKind::Mixed, 200, 150);
+        const Sheet sheet =
+            seed % 2 == 0 ? SpriteFieldSheet(seed, 300, 200, 24) : RandomSheet(seed, SheetKind::Mixed, 200, 150);
         for (const int32_t distance : distances) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance);
             ExpectSameChain(sheet, distance);
@@ -99,7 +98,7 @@ TEST(DetectChain, SlowSheetKinds) {
         int32_t distance;
     };
     auto layout = [](int32_t across, int32_t down, int32_t fill, int32_t rough, Pattern pattern, int32_t param,
-                   int32_t noise) {
+                     int32_t noise) {
         PatternLayout s;
         s.width = 160;
         s.height = 128;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
+#include "core/work_buffer.h"
+#include "detect/stages.h"
 #include "reference/reference_stages.h"
 #include "support/console_capture.h"
 #include "support/sheet_gen.h"
-#include "core/work_buffer.h"
 
 namespace {
 
@@ -172,7 +172,9 @@ TEST(RunMerge, JoinsRunsOfARowWithinTheDistance) {
         {"rows never join", 1000, {0, 4, R, 5, 9, R, 0, 0, R, L}, {0, 4, R, 5, 9, R, 0, 0, R, L}},
         {"no runs at all", 3, {R, R, R, L}, {R, R, R, L}},
         // the gap is a 32-bit difference and wraps as on a 32-bit machine
-        {"wrapping gap", 40, {0, 0x7FFFFFF0, static_cast<int32_t>(0x80000010u), static_cast<int32_t>(0x80000011u), R, L},
+        {"wrapping gap",
+         40,
+         {0, 0x7FFFFFF0, static_cast<int32_t>(0x80000010u), static_cast<int32_t>(0x80000011u), R, L},
          {0, static_cast<int32_t>(0x80000011u), R, L}},
     };
     for (const MergeCase& c : cases) {
@@ -227,21 +229,23 @@ TEST(BoxBuild, GathersRunsIntoBoxes) {
         {"corner touch at distance 0", 0, {0, 2, R, 3, 3, R, L}, {{0, 2, 0, 0, 1}, {3, 3, 1, 1, 1}}},
         {"empty row between, distance 1", 1, gapRow, {{2, 4, 0, 0, 2}, {2, 4, 2, 2, 1}}},
         {"empty row between, distance 2", 2, gapRow, {{2, 4, 0, 2, 1}}},
-        {"distance 0: every run its own box", 0, {0, 3, 5, 6, R, 0, 3, R, L},
+        {"distance 0: every run its own box",
+         0,
+         {0, 3, 5, 6, R, 0, 3, R, L},
          {{0, 3, 0, 0, 1}, {5, 6, 0, 0, 1}, {0, 3, 1, 1, 1}}},
-        {"negative distance: ages stay 0", negative, {0, 3, R, 0, 3, R, R, L},
-         {{0, 3, 0, 0, 0}, {0, 3, 1, 1, 0}}},
+        {"negative distance: ages stay 0", negative, {0, 3, R, 0, 3, R, R, L}, {{0, 3, 0, 0, 0}, {0, 3, 1, 1, 0}}},
         {"distance -1", -1, {0, 3, R, 1, 1, R, L}, {{0, 3, 0, 0, 0}, {1, 1, 1, 1, 0}}},
         // a box from an earlier row takes several runs of one row, and then
         // an unmerged pair of runs both land in the same box
         {"one box takes several runs", 1, {0, 10, R, 0, 1, 5, 6, 9, 10, R, L}, {{0, 10, 0, 1, 1}}},
         {"boxes of one row meet a run of the same row", 5, {0, 0, 4, 4, R, L}, {{0, 4, 0, 0, 1}}},
         {"ages are rows since growth, capped", 1, {0, 0, R, R, R, R, 9, 9, R, L}, {{0, 0, 0, 0, 2}, {9, 9, 4, 4, 1}}},
-        {"widest distance: one box, uncapped age", 0x7FFFFFFF, {100, 100, R, 0, 0, R, R, R, L},
-         {{0, 100, 0, 1, 3}}},
+        {"widest distance: one box, uncapped age", 0x7FFFFFFF, {100, 100, R, 0, 0, R, R, R, L}, {{0, 100, 0, 1, 3}}},
         // a box opened in a row that later runs of the row have widened
         {"unmerged row widens its new box", 2, {0, 0, 2, 2, 4, 4, 8, 8, R, L}, {{0, 4, 0, 0, 1}, {8, 8, 0, 0, 1}}},
-        {"a run extends two boxes, the next run one of them", 1, {0, 0, 4, 4, R, 1, 3, 5, 5, R, L},
+        {"a run extends two boxes, the next run one of them",
+         1,
+         {0, 0, 4, 4, R, 1, 3, 5, 5, R, L},
          {{0, 3, 0, 1, 1}, {1, 5, 0, 1, 1}}},
     };
     for (const BuildCase& c : cases) {
@@ -322,15 +326,15 @@ void ExpectSameAsReference(const Sheet& sheet, int32_t distance) {
     ASSERT_EQ(literal.PixelList, nullptr);
 }
 
-const int32_t kDistances[] = {0, 1, 2, 3, 5, 0x1A, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u),
-                              static_cast<int32_t>(0xFFFFFFFFu)};
+const int32_t kDistances[] = {
+    0, 1, 2, 3, 5, 0x1A, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0xFFFFFFFFu)};
 
 TEST(DetectAgainstReference, SmallGeneratedSheets) {
     for (uint64_t seed = 0; seed < 450; ++seed) {
         const Sheet sheet = RandomSheet(seed);
         for (const int32_t distance : kDistances) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << distance << ", " << sheet.width
-                                            << "x" << sheet.height);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << ", distance " << distance << ", " << sheet.width << "x" << sheet.height);
             ExpectSameAsReference(sheet, distance);
             if (HasFatalFailure()) return;
         }

@@ -13,22 +13,14 @@ TEST(ParseHexDistance, ValuesAndRejections) {
         bool invalid;
     };
     const Case cases[] = {
-        {"1", 1, false},
-        {"10", 16, false},
-        {"ff", 255, false},
-        {"FF", 255, false},
-        {"fF0", 0xFF0, false},
-        {"0", 0, false},
-        {"0000000A", 10, false},
-        {"123456789", 0x23456789, false},
-        {"FFFFFFFF", -1, false},
-        {"80000000", INT32_MIN, false},
-        {" 1", 1, true},
-        {"1 ", 1, true},
-        {"0x1", 1, true},
-        {"-1", 1, true},
-        {"g", 0, true},
-        {"\xC3\xA9", 0, true},  // bytes above 0x7F are no digits
+        {"1", 1, false},         {"10", 16, false},
+        {"ff", 255, false},      {"FF", 255, false},
+        {"fF0", 0xFF0, false},   {"0", 0, false},
+        {"0000000A", 10, false}, {"123456789", 0x23456789, false},
+        {"FFFFFFFF", -1, false}, {"80000000", INT32_MIN, false},
+        {" 1", 1, true},         {"1 ", 1, true},
+        {"0x1", 1, true},        {"-1", 1, true},
+        {"g", 0, true},          {"\xC3\xA9", 0, true},  // bytes above 0x7F are no digits
     };
     for (const Case& c : cases) {
         const HexValue got = ParseHexDistance(c.text.data(), c.text.size());

@@ -2,8 +2,8 @@
 // cannot be written is reported as failed and leaves no partial file, what
 // was already there survives, and a sheet too large for memory ends the run
 // with the memory message, the final prompt and exit status 1.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,8 +103,7 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
         EXPECT_TRUE(o.untouched(work.path)) << o.name;
         for (size_t k = 0; k < o.written.size(); ++k) {
             if (!o.written[k]) continue;
-            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)),
-                      ExpectedFrame(sheet, kBoxes[k]))
+            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]))
                 << o.name << " frame " << k;
         }
     }
@@ -130,9 +129,9 @@ struct Replacement {
     const char* preamble;  // shell lines before the run
     void (*place)(const std::string& dir);
     std::vector<bool> written;
-    std::string outside;          // a file beside the sheet, relative to the work folder
-    std::string outsideBytes;     // its bytes after the run ("" when it must not exist)
-    std::string earlierFrame1;    // frame 1's bytes after the run when it was not written
+    std::string outside;            // a file beside the sheet, relative to the work folder
+    std::string outsideBytes;       // its bytes after the run ("" when it must not exist)
+    std::string earlierFrame1;      // frame 1's bytes after the run when it was not written
     std::set<std::string> listing;  // what Frames holds after the run
 };
 
@@ -145,47 +144,78 @@ TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
     // at its default: the program itself must not be killed by the limit.
     const char* kDiskFull = "ulimit -f 20";
     const Replacement cases[] = {
-        {"a symlink to a file outside", "",
+        {"a symlink to a file outside",
+         "",
          [](const std::string& dir) {
              WriteFileBytes(dir + "/victim.txt", "the victim");
              fs::create_directory(dir + "/Frames");
              fs::create_symlink("../victim.txt", dir + "/Frames/00001.bmp");
          },
-         {true, true, true}, "victim.txt", "the victim", "", kThree},
-        {"a dangling symlink", "",
+         {true, true, true},
+         "victim.txt",
+         "the victim",
+         "",
+         kThree},
+        {"a dangling symlink",
+         "",
          [](const std::string& dir) {
              fs::create_directory(dir + "/Frames");
              fs::create_symlink("../created.txt", dir + "/Frames/00001.bmp");
          },
-         {true, true, true}, "created.txt", "", "", kThree},
-        {"a hard link", "",
+         {true, true, true},
+         "created.txt",
+         "",
+         "",
+         kThree},
+        {"a hard link",
+         "",
          [](const std::string& dir) {
              WriteFileBytes(dir + "/other.txt", "the other name");
              fs::create_directory(dir + "/Frames");
              fs::create_hard_link(dir + "/other.txt", dir + "/Frames/00001.bmp");
          },
-         {true, true, true}, "other.txt", "the other name", "", kThree},
-        {"a failed frame keeps the earlier run's frame", kDiskFull,
+         {true, true, true},
+         "other.txt",
+         "the other name",
+         "",
+         kThree},
+        {"a failed frame keeps the earlier run's frame",
+         kDiskFull,
          [](const std::string& dir) {
              fs::create_directory(dir + "/Frames");
              WriteFileBytes(dir + "/Frames/00001.bmp", "frame 1 of an earlier run");
              WriteFileBytes(dir + "/notes.txt", "kept");
          },
-         {true, false, true}, "notes.txt", "kept", "frame 1 of an earlier run", kThree},
-        {"a failed frame leaves a symlink's target alone", kDiskFull,
+         {true, false, true},
+         "notes.txt",
+         "kept",
+         "frame 1 of an earlier run",
+         kThree},
+        {"a failed frame leaves a symlink's target alone",
+         kDiskFull,
          [](const std::string& dir) {
              WriteFileBytes(dir + "/victim.txt", "the victim");
              fs::create_directory(dir + "/Frames");
              fs::create_symlink("../victim.txt", dir + "/Frames/00001.bmp");
          },
-         {true, false, true}, "victim.txt", "the victim", "the victim", kThree},
-        {"a FIFO with no reader is replaced, and the run never waits for a reader", "",
+         {true, false, true},
+         "victim.txt",
+         "the victim",
+         "the victim",
+         kThree},
+        {"a FIFO with no reader is replaced, and the run never waits for a reader",
+         "",
          [](const std::string& dir) {
              fs::create_directory(dir + "/Frames");
              ASSERT_EQ(mkfifo((dir + "/Frames/00001.bmp").c_str(), 0600), 0);
          },
-         {true, true, true}, "", "", "", kThree},
-        {"stale temporary files go, look-alikes stay", "",
+         {true, true, true},
+         "",
+         "",
+         "",
+         kThree},
+        {"stale temporary files go, look-alikes stay",
+         "",
          [](const std::string& dir) {
              fs::create_directory(dir + "/Frames");
              for (const char* name : {".00001.bmp.tmp-Ab3dE9", ".00007.bmp.tmp-zzzzzz", ".100000.bmp.tmp-000000"})
@@ -195,16 +225,24 @@ TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
                  WriteFileBytes(dir + "/Frames/" + name, "someone's file");
              fs::create_directory(dir + "/Frames/.00002.bmp.tmp-ZZZZZZ");
          },
-         {true, true, true}, "", "", "",
+         {true, true, true},
+         "",
+         "",
+         "",
          {"00000.bmp", "00001.bmp", "00002.bmp", ".00001.bmp.tmp-Ab3dE", ".00001.bmp.tmp-Ab3dE9x",
           ".0001.bmp.tmp-Ab3dE9", ".notes.txt.tmp-Ab3dE9", "00001.bmp.tmp-Ab3dE9", ".00001.bmp.tmp-Ab3d-9",
           ".00002.bmp.tmp-ZZZZZZ"}},
-        {"./Frames as a symlink to a folder is followed", "",
+        {"./Frames as a symlink to a folder is followed",
+         "",
          [](const std::string& dir) {
              fs::create_directory(dir + "/elsewhere");
              fs::create_directory_symlink("elsewhere", dir + "/Frames");
          },
-         {true, true, true}, "elsewhere/00001.bmp", ExpectedFrame(sheet, kBoxes[1]), "", kThree},
+         {true, true, true},
+         "elsewhere/00001.bmp",
+         ExpectedFrame(sheet, kBoxes[1]),
+         "",
+         kThree},
     };
     for (const Replacement& c : cases) {
         const WorkDir work;
@@ -269,13 +307,14 @@ TEST(OutputFaults, FramesLeftByAnEarlierRunAreToldAndKept) {
     const ProgramResult second = RunZazoveVur("sheet.bmp\n10\n", {work.path, ""});
     EXPECT_EQ(second.status, 0);
     EXPECT_TRUE(EndsWith(second.out, Ending({true}))) << second.out;
-    EXPECT_TRUE(EndsWith(second.err, "ZazoveVur: Frames also holds 2 frames from an earlier run (00001.bmp to "
-                                     "00002.bmp)\n"))
+    EXPECT_TRUE(EndsWith(second.err,
+                         "ZazoveVur: Frames also holds 2 frames from an earlier run (00001.bmp to "
+                         "00002.bmp)\n"))
         << second.err;
     EXPECT_EQ(second.err.find("earlier run"), second.err.rfind("earlier run")) << "told once\n" << second.err;
-    EXPECT_EQ(Listing(work.path + "/Frames"), (std::set<std::string>{"00000.bmp", "00001.bmp", "00002.bmp",
-                                                                     "000003.bmp", "00004.BMP", "00005.bmp.txt",
-                                                                     "notes.txt", "00006.bmp"}));
+    EXPECT_EQ(Listing(work.path + "/Frames"),
+              (std::set<std::string>{"00000.bmp", "00001.bmp", "00002.bmp", "000003.bmp", "00004.BMP", "00005.bmp.txt",
+                                     "notes.txt", "00006.bmp"}));
     EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00000.bmp"), ExpectedFrame(sheet, {1, 1, 297, 38}));
     for (size_t k = 1; k < kBoxes.size(); ++k)
         EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k])) << k;

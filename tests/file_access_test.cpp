@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "system/file_access.h"
 #include "support/bytes_file.h"
+#include "system/file_access.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ std::string Contents(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;
@@ -49,7 +47,8 @@ TEST(SafeWrite, ReplacesTheNameItselfWhateverStandsThere) {
         const TempFolder folder;
         const std::string other = folder / "other.txt";
         Put(other, "someone else's");
-        const std::string path = folder.path() + std::string(1, static_cast<char>(fs::path::preferred_separator)) + "frame.bmp";
+        const std::string path =
+            folder.path() + std::string(1, static_cast<char>(fs::path::preferred_separator)) + "frame.bmp";
         if (before == Before::File) Put(path, "the old frame");
         if (before == Before::HardLink) fs::create_hard_link(other, path);
 
@@ -171,8 +170,8 @@ TEST(SheetFile, ReadsAtOffsetsAndSaysWhatItIs) {
         int64_t offset;
         size_t want, got;
     };
-    for (const Read read : {Read{0, 14, 14}, Read{70001, 20000, 20000}, Read{99990, 64, 10}, Read{100000, 8, 0},
-                            Read{500000, 8, 0}}) {
+    for (const Read read :
+         {Read{0, 14, 14}, Read{70001, 20000, 20000}, Read{99990, 64, 10}, Read{100000, 8, 0}, Read{500000, 8, 0}}) {
         std::string into(read.want, '\0');
         size_t got = 99;
         ASSERT_TRUE(sheet.file().ReadAt(into.data(), read.want, read.offset, got, reason)) << reason;

@@ -22,8 +22,8 @@ using fusing::Window;
 std::string Describe(const std::optional<uint32_t>& k) { return k ? std::to_string(*k) : "none"; }
 
 // The smallest live index in [from, to) whose box reaches the window.
-std::optional<uint32_t> ScanFirst(const std::vector<Box>& boxes, const std::vector<bool>& live, size_t from,
-                                  size_t to, const Window& w) {
+std::optional<uint32_t> ScanFirst(const std::vector<Box>& boxes, const std::vector<bool>& live, size_t from, size_t to,
+                                  const Window& w) {
     for (size_t k = from; k < to; ++k) {
         if (live[k] && w.Reaches(boxes[k])) return static_cast<uint32_t>(k);
     }
@@ -32,10 +32,10 @@ std::optional<uint32_t> ScanFirst(const std::vector<Box>& boxes, const std::vect
 
 struct Field {
     const char* name;
-    int32_t side;       // the boxes lie in [0, side) on both axes
+    int32_t side;  // the boxes lie in [0, side) on both axes
     int32_t count;
     int32_t bigPerMille;  // boxes that start as wide as a tenth to all of the field
-    int32_t growth;     // the most a grow adds on each side
+    int32_t growth;       // the most a grow adds on each side
 };
 
 Box RandomBox(SheetRng& rng, const Field& f) {
@@ -88,14 +88,14 @@ bool RunSteps(const Field& f, int32_t d, uint64_t seed) {
             if (found != expected) {
                 ADD_FAILURE() << f.name << ", distance " << d << ", seed " << seed << ", step " << step
                               << ": find first in [" << from << ", " << to << ") around (" << around.x0 << ".."
-                              << around.x1 << ", " << around.y0 << ".." << around.y1 << ") gave "
-                              << Describe(found) << ", the scan " << Describe(expected);
+                              << around.x1 << ", " << around.y0 << ".." << around.y1 << ") gave " << Describe(found)
+                              << ", the scan " << Describe(expected);
                 return false;
             }
         }
         for (size_t j = 0; j < boxes.size(); ++j) {
-            if (live[j] && (boxes[j].x0 != mirror[j].x0 || boxes[j].x1 != mirror[j].x1 ||
-                            boxes[j].y0 != mirror[j].y0 || boxes[j].y1 != mirror[j].y1)) {
+            if (live[j] && (boxes[j].x0 != mirror[j].x0 || boxes[j].x1 != mirror[j].x1 || boxes[j].y0 != mirror[j].y0 ||
+                            boxes[j].y1 != mirror[j].y1)) {
                 ADD_FAILURE() << f.name << ", seed " << seed << ", step " << step << ": box " << j
                               << " is not as grown";
                 return false;

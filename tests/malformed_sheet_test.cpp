@@ -43,7 +43,7 @@ struct Malformed {
     std::string name;  // the test's name
     Kind kind = Kind::Bytes;
     std::string bytes;
-    std::string refusal;  // the error line after " Error: "
+    std::string refusal;        // the error line after " Error: "
     bool wholeProgram = false;  // also run end to end
 };
 
@@ -70,7 +70,9 @@ std::string With16(size_t offset, uint16_t value) {
     return bytes;
 }
 
-std::string Size(int32_t width, int32_t height) { return With32(22, static_cast<uint32_t>(height), With32(18, static_cast<uint32_t>(width))); }
+std::string Size(int32_t width, int32_t height) {
+    return With32(22, static_cast<uint32_t>(height), With32(18, static_cast<uint32_t>(width)));
+}
 
 const std::string kTooMany = " pixels are too many: 4 x width x height must stay below 2147483647";
 
@@ -98,7 +100,8 @@ std::vector<Malformed> Cases() {
     addLine("NoBMButMB", "MB" + Good().substr(2), kNeither);
     for (uint32_t size : {0u, 11u, 13u, 39u})
         add("InfoHeader" + std::to_string(size), With32(14, size),
-            "its information header is " + std::to_string(size) + " bytes long; BMP headers have 12, 16 or at least 40");
+            "its information header is " + std::to_string(size) +
+                " bytes long; BMP headers have 12, 16 or at least 40");
 
     add("Width0", Size(0, 4), "its width is 0");
     add("WidthMinus1", Size(-1, 4), "its width is -1");
@@ -149,7 +152,6 @@ std::vector<Malformed> Cases() {
 }
 
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
-
 
 // Puts the case at dir and returns the path to give the program.
 std::string Place(const Malformed& c, const std::string& dir) {
@@ -223,13 +225,12 @@ TEST(SheetPath, SpacesQuotesNonAsciiAndALeadingDashOpenFine) {
     const std::string& dir = work.path;
     Sheet sheet(6, 4, {255, 255, 255});
     sheet.Fill(1, 1, 2, 2, {0, 0, 200});
-    const std::string names[] = {"-sheet.bmp", "my sheet 'one' \"two\" $(false) ;|&.bmp", "sh\xc3\xa9\x65t \xe2\x82\xac.bmp",
-                                 "--help"};
+    const std::string names[] = {"-sheet.bmp", "my sheet 'one' \"two\" $(false) ;|&.bmp",
+                                 "sh\xc3\xa9\x65t \xe2\x82\xac.bmp", "--help"};
     for (const std::string& name : names) {
         WriteFileBytes(dir + "/" + name, EncodeBmp(sheet));
         const ProgramResult r = RunZazoveVur(name + "\n1\n", {dir, ""});
-        EXPECT_EQ(r.out.substr(0, kBanner.size() + name.size() + 13), kBanner + " Bitmap:  \"" + name + "\"\n")
-            << name;
+        EXPECT_EQ(r.out.substr(0, kBanner.size() + name.size() + 13), kBanner + " Bitmap:  \"" + name + "\"\n") << name;
         EXPECT_EQ(r.out.find(" Error: "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("    Writing frame 00000...   Complete\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.status, 0) << name;

@@ -13,7 +13,9 @@ TEST(FirstFilterPatterns, TakesThePatternsOfTheFirstPair) {
     };
     const Case cases[] = {
         {std::string("24-Bit Bitmap (*.bmp)\0*.bmp\0All Files (*.*)\0*.*\0", 48), "bmp", {"*.bmp"}},
-        {std::string("Sprite sheets (*.bmp, *.png)\0*.bmp; *.png\0All Files (*.*)\0*.*\0", 62), "bmp", {"*.bmp", "*.png"}},
+        {std::string("Sprite sheets (*.bmp, *.png)\0*.bmp; *.png\0All Files (*.*)\0*.*\0", 62),
+         "bmp",
+         {"*.bmp", "*.png"}},
         {"", "png", {"*.png"}},  // no filter: the default extension's
         {"", nullptr, {}},
     };

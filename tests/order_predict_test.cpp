@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
+#include "detect/stages.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
 #include "support/sheet_gen.h"
@@ -46,10 +46,10 @@ void ExpectOrdered(const Orderer& orderer, const OrderCase& c) {
 }
 
 TEST(OrderPrediction, WorkedExample) {
-    const OrderCase example{"bands A B C and D E",
-                            {{40, 55, 2, 20, 7}, {5, 30, 4, 18, 7}, {70, 90, 10, 22, 7},
-                             {60, 66, 20, 40, 7}, {0, 15, 30, 45, 7}},
-                            {1, 0, 2, 4, 3}};
+    const OrderCase example{
+        "bands A B C and D E",
+        {{40, 55, 2, 20, 7}, {5, 30, 4, 18, 7}, {70, 90, 10, 22, 7}, {60, 66, 20, 40, 7}, {0, 15, 30, 45, 7}},
+        {1, 0, 2, 4, 3}};
     for (const Orderer& orderer : kOrderers) ExpectOrdered(orderer, example);
 }
 
@@ -75,18 +75,15 @@ TEST(OrderPrediction, Bands) {
         {"a failing record ends the band before a passing one",
          {{10, 12, 0, 5, 1}, {20, 21, 6, 9, 2}, {0, 1, 2, 3, 3}},
          {0, 2, 1}},
-        {"the last band takes the last record", {{9, 9, 0, 1, 1}, {8, 8, 2, 9, 2}, {1, 1, 3, 3, 3}},
-         {0, 2, 1}},
+        {"the last band takes the last record", {{9, 9, 0, 1, 1}, {8, 8, 2, 9, 2}, {1, 1, 3, 3, 3}}, {0, 2, 1}},
         {"equal XStart keeps list order",
          {{5, 9, 0, 9, 1}, {5, 6, 1, 2, 2}, {5, 7, 2, 3, 3}, {2, 3, 3, 4, 4}, {5, 5, 4, 4, 5}},
          {3, 0, 1, 2, 4}},
-        {"an ascending band is copied unchanged", {{1, 2, 0, 9, 1}, {3, 4, 1, 2, 2}, {5, 6, 2, 3, 3}},
-         {0, 1, 2}},
+        {"an ascending band is copied unchanged", {{1, 2, 0, 9, 1}, {3, 4, 1, 2, 2}, {5, 6, 2, 3, 3}}, {0, 1, 2}},
         {"XStart compares signed",
          {{0, 0, 0, 9, 1}, {-1, 0, 1, 2, 2}, {INT32_MIN, 0, 2, 3, 3}, {INT32_MAX, 0, 3, 4, 4}},
          {2, 1, 0, 3}},
-        {"YStart compares signed", {{4, 4, 0, 9, 1}, {3, 3, INT32_MIN, 2, 2}, {2, 2, -1, 0, 3}},
-         {2, 1, 0}},
+        {"YStart compares signed", {{4, 4, 0, 9, 1}, {3, 3, INT32_MIN, 2, 2}, {2, 2, -1, 0, 3}}, {2, 1, 0}},
     };
     for (const Orderer& orderer : kOrderers)
         for (const OrderCase& c : cases) ExpectOrdered(orderer, c);

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "system/file_access.h"
 #include "core/list_layout.h"
+#include "core/work_buffer.h"
 #include "output/output.h"
 #include "support/bmp_builder.h"
 #include "support/bytes_file.h"
 #include "support/console_capture.h"
 #include "support/transcript.h"
-#include "core/work_buffer.h"
+#include "system/file_access.h"
 
 namespace {
 
@@ -160,11 +160,16 @@ TEST(FrameNaming, NamesCarryFiveDigitsThenEveryDigit) {
         int32_t frame;
         const char* name;
     } cases[] = {
-        {0, "./Frames/00000.bmp"},          {7, "./Frames/00007.bmp"},
-        {42, "./Frames/00042.bmp"},         {2000, "./Frames/02000.bmp"},
-        {10000, "./Frames/10000.bmp"},      {12345, "./Frames/12345.bmp"},
-        {54321, "./Frames/54321.bmp"},      {99999, "./Frames/99999.bmp"},
-        {100000, "./Frames/100000.bmp"},    {1234567, "./Frames/1234567.bmp"},
+        {0, "./Frames/00000.bmp"},
+        {7, "./Frames/00007.bmp"},
+        {42, "./Frames/00042.bmp"},
+        {2000, "./Frames/02000.bmp"},
+        {10000, "./Frames/10000.bmp"},
+        {12345, "./Frames/12345.bmp"},
+        {54321, "./Frames/54321.bmp"},
+        {99999, "./Frames/99999.bmp"},
+        {100000, "./Frames/100000.bmp"},
+        {1234567, "./Frames/1234567.bmp"},
         {INT32_MAX, "./Frames/2147483647.bmp"},
     };
     for (const auto& c : cases) EXPECT_EQ(FrameFileName(c.frame), c.name) << c.frame;
@@ -278,10 +283,10 @@ TEST_F(FrameWriter, OnePixelFrameIs58Bytes) {
     EXPECT_EQ(result.console, FrameLines({true}));
     EXPECT_FALSE(result.frameFailed);
     const unsigned char expected[58] = {
-        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                  // file header
-        40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,    // size, w, h, planes, bits, BI_RGB
-        4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // image size, the rest 0
-        0x10, 0x20, 0x30, 0,                                             // the pixel and its padding
+        'B',  'M',  58,   0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                     // file header
+        40,   0,    0,    0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // size, w, h, planes, bits, BI_RGB
+        4,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  // image size, the rest 0
+        0x10, 0x20, 0x30, 0,                                                    // the pixel and its padding
     };
     EXPECT_EQ(FrameBytes("00000.bmp"), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
@@ -296,6 +301,8 @@ TEST_F(FrameWriter, TwoByTwoFrameIs70BytesBottomRowFirst) {
     LoadPixels(run, sheet);
     SetBoxes(run, {{1, 2, 1, 2}});
     RunWriter(run, dir_);
+    // A row of the table per part of the file.
+    // clang-format off
     const unsigned char expected[70] = {
         'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
         40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
@@ -303,6 +310,7 @@ TEST_F(FrameWriter, TwoByTwoFrameIs70BytesBottomRowFirst) {
         0x31, 0x32, 0x33, 0x41, 0x42, 0x43, 0, 0,  // bottom row of the box (y 2)
         0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0, 0,  // top row (y 1)
     };
+    // clang-format on
     EXPECT_EQ(FrameBytes("00000.bmp"), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
@@ -402,15 +410,15 @@ TEST_F(FrameWriter, BoxOutsideTheSheetIsAFailedFrame) {
     const Sheet sheet = PatternSheet(6, 5);
     LoadPixels(run, sheet);
     const std::vector<Box> boxes = {
-        {0, 6, 0, 4},                  // one column past the right edge
-        {0, 5, 0, 5},                  // one row past the bottom
-        {-1, 2, 0, 1},                 // left of the sheet
-        {0, 1, -3, 1},                 // above the sheet
-        {3, 2, 0, 1},                  // ends before it starts
+        {0, 6, 0, 4},   // one column past the right edge
+        {0, 5, 0, 5},   // one row past the bottom
+        {-1, 2, 0, 1},  // left of the sheet
+        {0, 1, -3, 1},  // above the sheet
+        {3, 2, 0, 1},   // ends before it starts
         {0, 1, 4, 3},
         {INT32_MIN, INT32_MAX, 0, 0},  // as wide as a word can say
         {0, 0, INT32_MAX, INT32_MAX},
-        {0, 5, 0, 4},                  // the whole sheet, which is fine
+        {0, 5, 0, 4},  // the whole sheet, which is fine
     };
     SetBoxes(run, boxes);
     const WriterResult result = RunWriter(run, dir_);

@@ -175,9 +175,9 @@ TEST(PngFramesPadded, TheMarginIsTheSheetsBackgroundAndTheAtlasNamesThePngFiles)
         const std::string background = sheet.rgba.substr(0, 4);
         ASSERT_EQ(background[3], transparent ? '\0' : '\xff');
 
-        const ProgramResult result = RunZazoveVur(
-            {"--same-size", "--anchor", "center", "--margin", "2", "--atlas", "atlas.json", "sheet.png"}, "",
-            {dir.path, ""});
+        const ProgramResult result =
+            RunZazoveVur({"--same-size", "--anchor", "center", "--margin", "2", "--atlas", "atlas.json", "sheet.png"},
+                         "", {dir.path, ""});
         ASSERT_EQ(result.status, 0) << result.err;
         std::istringstream atlas(RunPython(readAtlas, {dir.path + "/atlas.json"}));
         size_t frames = 0;

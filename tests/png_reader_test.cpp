@@ -1,21 +1,21 @@
 // The PNG reader against an independent decoder (PIL), in every colour type,
 // bit depth and interlace, and its refusals of broken files.
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/hidden_colours.h"
-#include "sheet/png_reader.h"
 #include "core/run_state.h"
+#include "sheet/png_reader.h"
 #include "support/bmp_builder.h"
 #include "support/pil_decode.h"
 #include "support/png_builder.h"
@@ -83,8 +83,8 @@ class PngForms : public testing::TestWithParam<Form> {};
 
 TEST_P(PngForms, DecodeMatchesPilPixelForPixel) {
     const Form f = GetParam();
-    const std::string file = EncodePng(RandomPng(f.colourType * 100 + f.bitDepth, f.colourType, f.bitDepth,
-                                                 f.interlaced, f.transparency));
+    const std::string file =
+        EncodePng(RandomPng(f.colourType * 100 + f.bitDepth, f.colourType, f.bitDepth, f.interlaced, f.transparency));
     RunState run;
     ASSERT_EQ(Read(run, file), "");
     const DecodedPng pil = DecodeBytesWithPil(file);
@@ -199,7 +199,8 @@ std::vector<Broken> BrokenFiles() {
         ASSERT_TRUE_OR_THROW(chunks[1].type == "PLTE");
         auto moved = chunks;
         std::rotate(moved.begin() + 1, moved.begin() + 2, moved.begin() + 4);  // PLTE after tRNS, IDAT
-        cases.push_back({"PaletteAfterImageData", JoinPng(moved), "missing PLTE for indexed image; read to byte 56 of 890"});
+        cases.push_back(
+            {"PaletteAfterImageData", JoinPng(moved), "missing PLTE for indexed image; read to byte 56 of 890"});
         chunks.erase(chunks.begin() + 1);
         cases.push_back({"PaletteMissing", JoinPng(chunks), "missing PLTE for indexed image; read to byte 56 of 110"});
     }

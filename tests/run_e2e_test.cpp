@@ -48,7 +48,8 @@ TEST(RunEndToEnd, EarlyExitsPrintTheirLineAndEndWithStatusOne) {
         EXPECT_EQ(r.status, 1) << c.input;
         EXPECT_TRUE(r.err.size() >= c.messages.size() &&
                     r.err.compare(r.err.size() - c.messages.size(), c.messages.size(), c.messages) == 0)
-            << c.input << "\n" << r.err;
+            << c.input << "\n"
+            << r.err;
     }
     EXPECT_FALSE(Exists(dir + "/Frames")) << "nothing is written for a run that ends early";
 }

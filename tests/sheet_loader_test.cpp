@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/run_state.h"
-#include "sheet/sheet_loader.h"
 #include "dialog/sheet_request.h"
+#include "sheet/sheet_loader.h"
 #include "support/bmp_builder.h"
 #include "support/bytes_file.h"
 
@@ -25,9 +25,10 @@ std::string BitmapBytes(const RunState& run) { return std::string(run.Bitmap, st
 // A 3 x 2 sheet whose file rows are, bottom row first, 01..09 and 11..19.
 std::string ThreeByTwo() {
     std::string bytes = EncodeBmp(Sheet(3, 2));
-    const std::string rows("\x01\x02\x03\x04\x05\x06\x07\x08\x09\0\0\0"
-                           "\x11\x12\x13\x14\x15\x16\x17\x18\x19\0\0\0",
-                           24);
+    const std::string rows(
+        "\x01\x02\x03\x04\x05\x06\x07\x08\x09\0\0\0"
+        "\x11\x12\x13\x14\x15\x16\x17\x18\x19\0\0\0",
+        24);
     bytes.replace(54, 24, rows);
     return bytes;
 }

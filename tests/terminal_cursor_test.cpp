@@ -34,7 +34,10 @@ TEST(CursorModel, CountsRowsAsATerminalTenColumnsWideMovesTheCursor) {
         {0, true, "abc\b\b", 0, 1},
         {0, true, "ab\t", 0, 8},
         {0, true, "\x1b[1;31mab\x1b[0m\x1b[?2004h\x1b[K\x1b[J\a", 0, 2},
-        {0, true, "\x1b]0;a title\x07" "ab", 0, 2},
+        {0, true,
+         "\x1b]0;a title\x07"
+         "ab",
+         0, 2},
         {0, true, "\x1b(Bab", 0, 2},
         {0, true, "caf\xc3\xa9!", 0, 5},  // one column for a two-byte character
     };

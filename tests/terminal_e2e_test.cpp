@@ -89,9 +89,10 @@ public:
         if (file != nullptr) {
             // The program sees the terminal most desktops name; tmux still
             // sends Home and End as a vt220 does.
-            std::fputs("set -g history-limit 10000\nset -g status off\n"
-                       "set -g default-shell /bin/sh\nset -g default-terminal xterm-256color\n",
-                       file);
+            std::fputs(
+                "set -g history-limit 10000\nset -g status off\n"
+                "set -g default-shell /bin/sh\nset -g default-terminal xterm-256color\n",
+                file);
             std::fclose(file);
         }
         tmux_ = "tmux -L " + socket_ + " -f " + Quote(config);
@@ -105,14 +106,17 @@ public:
         if (shell) {
             const std::string script = dir + "/run";
             if (FILE* run = std::fopen(script.c_str(), "w")) {
-                std::fputs(("#!/bin/sh\nexec env INPUTRC=/dev/null " + env + " " + Quote(ZAZOVEVUR_PATH) + " " + redirect + "\n").c_str(), run);
+                std::fputs(("#!/bin/sh\nexec env INPUTRC=/dev/null " + env + " " + Quote(ZAZOVEVUR_PATH) + " " +
+                            redirect + "\n")
+                               .c_str(),
+                           run);
                 std::fclose(run);
             }
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
             line = "env PS1='$ ' bash --norc --noprofile -i";
         }
-        Capture(tmux_ + " new-session -d -s z -x " + std::to_string(width) + " -y " + std::to_string(height) +
-                " -c " + Quote(dir) + " " + Quote(line) + " 2>&1");
+        Capture(tmux_ + " new-session -d -s z -x " + std::to_string(width) + " -y " + std::to_string(height) + " -c " +
+                Quote(dir) + " " + Quote(line) + " 2>&1");
     }
     ~Pane() { Capture(tmux_ + " kill-server 2>&1"); }
 
@@ -266,7 +270,8 @@ TEST_F(TerminalRun, FullRunWithTheSheetNameCompletedByTab) {
 }
 
 TEST_F(TerminalRun, TabOffersFoldersAndSheetsFirst) {
-    for (const char* name : {"a1.bmp", "a2.BMP", "a3.png", "a.txt", "notes.txt"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
+    for (const char* name : {"a1.bmp", "a2.BMP", "a3.png", "a.txt", "notes.txt"})
+        std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
     std::filesystem::create_directory(dir_ + "/art");
     Pane pane(dir_, 80, 24, "");
     ASSERT_TRUE(pane.WaitFor("File name:"));
@@ -355,18 +360,12 @@ TEST_F(TerminalRun, FinalPromptShowsNothingOfWhatIsTyped) {
 // when it gets the focus.
 TEST_F(TerminalRun, FirstKeyReplacesTheSelectedDistance) {
     struct Case {
-        const char* keys;     // send-keys names, or text to paste after "paste:"
+        const char* keys;  // send-keys names, or text to paste after "paste:"
         std::string distance;
     };
     const Case cases[] = {
-        {"3", "3"},
-        {"paste:42", "42"},
-        {"BSpace 7", "7"},
-        {"DC 7", "7"},
-        {"Home 2", "21"},
-        {"Left 2", "21"},
-        {"End 2", "12"},
-        {"", "1"},
+        {"3", "3"},       {"paste:42", "42"}, {"BSpace 7", "7"}, {"DC 7", "7"},
+        {"Home 2", "21"}, {"Left 2", "21"},   {"End 2", "12"},   {"", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -407,7 +406,7 @@ TEST_F(TerminalRun, DistanceMessagesWaitForAKeyAndGiveTheFieldBack) {
     pane.Keys("Enter");
     ASSERT_TRUE(pane.WaitFor("   0x1"));
     struct Step {
-        const char* keys;   // what is pressed in the field
+        const char* keys;  // what is pressed in the field
         std::string message;
         std::string field;  // the field when it comes back
     };
@@ -612,8 +611,8 @@ TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
         const char* what;
         int from;
         int to;
-        bool dialog;        // resized in the distance dialog, not the file request
-        std::string typed;  // added to the distance field, which wraps when it is long
+        bool dialog;         // resized in the distance dialog, not the file request
+        std::string typed;   // added to the distance field, which wraps when it is long
         std::string pasted;  // pasted as the name, too long for the screen: it scrolls sideways
         std::string distance;
     };
@@ -642,12 +641,13 @@ TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
             ASSERT_TRUE(pane.WaitFor("0x1" + c.typed + "\n")) << Joined(pane.Screen());
         }
         pane.Resize(c.to, 24);
-        const std::string field = c.dialog            ? "0x1" + c.typed + "\n"
+        const std::string field = c.dialog           ? "0x1" + c.typed + "\n"
                                   : c.pasted.empty() ? "File name: sheet.bmp\n"
                                                      : "<xxxxxxxxxx";
         EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) {
             return Count(screen, kTitle) + Count(screen, kLabel) == 1 && Count(screen, field) == 1;
-        })) << "drawn once:\n" << Joined(pane.Screen());
+        })) << "drawn once:\n"
+            << Joined(pane.Screen());
         if (!c.pasted.empty()) {
             pane.Keys("C-u");
             pane.Type("sheet.bmp");
@@ -732,7 +732,8 @@ TEST_F(TerminalRun, PastedNameTooLongForTheSystemLeavesNothing) {
     EXPECT_TRUE(pane.WaitUntil([](const std::string& screen) {
         return Count(screen, "The name is too long.") == 1 && Count(screen, kTitle) == 1 &&
                screen.find("File not found") == std::string::npos && Count(screen, "\n") <= 24;
-    })) << "drawn once, and nothing has scrolled away:\n" << Joined(pane.Screen());
+    })) << "drawn once, and nothing has scrolled away:\n"
+        << Joined(pane.Screen());
     pane.Keys("C-u Enter");
     ExpectTranscript(pane, Expected(""));
 }

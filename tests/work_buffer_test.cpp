@@ -63,11 +63,8 @@ TEST(Words, EncodeAndDecodeBigEndian) {
         const char* bytes;
     };
     const Case cases[] = {
-        {5, "\x00\x00\x00\x05"},
-        {-1, "\xFF\xFF\xFF\xFF"},
-        {INT32_MIN, "\x80\x00\x00\x00"},
-        {kListEnd, "\xF0\x00\x00\x00"},
-        {0x01020304, "\x01\x02\x03\x04"},
+        {5, "\x00\x00\x00\x05"},        {-1, "\xFF\xFF\xFF\xFF"},         {INT32_MIN, "\x80\x00\x00\x00"},
+        {kListEnd, "\xF0\x00\x00\x00"}, {0x01020304, "\x01\x02\x03\x04"},
     };
     for (const Case& c : cases) {
         char at[4];

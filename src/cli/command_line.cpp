@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/distance_check.h"
-#include "system/file_access.h"
 #include "res/dialog64.h"
+#include "system/file_access.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ constexpr int32_t kMarginLimit = 65535;
 std::string OptionName(int code, const char* written) {
     for (const option& o : kLongOptions) {
         if (o.name != nullptr && o.val == code) {
-            return code < 256 ? std::string("-") + static_cast<char>(code) + "/--" + o.name : std::string("--") + o.name;
+            return code < 256 ? std::string("-") + static_cast<char>(code) + "/--" + o.name
+                              : std::string("--") + o.name;
         }
     }
     return written;
@@ -61,9 +62,9 @@ std::string OptionName(int code, const char* written) {
 std::string DistanceError(const std::string& text, int32_t& distance) {
     RunState scratch;
     switch (SpriteDistOk(scratch, text)) {
-    case DistanceMessage::None: distance = scratch.SpriteDistance; return "";
-    case DistanceMessage::EmptyEntry: return dialog64::kEmptyEntry;
-    case DistanceMessage::NotHex: return dialog64::kNotHex;
+        case DistanceMessage::None: distance = scratch.SpriteDistance; return "";
+        case DistanceMessage::EmptyEntry: return dialog64::kEmptyEntry;
+        case DistanceMessage::NotHex: return dialog64::kNotHex;
     }
     return dialog64::kNotHex;
 }
@@ -143,53 +144,53 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
-        case 'd':
-            error = DistanceError(value, options.distance);
-            if (!error.empty()) error = "-d/--distance \"" + value + "\": " + error;
-            break;
-        case 'o':
-            if (value.empty()) error = "-o/--output needs a folder";
-            options.output = value;
-            break;
-        case kMargin: error = MarginError(value, options.region.margin); break;
-        case kSameSize: options.region.sameSize = true; break;
-        case kAnchor:
-            error = AnchorError(value, options.region.anchor);
-            options.anchorGiven = true;
-            break;
-        case kAtlas:
-            if (value.empty()) error = "--atlas needs a file name";
-            options.atlas = value;
-            break;
-        case kNoFrames: options.noFrames = true; break;
-        case kPreview:
-            if (value.empty()) error = "--preview needs a file name";
-            options.preview = value;
-            break;
-        case 'q': options.quiet = true; break;
-        case kHelp: options.action = CommandLine::Action::Help; return parsed;
-        case kVersion: options.action = CommandLine::Action::Version; return parsed;
-        case ':': {
-            // BSD's getopt_long, MinGW's among them, also answers ':' for a
-            // long option given a value it does not take ("--quiet=1").
-            const std::string word = argv[optind - 1];
-            const bool unwanted = word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos;
-            error = OptionName(optopt, word.c_str()) + (unwanted ? " takes no value" : " needs a value");
-            break;
-        }
-        default: {
-            // A long option is the last word read; a short one may stand
-            // inside a word of several ("-qx").
-            const std::string word = argv[optind - 1];
-            if (word.compare(0, 2, "--") != 0) {
-                error = std::string("unknown option -") + static_cast<char>(optopt);
-            } else if (optopt != 0) {
-                error = OptionName(optopt, word.c_str()) + " takes no value";
-            } else {
-                error = "unknown or ambiguous option " + word.substr(0, word.find('='));
+            case 'd':
+                error = DistanceError(value, options.distance);
+                if (!error.empty()) error = "-d/--distance \"" + value + "\": " + error;
+                break;
+            case 'o':
+                if (value.empty()) error = "-o/--output needs a folder";
+                options.output = value;
+                break;
+            case kMargin: error = MarginError(value, options.region.margin); break;
+            case kSameSize: options.region.sameSize = true; break;
+            case kAnchor:
+                error = AnchorError(value, options.region.anchor);
+                options.anchorGiven = true;
+                break;
+            case kAtlas:
+                if (value.empty()) error = "--atlas needs a file name";
+                options.atlas = value;
+                break;
+            case kNoFrames: options.noFrames = true; break;
+            case kPreview:
+                if (value.empty()) error = "--preview needs a file name";
+                options.preview = value;
+                break;
+            case 'q': options.quiet = true; break;
+            case kHelp: options.action = CommandLine::Action::Help; return parsed;
+            case kVersion: options.action = CommandLine::Action::Version; return parsed;
+            case ':': {
+                // BSD's getopt_long, MinGW's among them, also answers ':' for a
+                // long option given a value it does not take ("--quiet=1").
+                const std::string word = argv[optind - 1];
+                const bool unwanted = word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos;
+                error = OptionName(optopt, word.c_str()) + (unwanted ? " takes no value" : " needs a value");
+                break;
             }
-            break;
-        }
+            default: {
+                // A long option is the last word read; a short one may stand
+                // inside a word of several ("-qx").
+                const std::string word = argv[optind - 1];
+                if (word.compare(0, 2, "--") != 0) {
+                    error = std::string("unknown option -") + static_cast<char>(optopt);
+                } else if (optopt != 0) {
+                    error = OptionName(optopt, word.c_str()) + " takes no value";
+                } else {
+                    error = "unknown or ambiguous option " + word.substr(0, word.find('='));
+                }
+                break;
+            }
         }
         if (!error.empty()) return parsed;
     }

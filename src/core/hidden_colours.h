@@ -56,7 +56,8 @@ public:
             run_.HiddenColoursSize = 3 * run_.SheetWidth() * run_.SheetHeight();
             ZeroedRam(&run_.HiddenColours, run_.HiddenColoursSize);
         }
-        const size_t at = 3 * (static_cast<size_t>(y) * static_cast<size_t>(run_.SheetWidth()) + static_cast<size_t>(x));
+        const size_t at =
+            3 * (static_cast<size_t>(y) * static_cast<size_t>(run_.SheetWidth()) + static_cast<size_t>(x));
         run_.HiddenColours[at] = static_cast<char>(diff[0]);
         run_.HiddenColours[at + 1] = static_cast<char>(diff[1]);
         run_.HiddenColours[at + 2] = static_cast<char>(diff[2]);

@@ -63,4 +63,3 @@ inline int32_t Diff32(int32_t a, int32_t b) {
 inline int32_t Add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-

@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
 
 namespace {
 
@@ -108,8 +108,8 @@ public:
         if (column <= 0) return 0;
         if (column > ends_.back()) return ends_.size();
         if (!indexed_) {
-            return static_cast<size_t>(
-                std::lower_bound(ends_.begin(), ends_.end(), static_cast<int32_t>(column)) - ends_.begin());
+            return static_cast<size_t>(std::lower_bound(ends_.begin(), ends_.end(), static_cast<int32_t>(column)) -
+                                       ends_.begin());
         }
         size_t k = table_[static_cast<size_t>(column) >> kGroupShift];
         while (ends_[k] < column) ++k;

@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "detect/live_boxes.h"
-#include "detect/stages.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
+#include "detect/live_boxes.h"
+#include "detect/stages.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
         // search of this turn covers index o.
         bool grown = false;
         size_t scan = o + 1;
-        while (const std::optional<uint32_t> after = grown ? NextAfter(live, boxes, alive, scan, window)
-                                                           : live.FindFirst(scan, n, window)) {
+        while (const std::optional<uint32_t> after =
+                   grown ? NextAfter(live, boxes, alive, scan, window) : live.FindFirst(scan, n, window)) {
             const uint32_t q = *after;
             outer = fusing::Union(outer, boxes[q]);
             window = Window::Around(outer, d);

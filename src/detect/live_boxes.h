@@ -43,8 +43,7 @@ struct Box {
 };
 
 inline Box Union(const Box& a, const Box& b) {
-    return {a.x0 < b.x0 ? a.x0 : b.x0, a.x1 > b.x1 ? a.x1 : b.x1, a.y0 < b.y0 ? a.y0 : b.y0,
-            a.y1 > b.y1 ? a.y1 : b.y1};
+    return {a.x0 < b.x0 ? a.x0 : b.x0, a.x1 > b.x1 ? a.x1 : b.x1, a.y0 < b.y0 ? a.y0 : b.y0, a.y1 > b.y1 ? a.y1 : b.y1};
 }
 
 // With 0 <= start <= end on both axes no difference wraps, and "near on both
@@ -191,8 +190,8 @@ private:
     size_t leaves_;
     std::vector<Node> nodes_;
     std::vector<uint32_t> leafOf_;  // a list holds fewer than 2^31 boxes
-    size_t used_;  // leaves given to boxes
-    size_t loose_ = 0;  // leaves cleared since the nodes were last made tight
+    size_t used_;                   // leaves given to boxes
+    size_t loose_ = 0;              // leaves cleared since the nodes were last made tight
 };
 
 // Two trees over the same boxes, in two leaf orders that fail in different
@@ -532,13 +531,13 @@ private:
     static constexpr int kLevelStep = 2;
 
     std::vector<Box>& boxes_;
-    std::vector<BoxGrid> grids_;  // finest first
-    bool crowded_ = false;        // the finest grid refuses every search
-    size_t levels_ = 0;           // the grids, and the trees of boxes too big for them
-    size_t top_ = 0;              // the coarsest level that ever held a box
-    std::vector<Level> level_;    // where each live box is kept; kGone once removed
-    std::vector<size_t> live_;    // live boxes at each level
-    std::vector<size_t> entered_;  // boxes that ever came to each level
+    std::vector<BoxGrid> grids_;                    // finest first
+    bool crowded_ = false;                          // the finest grid refuses every search
+    size_t levels_ = 0;                             // the grids, and the trees of boxes too big for them
+    size_t top_ = 0;                                // the coarsest level that ever held a box
+    std::vector<Level> level_;                      // where each live box is kept; kGone once removed
+    std::vector<size_t> live_;                      // live boxes at each level
+    std::vector<size_t> entered_;                   // boxes that ever came to each level
     std::vector<std::unique_ptr<BoxIndex>> index_;  // each level's trees, built when first needed
 };
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 // smallest gap.
 #include <cstdio>
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
 
 void OrganiseCoordinatesOnX(RunState& run) {
     std::fputs(" -> Organising the co-ordinates on X\n", run.Console);

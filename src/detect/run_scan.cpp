@@ -15,9 +15,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "detect/stages.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
+#include "detect/stages.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/list_layout.h"
+#include "core/work_buffer.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
-#include "core/work_buffer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "output/frame_region.h"
 #include "core/run_state.h"
+#include "output/frame_region.h"
 
 // The atlas text of the boxes of Coordinate. image is the sheet's file name
 // as the atlas names it (meta.image); bytes of it that are not UTF-8 become

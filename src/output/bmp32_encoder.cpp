@@ -50,7 +50,8 @@ bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fr
 bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
     const FramePlacement& place = frame.place;
     uint32_t fileBytes = 0;
-    if (!BmpFileBytes(place, kHeaderSize, [](uint32_t width) { return uint64_t{4} * width; }, fileBytes, reason))
+    if (!BmpFileBytes(
+            place, kHeaderSize, [](uint32_t width) { return uint64_t{4} * width; }, fileBytes, reason))
         return false;
     const auto height = static_cast<uint32_t>(place.height);
 

@@ -35,8 +35,8 @@ bool BmpFileBytes(const FramePlacement& place, uint32_t headerSize, RowBytes&& r
                  " pixels are more than a BMP file can hold";
         return false;
     }
-    const uint64_t bytes = headerSize + uint64_t{rowBytes(static_cast<uint32_t>(place.width))} *
-                                            static_cast<uint32_t>(place.height);
+    const uint64_t bytes =
+        headerSize + uint64_t{rowBytes(static_cast<uint32_t>(place.width))} * static_cast<uint32_t>(place.height);
     if (bytes > UINT32_MAX) {
         reason = "its " + std::to_string(bytes) + " bytes are more than the 4294967295 a BMP file can hold";
         return false;

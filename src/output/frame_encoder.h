@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "system/file_access.h"
-#include "output/frame_region.h"
 #include "core/run_state.h"
+#include "output/frame_region.h"
+#include "system/file_access.h"
 
 // A box of the sheet, all four edges inclusive.
 struct FrameBox {

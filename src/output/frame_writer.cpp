@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "system/console_watch.h"
-#include "system/file_access.h"
 #include "core/list_layout.h"
+#include "core/work_buffer.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
-#include "core/work_buffer.h"
+#include "system/console_watch.h"
+#include "system/file_access.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "output/frame_region.h"
 #include "core/run_state.h"
+#include "output/frame_region.h"
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
 void ReportSprites(RunState& run);

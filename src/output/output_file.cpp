@@ -27,6 +27,7 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
         return true;
     }
     std::fprintf(run.Console, "Failed (%s)\n", reason.c_str());
-    if (run.Errors != nullptr) std::fprintf(run.Errors, "ZazoveVur: %s: could not write the %s (%s)\n", path.c_str(), what, reason.c_str());
+    if (run.Errors != nullptr)
+        std::fprintf(run.Errors, "ZazoveVur: %s: could not write the %s (%s)\n", path.c_str(), what, reason.c_str());
     return false;
 }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "output/preview_writer.h"
 #include "core/run_state.h"
+#include "output/preview_writer.h"
 
 // Makes the file's bytes and hands them to put; returns "" or why it failed.
 using Encoder = std::function<std::string(const PutBytes& put)>;

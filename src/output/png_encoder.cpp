@@ -119,7 +119,8 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
     ihdr.bit_depth = 8;
     ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     int error = spng_set_ihdr(ctx, &ihdr);
-    if (error == 0) error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (error == 0)
+        error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
 
     // One row of pixels, from the sheet (at x, y) or from the blank row.
     unsigned char* out = row_.data();

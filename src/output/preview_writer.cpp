@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
+#include "core/list_layout.h"
+#include "core/work_buffer.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
 #include "res/digit_font.h"
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
 
 namespace {
 
@@ -133,7 +133,8 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFrameFilter);
     int error = spng_set_png_stream(ctx.get(), WriteToPut, const_cast<PutBytes*>(&put));
     if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
-    if (error == 0) error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (error == 0)
+        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     if (error != 0) return spng_strerror(error);
 
     std::vector<unsigned char> row(static_cast<size_t>(sheet.width) * channels);

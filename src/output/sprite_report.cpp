@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "core/list_layout.h"
-#include "output/output.h"
 #include "core/work_buffer.h"
+#include "output/output.h"
 
 // "%.4d" is "%0.4d" without the zero flag, which printf ignores beside a
 // precision anyway: at least four digits, zero-filled, wider numbers in full.
@@ -21,10 +21,10 @@ void ReportSprites(RunState& run) {
     }
     const unsigned int distance = static_cast<unsigned int>(run.SpriteDistance);
     if (count == 1) {
-        std::fprintf(run.Console,
-                     "\n -> Only 1 Sprite was found at a seperation distance of %X (Hex) pixels\n", distance);
+        std::fprintf(run.Console, "\n -> Only 1 Sprite was found at a seperation distance of %X (Hex) pixels\n",
+                     distance);
     } else {
-        std::fprintf(run.Console, "\n -> %d Sprites were found at a seperation distance of %X (Hex) pixels\n",
-                     count, distance);
+        std::fprintf(run.Console, "\n -> %d Sprites were found at a seperation distance of %X (Hex) pixels\n", count,
+                     distance);
     }
 }

@@ -11,7 +11,7 @@ struct OpenFileRequest {
     const char* Filter = nullptr;  // pairs of name and pattern, each ended by 0, the list by a second 0
     const char* DefExt = nullptr;  // added to a name without extension when that file exists
     uint32_t Flags = 0;
-    std::string* File = nullptr;   // the chosen path; left empty on cancel
+    std::string* File = nullptr;  // the chosen path; left empty on cancel
 };
 
 constexpr uint32_t kOfnOverwritePrompt = 0x2;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/hidden_colours.h"
+#include "core/work_buffer.h"
 #include "sheet/bmp_reader.h"
 #include "sheet/bmp_rle.h"
-#include "core/hidden_colours.h"
 #include "sheet/sheet_read.h"
-#include "core/work_buffer.h"
 
 namespace {
 
@@ -240,8 +240,8 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
         char* dst = run.Bitmap + static_cast<size_t>(y) * line + 4 * static_cast<size_t>(x0);
         if (!decoder.Convert(src, dst, width)) {
             const auto [x, index] = decoder.FirstBadIndex(src, width);
-            return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x0 + x, y,
-                          index, header.paletteSize);
+            return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x0 + x, y, index,
+                          header.paletteSize);
         }
         if (header.HasAlphaMask()) decoder.KeepHidden(src, dst, x0, width, y, keeper);
         return "";

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "system/file_access.h"
 #include "core/run_state.h"
+#include "system/file_access.h"
 
 // How the pixel data is coded.
 enum class BmpCoding : uint8_t {
@@ -62,4 +62,5 @@ inline constexpr size_t kSheetChunkBytes = size_t{1} << 20;
 // sets the sheet's format and alpha in run. Returns "" or the reason the
 // pixels could not be read. chunkBytes is only ever smaller in a test that
 // makes every row come in pieces.
-std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes = kSheetChunkBytes);
+std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header,
+                      size_t chunkBytes = kSheetChunkBytes);

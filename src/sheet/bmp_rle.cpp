@@ -27,7 +27,8 @@ public:
         std::memmove(buffer_.get(), buffer_.get() + used_, filled_ - used_);
         filled_ -= used_;
         used_ = 0;
-        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkBytes - filled_), end_ - next_));
+        const size_t want =
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkBytes - filled_), end_ - next_));
         if (want > 0) {
             std::string reason;  // a read error is told by where it happened
             const int64_t got = ReadSheetPrefix(file_, buffer_.get() + filled_, want, next_, reason);
@@ -88,7 +89,9 @@ public:
                 }
                 x_ += static_cast<int32_t>(count);
             } else if (value == 0) {  // end of line
-                if (row_ >= h_.rows) return Format("the %s end-of-line code at byte %lld comes after the last of its %d rows", name_, static_cast<long long>(at), h_.rows);
+                if (row_ >= h_.rows)
+                    return Format("the %s end-of-line code at byte %lld comes after the last of its %d rows", name_,
+                                  static_cast<long long>(at), h_.rows);
                 Pass(h_.width - x_);
                 ++row_;
                 x_ = 0;
@@ -105,8 +108,10 @@ public:
                 in.Skip(2);
                 const int32_t x = x_ + dx;
                 if (x > h_.width || row_ + dy >= h_.rows)
-                    return Format("the %s delta code at byte %lld moves by %d, %d from x %d of stored row %d, out of its %d x %d pixels",
-                                  name_, static_cast<long long>(at), dx, dy, x_, row_, h_.width, h_.rows);
+                    return Format(
+                        "the %s delta code at byte %lld moves by %d, %d from x %d of stored row %d, out of its %d x %d "
+                        "pixels",
+                        name_, static_cast<long long>(at), dx, dy, x_, row_, h_.width, h_.rows);
                 for (int32_t i = 0; i < dy; ++i) {
                     Pass(h_.width - x_);
                     ++row_;
@@ -145,10 +150,12 @@ private:
     // Whether count pixels fit from the cursor to the end of its row.
     std::string Room(int64_t at, uint32_t count) const {
         if (row_ >= h_.rows)
-            return Format("the %s code at byte %lld comes after the last of its %d rows", name_, static_cast<long long>(at), h_.rows);
+            return Format("the %s code at byte %lld comes after the last of its %d rows", name_,
+                          static_cast<long long>(at), h_.rows);
         if (x_ + static_cast<int64_t>(count) > h_.width)
-            return Format("the %s code at byte %lld sets %u pixels from x %d of row y %d, past the end of the row at x %d",
-                          name_, static_cast<long long>(at), count, x_, Y(row_), h_.width - 1);
+            return Format(
+                "the %s code at byte %lld sets %u pixels from x %d of row y %d, past the end of the row at x %d", name_,
+                static_cast<long long>(at), count, x_, Y(row_), h_.width - 1);
         return "";
     }
 
@@ -168,7 +175,8 @@ private:
     std::string CutShort(const CodeReader& in, int64_t at, const char* what) const {
         if (in.error()) return Format("its %s codes cannot be read at byte %lld", name_, static_cast<long long>(at));
         if (at >= in.End())
-            return Format("the file ends at byte %lld, before the %s end-of-bitmap code", static_cast<long long>(in.End()), name_);
+            return Format("the file ends at byte %lld, before the %s end-of-bitmap code",
+                          static_cast<long long>(in.End()), name_);
         return Format("the file ends at byte %lld ", static_cast<long long>(in.End())) +
                Format(what, name_, static_cast<long long>(at));
     }

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "sheet/bmp_reader.h"
 #include "core/run_state.h"
+#include "sheet/bmp_reader.h"
 
 // Decodes the codes from the header's data offset into a Bitmap that
 // PrepareBitmap has sized, and sets run.SheetAlpha when the codes leave any

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
-#include "sheet/sheet_read.h"
 #include "core/work_buffer.h"
+#include "sheet/sheet_read.h"
 
 bool HasPngSignature(const unsigned char* head, size_t size) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -128,21 +128,20 @@ std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& strea
             case SPNG_EUSER_WIDTH:
             case SPNG_EUSER_HEIGHT: return Format("%s: %u x %u", text, width, height);
             case SPNG_EBIT_DEPTH:
-            case SPNG_ECOLOR_TYPE:
-                return Format("%s: bit depth %u with colour type %u", text, ihdr[24], ihdr[25]);
+            case SPNG_ECOLOR_TYPE: return Format("%s: bit depth %u with colour type %u", text, ihdr[24], ihdr[25]);
             case SPNG_ECOMPRESSION_METHOD: return Format("%s: %u", text, ihdr[26]);
             case SPNG_EFILTER_METHOD: return Format("%s: %u", text, ihdr[27]);
             case SPNG_EINTERLACE_METHOD: return Format("%s: %u", text, ihdr[28]);
             case SPNG_EIHDR_SIZE: {
                 const bool named = std::all_of(ihdr + 12, ihdr + 16, [](unsigned char c) { return std::isalpha(c); });
-                return named ? Format("%s: the first chunk, %.4s, has %u bytes, not 13", text, ihdr + 12, Be32(ihdr + 8))
-                             : Format("%s: the first chunk has %u bytes, not 13", text, Be32(ihdr + 8));
+                return named
+                           ? Format("%s: the first chunk, %.4s, has %u bytes, not 13", text, ihdr + 12, Be32(ihdr + 8))
+                           : Format("%s: the first chunk has %u bytes, not 13", text, Be32(ihdr + 8));
             }
             default: break;
         }
     }
-    if (error == SPNG_IO_EOF || error == SPNG_EOF)
-        return Format("%s: the file ends at byte %lld", text, fileSize);
+    if (error == SPNG_IO_EOF || error == SPNG_EOF) return Format("%s: the file ends at byte %lld", text, fileSize);
     return Format("%s; read to byte %lld of %lld", text, stream.Consumed(), fileSize);
 }
 
@@ -211,7 +210,8 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     AdjustRam(&run.Bitmap, run.BitmapSize);
     run.BitmapLoc = 0;
 
-    if (const int error = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    if (const int error =
+            spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return Reason(error, file, stream);
     // Rows come in file order: each row once, or for an interlaced image
     // once per pass, each pass adding its pixels to the row.

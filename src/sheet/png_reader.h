@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <string>
 
-#include "system/file_access.h"
 #include "core/run_state.h"
+#include "system/file_access.h"
 
 // Whether the first bytes of a file are the PNG signature (8 bytes).
 bool HasPngSignature(const unsigned char* head, size_t size);

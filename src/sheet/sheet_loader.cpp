@@ -22,7 +22,8 @@ std::string ReadSheet(RunState& run, const ReadOnlyFile& file) {
         if (reason.empty()) return "";
         // A BMP is taken for 24-bit until its header says otherwise.
         const bool is24 = !header.depthRead || header.bitCount == 24;
-        return (is24 ? "the sprite sheet is not a usable 24-bit bitmap (" : "the sprite sheet is not a usable bitmap (") +
+        return (is24 ? "the sprite sheet is not a usable 24-bit bitmap ("
+                     : "the sprite sheet is not a usable bitmap (") +
                reason + ")";
     }
     if (got > 0 && HasPngSignature(magic, static_cast<size_t>(got))) {

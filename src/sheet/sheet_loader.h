@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/run_state.h"
 #include "sheet/bmp_reader.h"
 #include "system/file_access.h"
-#include "core/run_state.h"
 
 // Reads the open sheet into Bitmap with the reader its first bytes call
 // for, never its name: "BM" a BMP, the PNG signature a PNG. Returns "" or

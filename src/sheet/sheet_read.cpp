@@ -33,16 +33,15 @@ std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd) {
                   plural ? "need" : "needs", static_cast<long long>(partEnd));
 }
 
-bool PixelBytesFit(int64_t width, int64_t rows) {
-    return rows <= (int64_t{INT_MAX} - 1) / 4 / width;
-}
+bool PixelBytesFit(int64_t width, int64_t rows) { return rows <= (int64_t{INT_MAX} - 1) / 4 / width; }
 
 bool RunListFits(int64_t rows) { return 4 * rows + 4 < int64_t{INT_MAX}; }
 
 std::string TooManyRows(int64_t rows) {
-    return Format("its %lld rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must "
-                  "stay below 2147483647",
-                  static_cast<long long>(rows));
+    return Format(
+        "its %lld rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must "
+        "stay below 2147483647",
+        static_cast<long long>(rows));
 }
 
 void PrepareBitmap(RunState& run, int32_t width, int32_t rows) {

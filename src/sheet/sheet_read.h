@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "system/file_access.h"
 #include "core/run_state.h"
+#include "system/file_access.h"
 
 // Reads exactly n bytes at offset; false on a read error or an early end.
 bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset);

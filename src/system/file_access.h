@@ -133,7 +133,6 @@ private:
 // a target can have, and out of ordinary listings.
 std::string TemporaryNameFor(const std::string& path);
 
-
 // Which target names (without folder) a caller writes: only their temporary
 // files are ever taken for stale ones.
 using TargetNameTest = std::function<bool(std::string_view name)>;

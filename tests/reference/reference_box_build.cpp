@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/list_layout.h"
-#include "reference/reference_stages.h"
 #include "core/work_buffer.h"
+#include "reference/reference_stages.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ void ReferenceBoxBuild(RunState& run) {
             const int32_t start = w;
             const int32_t end = ReadWord(run.PixelList, run.PixelListLoc);
             bool taken = false;
-            for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += kSpritePosRecordBytes) {
+            for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize;
+                 run.SpritePosLoc += kSpritePosRecordBytes) {
                 char* record = run.SpritePos + run.SpritePosLoc;
                 if (GetWord(record + kAgeAt) > distance) continue;
                 const int32_t xStart = GetWord(record + kXStartAt);

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/list_layout.h"
-#include "reference/reference_stages.h"
 #include "core/work_buffer.h"
+#include "reference/reference_stages.h"
 
 namespace {
 

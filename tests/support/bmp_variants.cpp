@@ -101,7 +101,8 @@ std::string EncodeRle(const Picture& p, const std::vector<Rgba>& palette, bool f
             // A run of one index, or an absolute run of differing ones.
             int32_t end = x;
             const uint32_t index = IndexOf(palette, p.at(x, y));
-            while (end < p.width && end - x < 255 && p.at(end, y).a != 0 && IndexOf(palette, p.at(end, y)) == index) ++end;
+            while (end < p.width && end - x < 255 && p.at(end, y).a != 0 && IndexOf(palette, p.at(end, y)) == index)
+                ++end;
             if (end - x >= 3 || end == p.width || p.at(end, y).a == 0) {
                 code(static_cast<uint32_t>(end - x), four ? (index << 4) | index : index);
                 x = end;
@@ -149,7 +150,8 @@ std::string EncodeBmpVariant(const Picture& p, const BmpVariant& v) {
     const bool indexed = v.bits <= 8;
     std::vector<Rgba> palette;
     if (indexed) palette = PaletteOf(p, v.bits);
-    const uint32_t paletteEntries = indexed ? (v.shortPalette && !core ? static_cast<uint32_t>(palette.size()) : 1u << v.bits) : 0;
+    const uint32_t paletteEntries =
+        indexed ? (v.shortPalette && !core ? static_cast<uint32_t>(palette.size()) : 1u << v.bits) : 0;
 
     std::array<uint32_t, 4> masks = v.masks;
     if (v.code == BmpCode::Rgb && v.bits == 16) masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -175,8 +177,8 @@ std::string EncodeBmpVariant(const Picture& p, const BmpVariant& v) {
                     line[3 * x + 1] = static_cast<char>(c.g);
                     line[3 * x + 2] = static_cast<char>(c.r);
                 } else {
-                    const uint32_t value = Field(c.r, masks[0]) | Field(c.g, masks[1]) | Field(c.b, masks[2]) |
-                                           Field(c.a, masks[3]);
+                    const uint32_t value =
+                        Field(c.r, masks[0]) | Field(c.g, masks[1]) | Field(c.b, masks[2]) | Field(c.a, masks[3]);
                     for (int i = 0; i < v.bits / 8; ++i)
                         line[static_cast<size_t>(x) * (v.bits / 8) + i] = static_cast<char>(value >> (8 * i));
                 }
@@ -274,7 +276,13 @@ std::vector<BmpVariant> ExactVariants() {
         {"v5-8", F::V5_124, 8, C::Rgb, none, true, false},
         {"v5-32-alpha", F::V5_124, 32, C::BitFields, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, true, false},
         {"v5-rle4-top-down", F::V5_124, 4, C::Rle, none, true, true},
-        {"info-32-alphafields", F::Info40, 32, C::AlphaBitFields, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, false, false},
+        {"info-32-alphafields",
+         F::Info40,
+         32,
+         C::AlphaBitFields,
+         {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
+         false,
+         false},
         {"info-16-alphafields", F::Info40, 16, C::AlphaBitFields, {0x7C00, 0x03E0, 0x001F, 0x8000}, false, false},
     };
 }

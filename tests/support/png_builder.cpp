@@ -10,15 +10,16 @@
 
 int PngImage::Channels(int colourType) {
     switch (colourType) {
-        case 0: case 3: return 1;
+        case 0:
+        case 3: return 1;
         case 4: return 2;
         case 2: return 3;
         default: return 4;
     }
 }
 
-PngImage RandomPng(uint64_t seed, int colourType, int bitDepth, bool interlaced, bool withTransparency,
-                   uint32_t width, uint32_t height) {
+PngImage RandomPng(uint64_t seed, int colourType, int bitDepth, bool interlaced, bool withTransparency, uint32_t width,
+                   uint32_t height) {
     PngImage image;
     image.width = width;
     image.height = height;

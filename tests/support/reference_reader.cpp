@@ -14,7 +14,8 @@ std::vector<ReferenceImage> ReferenceDecode(const std::vector<std::string>& path
     std::string out;
     char buffer[65536];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (pclose(pipe) != 0) throw std::runtime_error("the reference readers failed: are python3-pil and imagemagick installed?");
+    if (pclose(pipe) != 0)
+        throw std::runtime_error("the reference readers failed: are python3-pil and imagemagick installed?");
 
     std::vector<ReferenceImage> images;
     size_t at = 0;

@@ -10,9 +10,9 @@
 struct ReferenceImage {
     int32_t width = 0;
     int32_t height = 0;
-    std::string reader;    // "pil" or "imagemagick"
-    std::string rgba;      // width * height * 4 bytes, top row first
-    std::string refusal;   // set when no reader could read the file
+    std::string reader;   // "pil" or "imagemagick"
+    std::string rgba;     // width * height * 4 bytes, top row first
+    std::string refusal;  // set when no reader could read the file
 };
 
 // Decodes every file, in one run of python.

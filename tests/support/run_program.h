@@ -7,9 +7,9 @@
 #include <vector>
 
 struct ProgramResult {
-    std::string out;   // standard output: the transcript
-    std::string err;   // standard error: prompts and messages
-    int status = -1;   // exit status, or 128 + signal
+    std::string out;  // standard output: the transcript
+    std::string err;  // standard error: prompts and messages
+    int status = -1;  // exit status, or 128 + signal
 };
 
 struct ProgramOptions {

@@ -160,7 +160,8 @@ Sheet RandomSheet(uint64_t seed, SheetKind kind, int32_t width, int32_t height) 
     auto anyY = [&] { return rng.Range(-2, h + 1); };
     switch (kind) {
         case SheetKind::Blobs:
-            for (int i = rng.Range(1, 8); i > 0; --i) Blob(s, rng, bg, anyX(), anyY(), rng.Range(0, Span(std::min(w, h) / 4)));
+            for (int i = rng.Range(1, 8); i > 0; --i)
+                Blob(s, rng, bg, anyX(), anyY(), rng.Range(0, Span(std::min(w, h) / 4)));
             break;
         case SheetKind::VandU:
             for (int i = rng.Range(1, 4); i > 0; --i) {
@@ -196,18 +197,17 @@ Sheet RandomSheet(uint64_t seed, SheetKind kind, int32_t width, int32_t height) 
             if (rng.Chance(1, 2)) Noise(s, rng, bg, static_cast<uint32_t>(rng.Range(5, 300)));
             break;
         case SheetKind::OneWide:
-        case SheetKind::OneHigh:
-            Noise(s, rng, bg, static_cast<uint32_t>(rng.Range(100, 700)));
-            break;
-        case SheetKind::OneColour:
-            break;
+        case SheetKind::OneHigh: Noise(s, rng, bg, static_cast<uint32_t>(rng.Range(100, 700))); break;
+        case SheetKind::OneColour: break;
         case SheetKind::Mixed:
             for (int i = rng.Range(1, 6); i > 0; --i) {
                 switch (rng.Range(0, 3)) {
                     case 0: Blob(s, rng, bg, anyX(), anyY(), rng.Range(0, Span(std::min(w, h) / 5))); break;
                     case 1: Chain(s, rng, bg, anyX(), anyY()); break;
                     case 2: Holey(s, rng, bg, anyX(), anyY(), rng.Range(1, 8), rng.Range(1, 8)); break;
-                    default: VShape(s, anyX(), anyY(), rng.Range(3, 12), rng.Range(2, 8), 1, SpriteColour(rng, bg)); break;
+                    default:
+                        VShape(s, anyX(), anyY(), rng.Range(3, 12), rng.Range(2, 8), 1, SpriteColour(rng, bg));
+                        break;
                 }
             }
             if (rng.Chance(1, 3)) Noise(s, rng, bg, static_cast<uint32_t>(rng.Range(1, 60)));
@@ -257,7 +257,8 @@ namespace {
 // Smooth noise in [0, 1]: random values on a coarse lattice, blended.
 class LatticeNoise {
 public:
-    LatticeNoise(SheetRng& rng, int32_t cells) : cells_(cells), values_(static_cast<size_t>((cells + 1) * (cells + 1))) {
+    LatticeNoise(SheetRng& rng, int32_t cells)
+        : cells_(cells), values_(static_cast<size_t>((cells + 1) * (cells + 1))) {
         for (double& v : values_) v = rng.Next() / 4294967296.0;
     }
     // u, v in [0, 1].
@@ -342,8 +343,10 @@ Sheet PatternSheet(uint64_t seed, const PatternLayout& layout) {
     const int32_t across = std::max(layout.across, 1), down = std::max(layout.down, 1);
     const int32_t cellW = layout.width / across, cellH = layout.height / down;
     for (int32_t i = 0; i < across * down; ++i) {
-        const int32_t w = std::max<int32_t>(1, cellW * layout.fillPercent / 100 - rng.Range(0, std::max(cellW / 50, 1)));
-        const int32_t h = std::max<int32_t>(1, cellH * layout.fillPercent / 100 - rng.Range(0, std::max(cellH / 50, 1)));
+        const int32_t w =
+            std::max<int32_t>(1, cellW * layout.fillPercent / 100 - rng.Range(0, std::max(cellW / 50, 1)));
+        const int32_t h =
+            std::max<int32_t>(1, cellH * layout.fillPercent / 100 - rng.Range(0, std::max(cellH / 50, 1)));
         const int32_t x0 = (i % across) * cellW + rng.Range(0, std::max(cellW - w, 0));
         const int32_t y0 = (i / across) * cellH + rng.Range(0, std::max(cellH - h, 0));
         Pattern pattern = layout.pattern;
@@ -378,13 +381,13 @@ bool ParseLayout(const std::string& text, uint64_t& seed, PatternLayout& layout)
     int pattern = 0;
     char tail = 0;
     const int fields = std::sscanf(text.c_str(), "%llu,%d,%d,%d,%d,%d,%d,%d,%d,%d%c", &s, &layout.width, &layout.height,
-                                   &layout.across, &layout.down, &layout.fillPercent, &layout.roughness, &pattern, &layout.param,
-                                   &layout.noisePerMille, &tail);
+                                   &layout.across, &layout.down, &layout.fillPercent, &layout.roughness, &pattern,
+                                   &layout.param, &layout.noisePerMille, &tail);
     if (fields != 10 || pattern < 0 || pattern >= kPatternCount || layout.width < 1 || layout.height < 1 ||
         int64_t{layout.width} * layout.height > (int64_t{1} << 28) || layout.across < 1 || layout.down < 1 ||
-        layout.across > layout.width || layout.down > layout.height || layout.fillPercent < 1 || layout.fillPercent > 100 ||
-        layout.roughness < 0 || layout.roughness > 100 || layout.param < 0 || layout.param > 100 || layout.noisePerMille < 0 ||
-        layout.noisePerMille > 1000) {
+        layout.across > layout.width || layout.down > layout.height || layout.fillPercent < 1 ||
+        layout.fillPercent > 100 || layout.roughness < 0 || layout.roughness > 100 || layout.param < 0 ||
+        layout.param > 100 || layout.noisePerMille < 0 || layout.noisePerMille > 1000) {
         return false;
     }
     seed = s;

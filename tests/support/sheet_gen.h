@@ -62,12 +62,12 @@ Sheet DotSheet(uint64_t seed, int32_t width, int32_t height, int32_t dots);
 // single pixels (`noisePerMille` of the sheet) lie between them.
 enum class Pattern {
     Solid,
-    Dither,      // only the pixels where x + y is even
-    OddHoles,    // each pixel where x and y are both odd is a hole with `param` percent
-    Columns,     // every `param`-th column left out
-    Rows,        // every `param`-th row left out
-    Speckle,     // each pixel kept with `param` percent
-    Giants,      // one blob in three dithered, the others with odd holes of 30 to 90 percent
+    Dither,    // only the pixels where x + y is even
+    OddHoles,  // each pixel where x and y are both odd is a hole with `param` percent
+    Columns,   // every `param`-th column left out
+    Rows,      // every `param`-th row left out
+    Speckle,   // each pixel kept with `param` percent
+    Giants,    // one blob in three dithered, the others with odd holes of 30 to 90 percent
 };
 constexpr int kPatternCount = 7;
 

@@ -64,13 +64,13 @@ const WORD* NameOrOrdinal(const WORD* p, std::string& name, WORD& ordinal) {
 
 std::string AtomClass(WORD atom) {
     switch (atom) {
-    case 0x80: return "Button";
-    case 0x81: return "Edit";
-    case 0x82: return "Static";
-    case 0x83: return "ListBox";
-    case 0x84: return "ScrollBar";
-    case 0x85: return "ComboBox";
-    default: return std::string(1, '#').append(std::to_string(atom));
+        case 0x80: return "Button";
+        case 0x81: return "Edit";
+        case 0x82: return "Static";
+        case 0x83: return "ListBox";
+        case 0x84: return "ScrollBar";
+        case 0x85: return "ComboBox";
+        default: return std::string(1, '#').append(std::to_string(atom));
     }
 }
 
@@ -197,10 +197,9 @@ void CheckTemplate(const DialogTemplate& dialog) {
         Expect(_stricmp(item.className.c_str(), want.className) == 0, name + " is of class " + item.className);
         Expect(static_cast<short>(item.id) == want.id, name + " has ID " + std::to_string(static_cast<short>(item.id)));
         Expect(item.text == want.text, name + " has the text \"" + item.text + "\"");
-        Expect(EqualRect(&item.units, &want.units), name + " stands at " + std::to_string(item.units.left) + "," +
-                                                        std::to_string(item.units.top) + " to " +
-                                                        std::to_string(item.units.right) + "," +
-                                                        std::to_string(item.units.bottom) + " units");
+        Expect(EqualRect(&item.units, &want.units),
+               name + " stands at " + std::to_string(item.units.left) + "," + std::to_string(item.units.top) + " to " +
+                   std::to_string(item.units.right) + "," + std::to_string(item.units.bottom) + " units");
         Expect(item.style == want.style, name + " has the style " + std::to_string(item.style));
     }
 }
@@ -217,8 +216,8 @@ int Layout(const char* program) {
         std::printf("FAULT: no dialog \"%s\" is open\n", dialog.caption.c_str());
         return 1;
     }
-    Expect(dialog.pointSize == 8 && dialog.face == "MS Sans Serif", "the template's font is " +
-           std::to_string(dialog.pointSize) + "-point \"" + dialog.face + "\"");
+    Expect(dialog.pointSize == 8 && dialog.face == "MS Sans Serif",
+           "the template's font is " + std::to_string(dialog.pointSize) + "-point \"" + dialog.face + "\"");
     const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
     Expect((style & (WS_POPUP | WS_CAPTION | DS_MODALFRAME)) == (WS_POPUP | WS_CAPTION | DS_MODALFRAME),
            "the dialog is not a pop-up with caption and modal frame");
@@ -248,7 +247,8 @@ int Layout(const char* program) {
         std::printf("%-8s %5d %s at %s\n", className, static_cast<short>(item.id), Rect(actual).c_str(),
                     item.text.c_str());
         Expect(_stricmp(className, item.className.c_str()) == 0, name + " is of class " + className);
-        Expect(static_cast<WORD>(GetDlgCtrlID(child)) == item.id, name + " has ID " + std::to_string(GetDlgCtrlID(child)));
+        Expect(static_cast<WORD>(GetDlgCtrlID(child)) == item.id,
+               name + " has ID " + std::to_string(GetDlgCtrlID(child)));
         Expect(_stricmp(item.className.c_str(), "Edit") == 0 ? text == "1" : text == item.text,
                name + " (" + item.className + ") shows \"" + text + "\"");
         DWORD childStyle = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
@@ -256,7 +256,8 @@ int Layout(const char* program) {
         if (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) childStyle |= WS_BORDER;
         Expect((childStyle & item.style) == item.style,
                name + " lacks the style bits " + std::to_string(item.style & ~childStyle) + " of its template");
-        Expect(EqualRect(&actual, &expected), name + " stands at " + Rect(actual) + ", its template gives " + Rect(expected));
+        Expect(EqualRect(&actual, &expected),
+               name + " stands at " + Rect(actual) + ", its template gives " + Rect(expected));
         child = GetWindow(child, GW_HWNDNEXT);
     }
     Expect(child == nullptr, "the dialog has more controls than its template");
@@ -269,9 +270,9 @@ int Layout(const char* program) {
     gui.cbSize = sizeof gui;
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui);
     Expect(gui.hwndFocus == field, "the field does not have the focus");
-    Expect(GetDlgItem(window, 66) != nullptr &&
-           (GetWindowLongA(GetDlgItem(window, 66), GWL_STYLE) & 0xF) == BS_PUSHBUTTON,
-           "the OK button is not a plain push button");
+    Expect(
+        GetDlgItem(window, 66) != nullptr && (GetWindowLongA(GetDlgItem(window, 66), GWL_STYLE) & 0xF) == BS_PUSHBUTTON,
+        "the OK button is not a plain push button");
     if (faults == 0) std::printf("dialog 64 matches its template\n");
     return faults == 0 ? 0 : 1;
 }

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/distance_check.h"
-#include "platform/posix/line_input.h"
 #include "platform/message_box.h"
+#include "platform/posix/line_input.h"
 #include "platform/posix/prompt_area.h"
-#include "platform/script_line.h"
 #include "platform/posix/terminal.h"
+#include "platform/script_line.h"
 #include "res/dialog64.h"
 
 namespace {
@@ -15,9 +15,9 @@ namespace {
 // Presses OK: true when the entry was taken, otherwise its message is shown.
 bool PressOk(RunState& run, const std::string& field) {
     switch (SpriteDistOk(run, field)) {
-    case DistanceMessage::None: return true;
-    case DistanceMessage::EmptyEntry: ShowMessageBox(dialog64::kEmptyEntry, dialog64::kErrorCaption); break;
-    case DistanceMessage::NotHex: ShowMessageBox(dialog64::kNotHex, dialog64::kErrorCaption); break;
+        case DistanceMessage::None: return true;
+        case DistanceMessage::EmptyEntry: ShowMessageBox(dialog64::kEmptyEntry, dialog64::kErrorCaption); break;
+        case DistanceMessage::NotHex: ShowMessageBox(dialog64::kNotHex, dialog64::kErrorCaption); break;
     }
     return false;
 }

@@ -38,17 +38,16 @@ void PressOk(HWND dialog, RunState& run) {
 // the OK button's they are taken and do nothing, so only OK closes the dialog.
 static INT_PTR CALLBACK SpriteDistProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        SetDlgItemTextA(dialog, IDC_SPRITE_DIST, dialog64::kInitialText);
-        return TRUE;  // the dialog manager gives the field the focus, its text selected
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_SPRITE_OK) {
-            PressOk(dialog, *reinterpret_cast<RunState*>(GetWindowLongPtrA(dialog, DWLP_USER)));
-        }
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG:
+            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+            SetDlgItemTextA(dialog, IDC_SPRITE_DIST, dialog64::kInitialText);
+            return TRUE;  // the dialog manager gives the field the focus, its text selected
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_SPRITE_OK) {
+                PressOk(dialog, *reinterpret_cast<RunState*>(GetWindowLongPtrA(dialog, DWLP_USER)));
+            }
+            return TRUE;
+        default: return FALSE;
     }
 }
 

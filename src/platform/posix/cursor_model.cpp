@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 CursorModel::CursorModel(int width, int column, bool newlineReturns)
     : width_(std::max(1, width)), column_(std::max(0, column)), newlineReturns_(newlineReturns) {}
 
@@ -41,62 +40,71 @@ void CursorModel::ControlSequence(char final) {
     const int n = std::max(1, numbers[0]);
     const int here = std::min(column_, width_ - 1);
     switch (final) {
-    case 'A': row_ -= n; column_ = here; break;
-    case 'B': row_ += n; column_ = here; break;
-    case 'C': column_ = std::min(here + n, width_ - 1); break;
-    case 'D': column_ = std::max(0, here - n); break;
-    case 'E': row_ += n; column_ = 0; break;
-    case 'F': row_ -= n; column_ = 0; break;
-    case 'G':
-    case '`': column_ = std::min(n, width_) - 1; break;
-    case 'H':
-    case 'f': column_ = std::min(numbers.size() > 1 ? std::max(1, numbers[1]) : 1, width_) - 1; break;
-    default: break;  // erasing, colours, modes: the cursor stays
+        case 'A':
+            row_ -= n;
+            column_ = here;
+            break;
+        case 'B':
+            row_ += n;
+            column_ = here;
+            break;
+        case 'C': column_ = std::min(here + n, width_ - 1); break;
+        case 'D': column_ = std::max(0, here - n); break;
+        case 'E':
+            row_ += n;
+            column_ = 0;
+            break;
+        case 'F':
+            row_ -= n;
+            column_ = 0;
+            break;
+        case 'G':
+        case '`': column_ = std::min(n, width_) - 1; break;
+        case 'H':
+        case 'f': column_ = std::min(numbers.size() > 1 ? std::max(1, numbers[1]) : 1, width_) - 1; break;
+        default: break;  // erasing, colours, modes: the cursor stays
     }
 }
 
 void CursorModel::Character(unsigned char byte) {
     switch (state_) {
-    case State::Escape:
-        state_ = State::Text;
-        if (byte == '[') {
-            state_ = State::Control;
-            params_.clear();
-        } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
-            state_ = State::String;
-        } else if (byte >= 0x20 && byte <= 0x2f) {
-            state_ = State::EscapeMore;
-        } else if (byte == 'M') {  // reverse index: up one row
-            --row_;
-            column_ = std::min(column_, width_ - 1);
-        } else if (byte == 'D') {  // index: down one row
-            ++row_;
-            column_ = std::min(column_, width_ - 1);
-        } else if (byte == 'E') {
-            ++row_;
-            column_ = 0;
-        }
-        return;
-    case State::EscapeMore:
-        if (byte >= 0x30 && byte <= 0x7e) state_ = State::Text;
-        return;
-    case State::Control:
-        if (byte >= 0x40 && byte <= 0x7e) {
+        case State::Escape:
             state_ = State::Text;
-            ControlSequence(static_cast<char>(byte));
-        } else {
-            params_.push_back(static_cast<char>(byte));
-        }
-        return;
-    case State::String:
-        if (byte == 0x07) state_ = State::Text;
-        if (byte == 0x1b) state_ = State::StringEscape;
-        return;
-    case State::StringEscape:
-        state_ = byte == '\\' ? State::Text : State::String;
-        return;
-    case State::Text:
-        break;
+            if (byte == '[') {
+                state_ = State::Control;
+                params_.clear();
+            } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+                state_ = State::String;
+            } else if (byte >= 0x20 && byte <= 0x2f) {
+                state_ = State::EscapeMore;
+            } else if (byte == 'M') {  // reverse index: up one row
+                --row_;
+                column_ = std::min(column_, width_ - 1);
+            } else if (byte == 'D') {  // index: down one row
+                ++row_;
+                column_ = std::min(column_, width_ - 1);
+            } else if (byte == 'E') {
+                ++row_;
+                column_ = 0;
+            }
+            return;
+        case State::EscapeMore:
+            if (byte >= 0x30 && byte <= 0x7e) state_ = State::Text;
+            return;
+        case State::Control:
+            if (byte >= 0x40 && byte <= 0x7e) {
+                state_ = State::Text;
+                ControlSequence(static_cast<char>(byte));
+            } else {
+                params_.push_back(static_cast<char>(byte));
+            }
+            return;
+        case State::String:
+            if (byte == 0x07) state_ = State::Text;
+            if (byte == 0x1b) state_ = State::StringEscape;
+            return;
+        case State::StringEscape: state_ = byte == '\\' ? State::Text : State::String; return;
+        case State::Text: break;
     }
     if (utf8Left_ > 0) {
         if ((byte & 0xC0) == 0x80) {
@@ -145,10 +153,10 @@ int TakeCursorReport(std::string& input, int* row) {
         const size_t columnEnd = digitsFrom(rowEnd + 1);
         if (columnEnd == rowEnd + 1 || columnEnd >= input.size() || input[columnEnd] != 'R') continue;
         const std::string digits = input.substr(rowEnd + 1, std::min<size_t>(columnEnd - rowEnd - 1, 6));
-        if (row != nullptr) *row = std::max(0, std::atoi(input.substr(at + 2, std::min<size_t>(rowEnd - at - 2, 6)).c_str()) - 1);
+        if (row != nullptr)
+            *row = std::max(0, std::atoi(input.substr(at + 2, std::min<size_t>(rowEnd - at - 2, 6)).c_str()) - 1);
         input.erase(at, columnEnd + 1 - at);
         return std::max(0, std::atoi(digits.c_str()) - 1);
     }
     return -1;
 }
-

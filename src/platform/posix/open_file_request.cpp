@@ -12,8 +12,8 @@
 
 #include "platform/posix/line_input.h"
 #include "platform/posix/prompt_area.h"
-#include "platform/script_line.h"
 #include "platform/posix/terminal.h"
+#include "platform/script_line.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ std::string InCase(std::string text, int (*change)(int)) {
 // on a file system that ignores case.
 void AddDefaultExtension(const OpenFileRequest& ofn, std::string& path) {
     if (ofn.DefExt == nullptr || *ofn.DefExt == '\0' || HasExtension(path) || LookUp(path).exists) return;
-    for (const std::string& ext : {std::string(ofn.DefExt), InCase(ofn.DefExt, std::tolower), InCase(ofn.DefExt, std::toupper)}) {
+    for (const std::string& ext :
+         {std::string(ofn.DefExt), InCase(ofn.DefExt, std::tolower), InCase(ofn.DefExt, std::toupper)}) {
         const std::string withExt = path + "." + ext;
         if (LookUp(withExt).exists) {
             path = withExt;

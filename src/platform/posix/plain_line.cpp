@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/script_line.h"
 #include "platform/posix/terminal.h"
+#include "platform/script_line.h"
 
 // The terminal echoes what is typed, so the echo is followed as if the
 // program had written it.

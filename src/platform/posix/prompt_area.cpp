@@ -23,8 +23,8 @@ struct Record {
 // by the inner ones.
 std::vector<Record> records;
 size_t hidden = 0;
-std::vector<std::string> choices;      // names offered above the edited line
-std::vector<std::string> choiceRows;   // as they were last drawn
+std::vector<std::string> choices;     // names offered above the edited line
+std::vector<std::string> choiceRows;  // as they were last drawn
 const EditedLine* edited = nullptr;
 int drawnWidth = 80;  // the width the areas were drawn at
 
@@ -38,8 +38,7 @@ void WriteLine(FILE* out, const std::string& text) {
 
 // What the areas from `first` on show, as the console is fed it.
 // `shownAt` is the width the hints were left out at.
-void FeedShown(CursorModel& model, size_t first, const std::vector<std::string>& listRows, bool toCursor,
-               int shownAt) {
+void FeedShown(CursorModel& model, size_t first, const std::vector<std::string>& listRows, bool toCursor, int shownAt) {
     const auto line = [&model](const std::string& text) {
         if (model.Column() != 0) model.Feed("\n");
         model.Feed(text + "\n");

@@ -290,7 +290,8 @@ int AskCursorColumn(int* row) {
     std::string input;
     int column = -1;
     while (column < 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(left.count()));

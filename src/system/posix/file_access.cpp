@@ -131,8 +131,8 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         std::string temporary = TemporaryNameFor(path);
         // O_NONBLOCK: nothing here may wait, whatever the folder holds.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                              0666);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd >= 0) {
             handle_ = fd;
             path_ = path;
