@@ -47,7 +47,7 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
     // anything, goes through nlohmann-json.
     const LargestBox largest = FindLargestBox(run);
     // The keys are the names the frame files of this sheet get.
-    const std::string extension(MakeFrameEncoder(run)->Extension());
+    const std::string extension(FrameExtension(run));
     std::string out = "{\n  \"frames\": {";
     out.reserve(out.size() + size_t{200} * static_cast<size_t>(run.CoordinateSize / kBoxRecordBytes) + 256);
     int32_t frame = 0;

@@ -93,6 +93,10 @@ public:
 // The encoder for the run's frames: the kind of file the sheet came in.
 std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run);
 
+// The extension of the run's frame files (".bmp", ".png"), without making an
+// encoder.
+std::string_view FrameExtension(const RunState& run);
+
 // 24-bit BMP: 14-byte file header, 40-byte information header, rows from the
 // frame's bottom row up, 3 bytes a pixel as they stood in the sheet, each row
 // padded with zeros to a multiple of 4.

@@ -10,3 +10,5 @@ std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run) {
     if (run.SheetAlpha) return std::make_unique<Bmp32Encoder>();
     return std::make_unique<Bmp24Encoder>();
 }
+
+std::string_view FrameExtension(const RunState& run) { return run.SheetKind == SheetFormat::Png ? ".png" : ".bmp"; }
