@@ -3,12 +3,13 @@
 #include <climits>
 #include <cstring>
 
+#include "format/bmp_format.h"
 #include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 54;
+constexpr uint32_t kHeaderSize = kBmpFileHeaderSize + kBmpInfoHeaderSize;
 constexpr size_t kChunkSize = kBmpChunkSize;
 
 // Copies the three colour bytes of each of count pixels (4 bytes each, the
@@ -61,7 +62,7 @@ bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     const uint32_t padding = width % 4;
 
     unsigned char* chunk = chunk_.get();
-    PutBmpHeaders(chunk, kHeaderSize, 40, fileBytes, place, 24, 0);
+    PutBmpHeaders(chunk, kHeaderSize, kBmpInfoHeaderSize, fileBytes, place, 24, kBmpRgb);
     used_ = kHeaderSize;
 
     const FrameRows rows(run, frame);

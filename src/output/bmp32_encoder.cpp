@@ -3,15 +3,16 @@
 #include <cstring>
 
 #include "core/hidden_colours.h"
+#include "format/bmp_format.h"
 #include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 
 namespace {
 
-constexpr uint32_t kFileHeaderSize = 14;
+// The information header of 124 bytes, with the masks, the colour space
+// and the rendering intent.
 constexpr uint32_t kInfoSize = 124;
-constexpr uint32_t kHeaderSize = kFileHeaderSize + kInfoSize;
-constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kHeaderSize = kBmpFileHeaderSize + kInfoSize;
 constexpr uint32_t kSrgb = 0x73524742;  // 'sRGB'
 constexpr uint32_t kIntentImages = 4;
 constexpr size_t kChunkSize = kBmpChunkSize;
@@ -56,11 +57,11 @@ bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     const auto height = static_cast<uint32_t>(place.height);
 
     unsigned char* header = chunk_.get();
-    PutBmpHeaders(header, kHeaderSize, kInfoSize, fileBytes, place, 32, kBitFields);
-    PutLe32(header + 54, 0x00FF0000);  // red
-    PutLe32(header + 58, 0x0000FF00);  // green
-    PutLe32(header + 62, 0x000000FF);  // blue
-    PutLe32(header + 66, 0xFF000000);  // alpha
+    PutBmpHeaders(header, kHeaderSize, kInfoSize, fileBytes, place, 32, kBmpBitFields);
+    PutLe32(header + kBmpMasksAt, 0x00FF0000);       // red
+    PutLe32(header + kBmpMasksAt + 4, 0x0000FF00);   // green
+    PutLe32(header + kBmpMasksAt + 8, 0x000000FF);   // blue
+    PutLe32(header + kBmpMasksAt + 12, 0xFF000000);  // alpha
     PutLe32(header + 70, kSrgb);
     PutLe32(header + 122, kIntentImages);
     used_ = kHeaderSize;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "format/bmp_format.h"
 #include "output/frame_region.h"
 
 // Bytes gathered before each write: large enough that writing a frame costs
@@ -53,15 +54,15 @@ bool BmpFileBytes(const FramePlacement& place, uint32_t headerSize, RowBytes&& r
 inline void PutBmpHeaders(unsigned char* at, uint32_t headerSize, uint32_t infoSize, uint32_t fileBytes,
                           const FramePlacement& place, uint32_t bitsPerPixel, uint32_t compression) {
     std::memset(at, 0, headerSize);
-    at[0] = 'B';
-    at[1] = 'M';
-    PutLe32(at + 2, fileBytes);
-    PutLe32(at + 10, headerSize);
-    PutLe32(at + 14, infoSize);
-    PutLe32(at + 18, static_cast<uint32_t>(place.width));
-    PutLe32(at + 22, static_cast<uint32_t>(place.height));
-    PutLe16(at + 26, 1);
-    PutLe16(at + 28, bitsPerPixel);
-    PutLe32(at + 30, compression);
-    PutLe32(at + 34, fileBytes - headerSize);
+    at[0] = kBmpSignature[0];
+    at[1] = kBmpSignature[1];
+    PutLe32(at + kBmpFileSizeAt, fileBytes);
+    PutLe32(at + kBmpDataOffsetAt, headerSize);
+    PutLe32(at + kBmpInfoSizeAt, infoSize);
+    PutLe32(at + kBmpWidthAt, static_cast<uint32_t>(place.width));
+    PutLe32(at + kBmpHeightAt, static_cast<uint32_t>(place.height));
+    PutLe16(at + kBmpPlanesAt, 1);
+    PutLe16(at + kBmpBitCountAt, bitsPerPixel);
+    PutLe32(at + kBmpCompressionAt, compression);
+    PutLe32(at + kBmpImageSizeAt, fileBytes - headerSize);
 }
