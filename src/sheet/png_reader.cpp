@@ -14,6 +14,7 @@
 
 #include "core/hidden_colours.h"
 #include "core/work_buffer.h"
+#include "format/spng_context.h"
 #include "sheet/sheet_read.h"
 
 bool HasPngSignature(const unsigned char* head, size_t size) {
@@ -99,10 +100,6 @@ private:
     std::string failure_;
 };
 
-struct ContextFree {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-
 uint32_t Be32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
@@ -185,7 +182,7 @@ private:
 }  // namespace
 
 std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
-    std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
+    SpngContext owner(spng_ctx_new(0));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) throw std::bad_alloc();
     SheetStream stream(file);
