@@ -64,3 +64,8 @@ inline constexpr size_t kSheetChunkBytes = size_t{1} << 20;
 // makes every row come in pieces.
 std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header,
                       size_t chunkBytes = kSheetChunkBytes);
+
+// The reason for a pixel at (x, y), y counted from the top row, whose index
+// lies past the sheet's palette of paletteSize colours: uncompressed rows
+// and RLE codes refuse it alike.
+std::string BadPaletteIndex(int32_t x, int32_t y, uint32_t index, uint32_t paletteSize);

@@ -167,10 +167,7 @@ private:
         for (int32_t i = 0; i < count; ++i, dst += 4) std::memcpy(dst, &transparent_, 4);
     }
 
-    std::string BadIndex(int32_t x, uint32_t index) const {
-        return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, Y(row_), index,
-                      h_.paletteSize);
-    }
+    std::string BadIndex(int32_t x, uint32_t index) const { return BadPaletteIndex(x, Y(row_), index, h_.paletteSize); }
 
     std::string CutShort(const CodeReader& in, int64_t at, const char* what) const {
         if (in.error()) return Format("its %s codes cannot be read at byte %lld", name_, static_cast<long long>(at));
