@@ -129,9 +129,7 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     if (header.width < 1) return Format("its width is %d", header.width);
     if (header.height == 0) return "its height is 0";
     const int64_t rows = header.height < 0 ? -int64_t{header.height} : header.height;
-    if (!PixelBytesFit(header.width, rows))
-        return Format("its %d x %lld pixels are too many: 4 x width x height must stay below 2147483647", header.width,
-                      static_cast<long long>(rows));
+    if (!PixelBytesFit(header.width, rows)) return TooManyPixels(header.width, rows);
     if (!RunListFits(rows)) return TooManyRows(rows);
     header.rows = static_cast<int32_t>(rows);
 

@@ -194,9 +194,7 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
 
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) return Reason(error, file, stream);
-    if (!PixelBytesFit(ihdr.width, ihdr.height))
-        return Format("its %u x %u pixels are too many: 4 x width x height must stay below 2147483647", ihdr.width,
-                      ihdr.height);
+    if (!PixelBytesFit(ihdr.width, ihdr.height)) return TooManyPixels(ihdr.width, ihdr.height);
     if (!RunListFits(ihdr.height)) return TooManyRows(ihdr.height);
 
     run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;

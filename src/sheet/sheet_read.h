@@ -33,8 +33,11 @@ std::string ReadSheetPart(const ReadOnlyFile& file, void* into, size_t n, int64_
 std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd);
 
 // Whether 4 x width x rows + 1 fits a signed 32-bit value: the size of Bitmap
-// with the 0 byte behind it.
+// with the 0 byte behind it (kListByteLimit, list_layout.h).
 bool PixelBytesFit(int64_t width, int64_t rows);
+
+// The reason for a sheet that fails PixelBytesFit, with its width and rows.
+std::string TooManyPixels(int64_t width, int64_t rows);
 
 // Whether the list of sprite runs of a sheet without a single sprite fits a
 // signed 32-bit size: a 4-byte row end per row, the 4-byte list end and the
