@@ -205,7 +205,7 @@ TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
     ASSERT_EQ(GetBitmapInfo(fd, header), "");
     const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
                                std::to_string(header.paletteSize) + "-colour palette";
-    for (const size_t chunk : {kSheetChunkBytes, size_t{1}}) {
+    for (const size_t chunk : {kFileChunkBytes, size_t{1}}) {
         RunState run;
         EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
     }

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/file_chunk.h"
 #include "core/hidden_colours.h"
 #include "format/bmp_format.h"
 #include "output/bmp_frame_header.h"
@@ -15,20 +16,19 @@ constexpr uint32_t kInfoSize = 124;
 constexpr uint32_t kHeaderSize = kBmpFileHeaderSize + kInfoSize;
 constexpr uint32_t kSrgb = 0x73524742;  // 'sRGB'
 constexpr uint32_t kIntentImages = 4;
-constexpr size_t kChunkSize = kBmpChunkSize;
 
 }  // namespace
 
-Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kChunkSize]) {}
+Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kFileChunkBytes]) {}
 
 bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y,
                        size_t count, ByteSink& sink) {
     while (count > 0) {
-        if (kChunkSize - used_ < 4) {
+        if (kFileChunkBytes - used_ < 4) {
             if (!sink.Write(chunk_.get(), used_)) return false;
             used_ = 0;
         }
-        const size_t n = std::min(count, (kChunkSize - used_) / 4);
+        const size_t n = std::min(count, (kFileChunkBytes - used_) / 4);
         unsigned char* target = chunk_.get() + used_;
         for (size_t i = 0; i < n; ++i, source += 4, target += 4, ++x) {
             if (IsTransparentPixel(source)) {

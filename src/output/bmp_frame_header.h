@@ -11,10 +11,6 @@
 #include "format/bmp_format.h"
 #include "output/frame_region.h"
 
-// Bytes gathered before each write: large enough that writing a frame costs
-// little more than the copy, small enough to stay in cache.
-inline constexpr size_t kBmpChunkSize = size_t{1} << 20;
-
 inline void PutLe16(unsigned char* at, uint32_t value) {
     at[0] = static_cast<unsigned char>(value);
     at[1] = static_cast<unsigned char>(value >> 8);

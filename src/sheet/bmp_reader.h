@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_chunk.h"
 #include "core/run_state.h"
 #include "system/file_access.h"
 
@@ -54,16 +55,13 @@ struct SheetHeader {
 // depth even if it is refused.
 std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header);
 
-// How much of an uncompressed sheet is read at a time: whole rows, or
-// pieces of a row longer than this.
-inline constexpr size_t kSheetChunkBytes = size_t{1} << 20;
-
 // Fills Bitmap (top row first, 4 bytes a pixel) from a checked sheet, and
 // sets the sheet's format and alpha in run. Returns "" or the reason the
-// pixels could not be read. chunkBytes is only ever smaller in a test that
-// makes every row come in pieces.
+// pixels could not be read. An uncompressed sheet is read chunkBytes at a
+// time; chunkBytes is only ever smaller in a test that makes every row come
+// in pieces.
 std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header,
-                      size_t chunkBytes = kSheetChunkBytes);
+                      size_t chunkBytes = kFileChunkBytes);
 
 // The reason for a pixel at (x, y), y counted from the top row, whose index
 // lies past the sheet's palette of paletteSize colours: uncompressed rows
