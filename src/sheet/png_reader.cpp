@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
-#include "core/work_buffer.h"
 #include "format/spng_context.h"
 #include "sheet/sheet_read.h"
 
@@ -197,20 +196,17 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     if (!PixelBytesFit(ihdr.width, ihdr.height)) return TooManyPixels(ihdr.width, ihdr.height);
     if (!RunListFits(ihdr.height)) return TooManyRows(ihdr.height);
 
-    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
-    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    // The converter's keeper clears the colours that an earlier sheet's
+    // transparent pixels hid, before Bitmap is sized for this one.
+    RowConverter converter(run);
     run.SheetAlpha = false;
-    run.BitmapLine = 4 * static_cast<int32_t>(ihdr.width);
-    run.BitmapSize = run.BitmapLine * static_cast<int32_t>(ihdr.height);
-    AdjustRam(&run.Bitmap, run.BitmapSize);
-    run.BitmapLoc = 0;
+    PrepareBitmap(run, static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height));
 
     if (const int error =
             spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return Reason(error, file, stream);
     // Rows come in file order: each row once, or for an interlaced image
     // once per pass, each pass adding its pixels to the row.
-    RowConverter converter(run);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const size_t line = static_cast<size_t>(run.BitmapLine);
     int error = 0;
