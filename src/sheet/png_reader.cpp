@@ -21,13 +21,6 @@ bool HasPngSignature(const unsigned char* head, size_t size) {
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-bool IsPngSheet(const ReadOnlyFile& file) {
-    unsigned char head[8];
-    size_t got = 0;
-    std::string reason;
-    return file.ReadAt(head, sizeof head, 0, got, reason) && HasPngSignature(head, got);
-}
-
 namespace {
 
 // Chunks other than the image data (text, profiles, unknown chunks) may

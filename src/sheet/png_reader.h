@@ -18,9 +18,6 @@
 // Whether the first bytes of a file are the PNG signature (8 bytes).
 bool HasPngSignature(const unsigned char* head, size_t size);
 
-// Whether the open file begins with the PNG signature.
-bool IsPngSheet(const ReadOnlyFile& file);
-
 // Reads the PNG sheet open as `file` into Bitmap and sets the run's
 // alpha and hidden-colour fields. Returns "" or the reason the sheet cannot
 // be used, with its numbers.

@@ -5,11 +5,6 @@
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
 
-bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset) {
-    std::string reason;
-    return ReadSheetPrefix(file, into, n, offset, reason) == static_cast<int64_t>(n);
-}
-
 int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason) {
     size_t got = 0;
     return file.ReadAt(into, n, offset, got, reason) ? static_cast<int64_t>(got) : -1;

@@ -11,9 +11,6 @@
 #include "core/run_state.h"
 #include "system/file_access.h"
 
-// Reads exactly n bytes at offset; false on a read error or an early end.
-bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset);
-
 // Reads up to n bytes at offset; returns how many were there, or -1 on a
 // read error, with the system's reason.
 int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason);
