@@ -143,7 +143,7 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
         EXPECT_EQ(run.BitmapLoc, run.BitmapSize) << v.name;
         EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
         EXPECT_EQ(run.SheetAlpha, CarriesAlpha(v) || v.code == BmpCode::Rle) << v.name;
-        EXPECT_EQ(run.SheetKind, SheetFormat::Bmp);
+        EXPECT_EQ(run.SheetKind, "bmp");
         // What transparent pixels hid: their own colours behind an alpha
         // mask; nothing (black) where RLE codes left them unset.
         for (int32_t y = 0; y < picture.height; ++y)

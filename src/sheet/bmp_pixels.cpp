@@ -216,7 +216,7 @@ std::string BadPaletteIndex(int32_t x, int32_t y, uint32_t index, uint32_t palet
 
 std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes) {
     PrepareBitmap(run, header.width, header.rows);
-    run.SheetKind = SheetFormat::Bmp;
+    run.SheetKind = "bmp";  // BMP frames (output/frame_encoders.cpp)
     run.SheetAlpha = header.HasAlphaMask();
     HiddenColourKeeper keeper(run);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);

@@ -216,7 +216,7 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     // The chunks after the image, up to IEND, must be sound as well.
     if (const int trailing = spng_decode_chunks(ctx)) return Reason(trailing, file, stream);
 
-    run.SheetKind = SheetFormat::Png;
+    run.SheetKind = "png";  // PNG frames (output/frame_encoders.cpp)
     run.BitmapLoc = run.BitmapSize;
     return "";
 }
