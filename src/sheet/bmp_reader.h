@@ -13,7 +13,12 @@
 
 #include "core/file_chunk.h"
 #include "core/run_state.h"
+#include "sheet/sheet_reader.h"
 #include "system/file_access.h"
+
+// The BMP reader's entry in the list of sheet readers (bmp_reader.cpp). Its
+// refusal says "24-bit bitmap" until the header gives another depth.
+extern const SheetReader kBmpSheetReader;
 
 // How the pixel data is coded.
 enum class BmpCoding : uint8_t {

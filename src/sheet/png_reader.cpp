@@ -16,12 +16,12 @@
 #include "format/spng_context.h"
 #include "sheet/sheet_read.h"
 
+namespace {
+
 bool HasPngSignature(const unsigned char* head, size_t size) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
-
-namespace {
 
 // Chunks other than the image data (text, profiles, unknown chunks) may
 // hold this much in all, inflated: enough for any real sheet, and a bound on
@@ -220,3 +220,14 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     run.BitmapLoc = run.BitmapSize;
     return "";
 }
+
+namespace {
+
+std::string ReadPng(RunState& run, const ReadOnlyFile& file) {
+    const std::string reason = ReadPngSheet(run, file);
+    return reason.empty() ? "" : "the sprite sheet is not a usable PNG image (" + reason + ")";
+}
+
+}  // namespace
+
+const SheetReader kPngSheetReader{.name = "PNG", .IsMine = HasPngSignature, .Read = ReadPng};
