@@ -23,7 +23,7 @@ constexpr int64_t kMaxPixels = 4000000;
 void CheckAlpha(const RunState& run, const SheetHeader& h) {
     if (run.BitmapLine != 4 * h.width || run.BitmapSize != run.BitmapLine * h.rows) std::abort();
     if (run.BitmapLoc != run.BitmapSize || run.Bitmap[run.BitmapSize] != 0) std::abort();
-    if (run.SheetKind != SheetFormat::Bmp) std::abort();
+    if (run.SheetKind != "bmp") std::abort();
     const bool mayBeClear = h.HasAlphaMask() || h.coding == BmpCoding::Rle8 || h.coding == BmpCoding::Rle4;
     bool anyClear = false;
     for (int32_t at = 0; at < run.BitmapSize; at += 4) {

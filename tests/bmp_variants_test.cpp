@@ -143,7 +143,7 @@ TEST(BmpVariants, EachLoadsToThePictureItHolds) {
         EXPECT_EQ(run.BitmapLoc, run.BitmapSize) << v.name;
         EXPECT_EQ(Bitmap(run), ExpectedBitmap(picture)) << v.name;
         EXPECT_EQ(run.SheetAlpha, CarriesAlpha(v) || v.code == BmpCode::Rle) << v.name;
-        EXPECT_EQ(run.SheetKind, SheetFormat::Bmp);
+        EXPECT_EQ(run.SheetKind, "bmp");
         // What transparent pixels hid: their own colours behind an alpha
         // mask; nothing (black) where RLE codes left them unset.
         for (int32_t y = 0; y < picture.height; ++y)
@@ -205,7 +205,7 @@ TEST(BmpVariants, IndexPastThePaletteIsToldWhereItStands) {
     ASSERT_EQ(GetBitmapInfo(fd, header), "");
     const std::string reason = "the pixel at x 27, y 5 has palette index 254, past its " +
                                std::to_string(header.paletteSize) + "-colour palette";
-    for (const size_t chunk : {kSheetChunkBytes, size_t{1}}) {
+    for (const size_t chunk : {kFileChunkBytes, size_t{1}}) {
         RunState run;
         EXPECT_EQ(LoadSheet(run, fd, header, chunk), reason) << chunk;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_chunk.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
 #include "output/output.h"
@@ -392,11 +393,11 @@ TEST_F(FrameWriter, WriteThatFailsMidFrameRemovesThePartialFile) {
     RunState run;
     const Sheet sheet = PatternSheet(703, 602);
     LoadPixels(run, sheet);
-    // Frame 1 is 1.26 MB: its first 1 MiB goes out whole, the rest runs into
-    // the file size limit.
+    // Frame 1 is 1.26 MB: its first chunk of 1 MiB goes out whole, the rest
+    // runs into the file size limit.
     const std::vector<Box> boxes = {{0, 9, 0, 9}, {1, 701, 1, 600}, {5, 20, 3, 40}};
     SetBoxes(run, boxes);
-    const WriterResult result = RunWriter(run, dir_, (rlim_t{1} << 20) + 5000);
+    const WriterResult result = RunWriter(run, dir_, rlim_t{kFileChunkBytes} + 5000);
     EXPECT_EQ(result.console, FrameLines({true, false, true}));
     EXPECT_TRUE(result.frameFailed);
     EXPECT_FALSE(fs::exists(Frame("00001.bmp")));

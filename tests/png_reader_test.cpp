@@ -102,7 +102,7 @@ TEST_P(PngForms, DecodeMatchesPilPixelForPixel) {
         }
     }
     EXPECT_EQ(run.SheetAlpha, anyAlpha);
-    EXPECT_EQ(run.SheetKind, SheetFormat::Png);
+    EXPECT_EQ(run.SheetKind, "png");
     // The palette, grey and RGB keys always hide one colour: no plane.
     if (f.colourType != 4 && f.colourType != 6) {
         EXPECT_EQ(run.HiddenColours, nullptr);

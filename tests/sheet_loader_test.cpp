@@ -104,7 +104,7 @@ TEST(SheetLoader, FileShrinkingWhileReadIsRefusedWhereItEnds) {
         size_t cut;         // the size it shrinks to
         size_t chunkBytes;  // 1: every row read in pieces
     };
-    for (const Case& c : {Case{60, kSheetChunkBytes}, Case{70, 1}}) {
+    for (const Case& c : {Case{60, kFileChunkBytes}, Case{70, 1}}) {
         const BytesFile sheet(bytes);
         SheetHeader header;
         ASSERT_EQ(GetBitmapInfo(sheet.file(), header), "");

@@ -38,9 +38,13 @@ static_assert(kYEndAt + kWordBytes == kBoxRecordBytes);
 static_assert(kAgeAt == kBoxRecordBytes && kAgeAt + kWordBytes == kSpritePosRecordBytes);
 
 // --- Byte counts ------------------------------------------------------------
-// The longest list: its byte count and the 0 byte behind it must fit a signed
-// 32-bit count.
-constexpr size_t kMostListBytes = static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1);
+// The bound of every list and of Bitmap: its byte count and the 0 byte behind
+// it must fit a signed 32-bit count, so the count must stay below this
+// (2147483647, as the sheet readers' refusals say).
+constexpr int32_t kListByteLimit = std::numeric_limits<int32_t>::max();
+
+// The longest list.
+constexpr size_t kMostListBytes = static_cast<size_t>(kListByteLimit - 1);
 
 // Gives a list the byte count `bytes` and resizes its block to it. A list
 // longer than kMostListBytes is memory that cannot be had: AdjustRam is

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-enum class SheetFormat : uint8_t { Bmp, Png };
+#include <string_view>
 
 struct RunState {
     RunState() = default;
@@ -39,11 +38,13 @@ struct RunState {
     int32_t BitmapLoc = 0;
     int32_t BitmapLine = 0;
 
-    // What the reader found: the sheet's file format, which the frames are
-    // written in, and whether its pixels carry alpha (a PNG: whether some
-    // pixel is less than fully opaque; a BMP: whether it has an alpha mask or
-    // RLE codes left pixels unset). Only the frame writer looks at these.
-    SheetFormat SheetKind = SheetFormat::Bmp;
+    // What the reader found: the name of the frame format that its sheets
+    // give, "bmp" or "png" (a name in the list of frame formats,
+    // output/frame_encoders.cpp), and whether its pixels carry alpha (a PNG:
+    // whether some pixel is less than fully opaque; a BMP: whether it has an
+    // alpha mask or RLE codes left pixels unset). Only the outputs look at
+    // these.
+    std::string_view SheetKind = "bmp";
     bool SheetAlpha = false;
 
     // The colours that fully transparent pixels hid. Bitmap holds each of

@@ -3,13 +3,14 @@
 #include <climits>
 #include <cstring>
 
+#include "core/file_chunk.h"
+#include "format/bmp_format.h"
 #include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 54;
-constexpr size_t kChunkSize = kBmpChunkSize;
+constexpr uint32_t kHeaderSize = kBmpFileHeaderSize + kBmpInfoHeaderSize;
 
 // Copies the three colour bytes of each of count pixels (4 bytes each, the
 // first always 0) to target, 3 bytes per pixel. Each pixel goes out as one
@@ -33,15 +34,15 @@ void CopyColourBytes(unsigned char* target, const unsigned char* source, size_t 
 }  // namespace
 
 // One byte behind the chunk for the spare byte of the last pixel's store.
-Bmp24Encoder::Bmp24Encoder() : chunk_(new unsigned char[kChunkSize + 1]) {}
+Bmp24Encoder::Bmp24Encoder() : chunk_(new unsigned char[kFileChunkBytes + 1]) {}
 
 bool Bmp24Encoder::Put(const unsigned char* source, size_t count, ByteSink& sink) {
     while (count > 0) {
-        if (kChunkSize - used_ < 3) {
+        if (kFileChunkBytes - used_ < 3) {
             if (!sink.Write(chunk_.get(), used_)) return false;
             used_ = 0;
         }
-        const size_t n = std::min(count, (kChunkSize - used_) / 3);
+        const size_t n = std::min(count, (kFileChunkBytes - used_) / 3);
         CopyColourBytes(chunk_.get() + used_, source, n);
         source += 4 * n;
         used_ += 3 * n;
@@ -61,7 +62,7 @@ bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     const uint32_t padding = width % 4;
 
     unsigned char* chunk = chunk_.get();
-    PutBmpHeaders(chunk, kHeaderSize, 40, fileBytes, place, 24, 0);
+    PutBmpHeaders(chunk, kHeaderSize, kBmpInfoHeaderSize, fileBytes, place, 24, kBmpRgb);
     used_ = kHeaderSize;
 
     const FrameRows rows(run, frame);
@@ -70,7 +71,7 @@ bool Bmp24Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     };
     for (int64_t row = int64_t{height} - 1; row >= 0; --row) {
         if (!rows.Row(row, put)) return false;
-        if (kChunkSize - used_ < 3) {
+        if (kFileChunkBytes - used_ < 3) {
             if (!sink.Write(chunk, used_)) return false;
             used_ = 0;
         }

@@ -2,32 +2,33 @@
 #include <climits>
 #include <cstring>
 
+#include "core/file_chunk.h"
 #include "core/hidden_colours.h"
+#include "format/bmp_format.h"
 #include "output/bmp_frame_header.h"
 #include "output/frame_encoder.h"
 
 namespace {
 
-constexpr uint32_t kFileHeaderSize = 14;
+// The information header of 124 bytes, with the masks, the colour space
+// and the rendering intent.
 constexpr uint32_t kInfoSize = 124;
-constexpr uint32_t kHeaderSize = kFileHeaderSize + kInfoSize;
-constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kHeaderSize = kBmpFileHeaderSize + kInfoSize;
 constexpr uint32_t kSrgb = 0x73524742;  // 'sRGB'
 constexpr uint32_t kIntentImages = 4;
-constexpr size_t kChunkSize = kBmpChunkSize;
 
 }  // namespace
 
-Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kChunkSize]) {}
+Bmp32Encoder::Bmp32Encoder() : chunk_(new unsigned char[kFileChunkBytes]) {}
 
 bool Bmp32Encoder::Put(const RunState& run, const unsigned char* source, bool fromSheet, int32_t x, int32_t y,
                        size_t count, ByteSink& sink) {
     while (count > 0) {
-        if (kChunkSize - used_ < 4) {
+        if (kFileChunkBytes - used_ < 4) {
             if (!sink.Write(chunk_.get(), used_)) return false;
             used_ = 0;
         }
-        const size_t n = std::min(count, (kChunkSize - used_) / 4);
+        const size_t n = std::min(count, (kFileChunkBytes - used_) / 4);
         unsigned char* target = chunk_.get() + used_;
         for (size_t i = 0; i < n; ++i, source += 4, target += 4, ++x) {
             if (IsTransparentPixel(source)) {
@@ -56,11 +57,11 @@ bool Bmp32Encoder::Encode(const RunState& run, const Frame& frame, ByteSink& sin
     const auto height = static_cast<uint32_t>(place.height);
 
     unsigned char* header = chunk_.get();
-    PutBmpHeaders(header, kHeaderSize, kInfoSize, fileBytes, place, 32, kBitFields);
-    PutLe32(header + 54, 0x00FF0000);  // red
-    PutLe32(header + 58, 0x0000FF00);  // green
-    PutLe32(header + 62, 0x000000FF);  // blue
-    PutLe32(header + 66, 0xFF000000);  // alpha
+    PutBmpHeaders(header, kHeaderSize, kInfoSize, fileBytes, place, 32, kBmpBitFields);
+    PutLe32(header + kBmpMasksAt, 0x00FF0000);       // red
+    PutLe32(header + kBmpMasksAt + 4, 0x0000FF00);   // green
+    PutLe32(header + kBmpMasksAt + 8, 0x000000FF);   // blue
+    PutLe32(header + kBmpMasksAt + 12, 0xFF000000);  // alpha
     PutLe32(header + 70, kSrgb);
     PutLe32(header + 122, kIntentImages);
     used_ = kHeaderSize;

@@ -8,11 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "format/bmp_format.h"
 #include "output/frame_region.h"
-
-// Bytes gathered before each write: large enough that writing a frame costs
-// little more than the copy, small enough to stay in cache.
-inline constexpr size_t kBmpChunkSize = size_t{1} << 20;
 
 inline void PutLe16(unsigned char* at, uint32_t value) {
     at[0] = static_cast<unsigned char>(value);
@@ -53,15 +50,15 @@ bool BmpFileBytes(const FramePlacement& place, uint32_t headerSize, RowBytes&& r
 inline void PutBmpHeaders(unsigned char* at, uint32_t headerSize, uint32_t infoSize, uint32_t fileBytes,
                           const FramePlacement& place, uint32_t bitsPerPixel, uint32_t compression) {
     std::memset(at, 0, headerSize);
-    at[0] = 'B';
-    at[1] = 'M';
-    PutLe32(at + 2, fileBytes);
-    PutLe32(at + 10, headerSize);
-    PutLe32(at + 14, infoSize);
-    PutLe32(at + 18, static_cast<uint32_t>(place.width));
-    PutLe32(at + 22, static_cast<uint32_t>(place.height));
-    PutLe16(at + 26, 1);
-    PutLe16(at + 28, bitsPerPixel);
-    PutLe32(at + 30, compression);
-    PutLe32(at + 34, fileBytes - headerSize);
+    at[0] = kBmpSignature[0];
+    at[1] = kBmpSignature[1];
+    PutLe32(at + kBmpFileSizeAt, fileBytes);
+    PutLe32(at + kBmpDataOffsetAt, headerSize);
+    PutLe32(at + kBmpInfoSizeAt, infoSize);
+    PutLe32(at + kBmpWidthAt, static_cast<uint32_t>(place.width));
+    PutLe32(at + kBmpHeightAt, static_cast<uint32_t>(place.height));
+    PutLe16(at + kBmpPlanesAt, 1);
+    PutLe16(at + kBmpBitCountAt, bitsPerPixel);
+    PutLe32(at + kBmpCompressionAt, compression);
+    PutLe32(at + kBmpImageSizeAt, fileBytes - headerSize);
 }

@@ -7,11 +7,14 @@
 // names or removes a file.
 //
 // A new format is a class derived from FrameEncoder in a file of its own
-// (png_encoder.cpp, ...) and a case in MakeFrameEncoder (frame_encoders.cpp).
+// (png_encoder.cpp, ...) and an entry, a FrameFormat, in the list of frame
+// formats (frame_encoders.cpp), which MakeFrameEncoder and FrameExtension
+// pick from.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -90,11 +93,29 @@ public:
     virtual bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) = 0;
 };
 
-// The encoder for the run's frames: the kind of file the sheet came in.
+// One entry of the list of frame formats (frame_encoders.cpp).
+struct FrameFormat {
+    // The name that a sheet reader sets run.SheetKind to: "bmp", "png".
+    std::string_view name;
+    // The frame files' extension, dot included: the one the encoder's
+    // Extension() gives.
+    std::string_view extension;
+    // Whether this entry writes the frames of a run of its name; an entry
+    // that takes only some runs stands before the one that takes the rest.
+    bool (*Takes)(const RunState& run);
+    // Makes the encoder.
+    std::unique_ptr<FrameEncoder> (*Make)();
+};
+
+// The list of frame formats, in the order they are tried.
+std::span<const FrameFormat> FrameFormats();
+
+// The encoder for the run's frames: that of the first entry of the list
+// that is named run.SheetKind and takes the run.
 std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run);
 
-// The extension of the run's frame files (".bmp", ".png"), without making an
-// encoder.
+// The extension of the run's frame files (".bmp", ".png"), from the same
+// entry, without making an encoder.
 std::string_view FrameExtension(const RunState& run);
 
 // 24-bit BMP: 14-byte file header, 40-byte information header, rows from the

@@ -8,13 +8,10 @@
 #include <memory>
 
 #include "core/hidden_colours.h"
+#include "format/spng_context.h"
 #include "output/png_frame_settings.h"
 
 namespace {
-
-struct ContextFree {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
 
 // The four bytes of value in the other order; compilers make one
 // instruction of it.
@@ -104,7 +101,7 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
     const size_t rowBytes = pixelBytes * width;
     if (row_.size() < rowBytes + 1) row_.resize(rowBytes + 1);
 
-    std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(SPNG_CTX_ENCODER));
+    SpngContext owner(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) {
         reason = "no memory for the PNG encoder";

@@ -10,6 +10,7 @@
 #include "core/hidden_colours.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
+#include "format/spng_context.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
 #include "res/digit_font.h"
@@ -62,10 +63,6 @@ Mark NumberMark(int32_t frame, int32_t xStart, int32_t yStart, int32_t yEnd, int
 int WriteToPut(spng_ctx*, void* user, void* data, size_t length) {
     return (*static_cast<const PutBytes*>(user))(data, length) ? 0 : SPNG_IO_ERROR;
 }
-
-struct ContextFree {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
 
 }  // namespace
 
@@ -120,7 +117,7 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     }
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.top < b.top; });
 
-    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return "out of memory";
     spng_ihdr ihdr{};
     ihdr.width = static_cast<uint32_t>(sheet.width);

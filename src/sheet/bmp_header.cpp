@@ -4,41 +4,29 @@
 #include <bit>
 #include <cstring>
 
+#include "format/bmp_format.h"
 #include "sheet/bmp_reader.h"
 #include "sheet/sheet_read.h"
 
 namespace {
 
-constexpr int64_t kFileHeaderSize = 14;
+// The information headers other than the Windows ones (bmp_format.h).
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kShortOs2HeaderSize = 16;
 constexpr uint32_t kOs2HeaderSize = 64;
-constexpr uint32_t kWindowsHeaderSize = 40;
-// The masks stand behind the first 40 bytes of the information header,
-// inside the larger headers and after the 40-byte one.
-constexpr int64_t kMasksAt = kFileHeaderSize + kWindowsHeaderSize;
 // Enough of the start of the file for every field this reader looks at.
-constexpr size_t kHeadBytes = kMasksAt + 16;
-
-// Compression methods as the headers store them.
-constexpr uint32_t kRgb = 0;
-constexpr uint32_t kRle8 = 1;
-constexpr uint32_t kRle4 = 2;
-constexpr uint32_t kBitFields = 3;  // in an OS/2 2.x header: Huffman 1D
-constexpr uint32_t kJpeg = 4;       // in an OS/2 2.x header: RLE24
-constexpr uint32_t kPng = 5;
-constexpr uint32_t kAlphaBitFields = 6;
+constexpr size_t kHeadBytes = kBmpMasksAt + 16;
 
 const char* CompressionName(uint32_t compression, bool os2) {
     if (os2 && compression == 3) return "Huffman 1D";
     if (os2 && compression == 4) return "RLE24";
     switch (compression) {
-        case kRle8: return "RLE8";
-        case kRle4: return "RLE4";
-        case kBitFields: return "bit fields";
-        case kJpeg: return "JPEG";
-        case kPng: return "PNG";
-        case kAlphaBitFields: return "alpha bit fields";
+        case kBmpRle8: return "RLE8";
+        case kBmpRle4: return "RLE4";
+        case kBmpBitFields: return "bit fields";
+        case kBmpJpeg: return "JPEG";
+        case kBmpPng: return "PNG";
+        case kBmpAlphaBitFields: return "alpha bit fields";
         default: return nullptr;
     }
 }
@@ -56,11 +44,11 @@ bool KnownDepth(uint16_t bits) {
 // that this reader never reads are refused before.
 bool Fits(uint32_t compression, uint16_t bits) {
     switch (compression) {
-        case kRgb: return true;
-        case kRle8: return bits == 8;
-        case kRle4: return bits == 4;
-        case kBitFields:
-        case kAlphaBitFields: return bits == 16 || bits == 32;
+        case kBmpRgb: return true;
+        case kBmpRle8: return bits == 8;
+        case kBmpRle4: return bits == 4;
+        case kBmpBitFields:
+        case kBmpAlphaBitFields: return bits == 16 || bits == 32;
         default: return false;
     }
 }
@@ -97,18 +85,19 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     if (have < static_cast<int64_t>(sizeof head)) header.fileSize = std::min(header.fileSize, have);
     // Until its size field says otherwise, the headers are taken to be the
     // usual 14 + 40 bytes.
-    if (have < kFileHeaderSize + 4) return FileEnds(header.fileSize, "headers", kFileHeaderSize + kWindowsHeaderSize);
-    if (head[0] != 'B' || head[1] != 'M') return "it does not begin with \"BM\"";
+    if (have < kBmpFileHeaderSize + 4)
+        return FileEnds(header.fileSize, "headers", kBmpFileHeaderSize + kBmpInfoHeaderSize);
+    if (head[0] != kBmpSignature[0] || head[1] != kBmpSignature[1]) return "it does not begin with \"BM\"";
 
-    header.dataOffset = Le32(head + 10);
-    header.infoSize = Le32(head + 14);
+    header.dataOffset = Le32(head + kBmpDataOffsetAt);
+    header.infoSize = Le32(head + kBmpInfoSizeAt);
     const uint32_t info = header.infoSize;
     const bool core = info == kCoreHeaderSize;
-    if (!core && info != kShortOs2HeaderSize && info < kWindowsHeaderSize)
+    if (!core && info != kShortOs2HeaderSize && info < kBmpInfoHeaderSize)
         return Format("its information header is %u bytes long; BMP headers have 12, 16 or at least 40", info);
     const bool os2 = info == kShortOs2HeaderSize || info == kOs2HeaderSize;
-    const int64_t infoEnd = kFileHeaderSize + info;
-    const size_t depthAt = core ? 24 : 28;
+    const int64_t infoEnd = int64_t{kBmpFileHeaderSize} + info;
+    const size_t depthAt = core ? 24 : kBmpBitCountAt;
     if (have >= static_cast<int64_t>(depthAt + 2)) {
         header.bitCount = Le16(head + depthAt);
         header.depthRead = true;
@@ -120,17 +109,17 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
         header.width = Le16(head + 18);
         header.height = Le16(head + 20);
     } else {
-        header.width = static_cast<int32_t>(Le32(head + 18));
-        header.height = static_cast<int32_t>(Le32(head + 22));
-        if (info >= 20) header.compression = Le32(head + 30);
+        header.width = static_cast<int32_t>(Le32(head + kBmpWidthAt));
+        header.height = static_cast<int32_t>(Le32(head + kBmpHeightAt));
+        if (info >= 20) header.compression = Le32(head + kBmpCompressionAt);
     }
     const uint32_t compression = header.compression;
-    const uint32_t colorsUsed = info >= 36 ? Le32(head + 46) : 0;
+    const uint32_t colorsUsed = info >= 36 ? Le32(head + kBmpColoursUsedAt) : 0;
 
     // Methods this reader never reads, whatever the depth (JPEG and PNG
     // images leave the depth 0).
-    if (os2 ? (compression == 3 || compression == 4 || compression > kRle4)
-            : (compression == kJpeg || compression == kPng || compression > kAlphaBitFields))
+    if (os2 ? (compression == 3 || compression == 4 || compression > kBmpRle4)
+            : (compression == kBmpJpeg || compression == kBmpPng || compression > kBmpAlphaBitFields))
         return Compressed(compression, os2);
     if (!KnownDepth(bits)) return Format(bits == 1 ? "%u bit per pixel" : "%u bits per pixel", bits);
     // The refusal line of a 24-bit sheet already says its depth.
@@ -140,21 +129,19 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     if (header.width < 1) return Format("its width is %d", header.width);
     if (header.height == 0) return "its height is 0";
     const int64_t rows = header.height < 0 ? -int64_t{header.height} : header.height;
-    if (!PixelBytesFit(header.width, rows))
-        return Format("its %d x %lld pixels are too many: 4 x width x height must stay below 2147483647", header.width,
-                      static_cast<long long>(rows));
+    if (!PixelBytesFit(header.width, rows)) return TooManyPixels(header.width, rows);
     if (!RunListFits(rows)) return TooManyRows(rows);
     header.rows = static_cast<int32_t>(rows);
 
     // The masks: those of bit fields, or the fixed ones of the depth.
     int64_t headersEnd = infoEnd;
-    if (compression == kBitFields || compression == kAlphaBitFields) {
-        const int64_t maskBytes = compression == kAlphaBitFields ? 16 : 12;
-        headersEnd = std::max(headersEnd, kMasksAt + maskBytes);
+    if (compression == kBmpBitFields || compression == kBmpAlphaBitFields) {
+        const int64_t maskBytes = compression == kBmpAlphaBitFields ? 16 : 12;
+        headersEnd = std::max(headersEnd, kBmpMasksAt + maskBytes);
         if (header.fileSize < headersEnd) return FileEnds(header.fileSize, "headers", headersEnd);
-        const bool alpha = compression == kAlphaBitFields || info >= kWindowsHeaderSize + 16;
-        header.masks = {Le32(head + kMasksAt), Le32(head + kMasksAt + 4), Le32(head + kMasksAt + 8),
-                        alpha ? Le32(head + kMasksAt + 12) : 0u};
+        const bool alpha = compression == kBmpAlphaBitFields || info >= kBmpInfoHeaderSize + 16;
+        header.masks = {Le32(head + kBmpMasksAt), Le32(head + kBmpMasksAt + 4), Le32(head + kBmpMasksAt + 8),
+                        alpha ? Le32(head + kBmpMasksAt + 12) : 0u};
         const char* names[] = {"red", "green", "blue", "alpha"};
         for (size_t c = 0; c < 4; ++c)
             if (std::string reason = CheckMask(names[c], header.masks[c], bits); !reason.empty()) return reason;
@@ -165,9 +152,9 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     } else if (bits == 32) {
         header.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
         header.coding = BmpCoding::Masked;
-    } else if (compression == kRle8) {
+    } else if (compression == kBmpRle8) {
         header.coding = BmpCoding::Rle8;
-    } else if (compression == kRle4) {
+    } else if (compression == kBmpRle4) {
         header.coding = BmpCoding::Rle4;
     } else {
         header.coding = bits == 24 ? BmpCoding::Rgb24 : BmpCoding::Indexed;

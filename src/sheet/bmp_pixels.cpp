@@ -210,9 +210,13 @@ private:
 
 }  // namespace
 
+std::string BadPaletteIndex(int32_t x, int32_t y, uint32_t index, uint32_t paletteSize) {
+    return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, y, index, paletteSize);
+}
+
 std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, size_t chunkBytes) {
     PrepareBitmap(run, header.width, header.rows);
-    run.SheetKind = SheetFormat::Bmp;
+    run.SheetKind = "bmp";  // BMP frames (output/frame_encoders.cpp)
     run.SheetAlpha = header.HasAlphaMask();
     HiddenColourKeeper keeper(run);
     if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
@@ -240,8 +244,7 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
         char* dst = run.Bitmap + static_cast<size_t>(y) * line + 4 * static_cast<size_t>(x0);
         if (!decoder.Convert(src, dst, width)) {
             const auto [x, index] = decoder.FirstBadIndex(src, width);
-            return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x0 + x, y, index,
-                          header.paletteSize);
+            return BadPaletteIndex(x0 + x, y, index, header.paletteSize);
         }
         if (header.HasAlphaMask()) decoder.KeepHidden(src, dst, x0, width, y, keeper);
         return "";

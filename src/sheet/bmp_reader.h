@@ -11,8 +11,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_chunk.h"
 #include "core/run_state.h"
+#include "sheet/sheet_reader.h"
 #include "system/file_access.h"
+
+// The BMP reader's entry in the list of sheet readers (bmp_reader.cpp). Its
+// refusal says "24-bit bitmap" until the header gives another depth.
+extern const SheetReader kBmpSheetReader;
 
 // How the pixel data is coded.
 enum class BmpCoding : uint8_t {
@@ -54,13 +60,15 @@ struct SheetHeader {
 // depth even if it is refused.
 std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header);
 
-// How much of an uncompressed sheet is read at a time: whole rows, or
-// pieces of a row longer than this.
-inline constexpr size_t kSheetChunkBytes = size_t{1} << 20;
-
 // Fills Bitmap (top row first, 4 bytes a pixel) from a checked sheet, and
 // sets the sheet's format and alpha in run. Returns "" or the reason the
-// pixels could not be read. chunkBytes is only ever smaller in a test that
-// makes every row come in pieces.
+// pixels could not be read. An uncompressed sheet is read chunkBytes at a
+// time; chunkBytes is only ever smaller in a test that makes every row come
+// in pieces.
 std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header,
-                      size_t chunkBytes = kSheetChunkBytes);
+                      size_t chunkBytes = kFileChunkBytes);
+
+// The reason for a pixel at (x, y), y counted from the top row, whose index
+// lies past the sheet's palette of paletteSize colours: uncompressed rows
+// and RLE codes refuse it alike.
+std::string BadPaletteIndex(int32_t x, int32_t y, uint32_t index, uint32_t paletteSize);

@@ -7,17 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_chunk.h"
 #include "sheet/sheet_read.h"
 
 namespace {
-
-constexpr size_t kChunkBytes = size_t{1} << 20;
 
 // The codes from the file, read a chunk at a time.
 class CodeReader {
 public:
     CodeReader(const ReadOnlyFile& file, int64_t from, int64_t end)
-        : file_(file), next_(from), end_(end), buffer_(new unsigned char[kChunkBytes]) {}
+        : file_(file), next_(from), end_(end), buffer_(new unsigned char[kFileChunkBytes]) {}
 
     // Makes n bytes from the cursor available; false at the end of the file
     // or on a read error (error() tells which). A file that ends before its
@@ -28,7 +27,7 @@ public:
         filled_ -= used_;
         used_ = 0;
         const size_t want =
-            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunkBytes - filled_), end_ - next_));
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kFileChunkBytes - filled_), end_ - next_));
         if (want > 0) {
             std::string reason;  // a read error is told by where it happened
             const int64_t got = ReadSheetPrefix(file_, buffer_.get() + filled_, want, next_, reason);
@@ -167,10 +166,7 @@ private:
         for (int32_t i = 0; i < count; ++i, dst += 4) std::memcpy(dst, &transparent_, 4);
     }
 
-    std::string BadIndex(int32_t x, uint32_t index) const {
-        return Format("the pixel at x %d, y %d has palette index %u, past its %u-colour palette", x, Y(row_), index,
-                      h_.paletteSize);
-    }
+    std::string BadIndex(int32_t x, uint32_t index) const { return BadPaletteIndex(x, Y(row_), index, h_.paletteSize); }
 
     std::string CutShort(const CodeReader& in, int64_t at, const char* what) const {
         if (in.error()) return Format("its %s codes cannot be read at byte %lld", name_, static_cast<long long>(at));

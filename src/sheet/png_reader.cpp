@@ -13,22 +13,15 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
-#include "core/work_buffer.h"
+#include "format/spng_context.h"
 #include "sheet/sheet_read.h"
+
+namespace {
 
 bool HasPngSignature(const unsigned char* head, size_t size) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
-
-bool IsPngSheet(const ReadOnlyFile& file) {
-    unsigned char head[8];
-    size_t got = 0;
-    std::string reason;
-    return file.ReadAt(head, sizeof head, 0, got, reason) && HasPngSignature(head, got);
-}
-
-namespace {
 
 // Chunks other than the image data (text, profiles, unknown chunks) may
 // hold this much in all, inflated: enough for any real sheet, and a bound on
@@ -97,10 +90,6 @@ private:
     long long position_ = 0;
     long long consumed_ = 0;
     std::string failure_;
-};
-
-struct ContextFree {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
 uint32_t Be32(const unsigned char* p) {
@@ -185,7 +174,7 @@ private:
 }  // namespace
 
 std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
-    std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
+    SpngContext owner(spng_ctx_new(0));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) throw std::bad_alloc();
     SheetStream stream(file);
@@ -197,25 +186,20 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
 
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(ctx, &ihdr)) return Reason(error, file, stream);
-    if (!PixelBytesFit(ihdr.width, ihdr.height))
-        return Format("its %u x %u pixels are too many: 4 x width x height must stay below 2147483647", ihdr.width,
-                      ihdr.height);
+    if (!PixelBytesFit(ihdr.width, ihdr.height)) return TooManyPixels(ihdr.width, ihdr.height);
     if (!RunListFits(ihdr.height)) return TooManyRows(ihdr.height);
 
-    run.HiddenColour[0] = run.HiddenColour[1] = run.HiddenColour[2] = 0;
-    ReleaseBuffer(run.HiddenColours, run.HiddenColoursSize);
+    // The converter's keeper clears the colours that an earlier sheet's
+    // transparent pixels hid, before Bitmap is sized for this one.
+    RowConverter converter(run);
     run.SheetAlpha = false;
-    run.BitmapLine = 4 * static_cast<int32_t>(ihdr.width);
-    run.BitmapSize = run.BitmapLine * static_cast<int32_t>(ihdr.height);
-    AdjustRam(&run.Bitmap, run.BitmapSize);
-    run.BitmapLoc = 0;
+    PrepareBitmap(run, static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height));
 
     if (const int error =
             spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return Reason(error, file, stream);
     // Rows come in file order: each row once, or for an interlaced image
     // once per pass, each pass adding its pixels to the row.
-    RowConverter converter(run);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const size_t line = static_cast<size_t>(run.BitmapLine);
     int error = 0;
@@ -232,7 +216,18 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     // The chunks after the image, up to IEND, must be sound as well.
     if (const int trailing = spng_decode_chunks(ctx)) return Reason(trailing, file, stream);
 
-    run.SheetKind = SheetFormat::Png;
+    run.SheetKind = "png";  // PNG frames (output/frame_encoders.cpp)
     run.BitmapLoc = run.BitmapSize;
     return "";
 }
+
+namespace {
+
+std::string ReadPng(RunState& run, const ReadOnlyFile& file) {
+    const std::string reason = ReadPngSheet(run, file);
+    return reason.empty() ? "" : "the sprite sheet is not a usable PNG image (" + reason + ")";
+}
+
+}  // namespace
+
+const SheetReader kPngSheetReader{.name = "PNG", .IsMine = HasPngSignature, .Read = ReadPng};

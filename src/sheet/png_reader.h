@@ -9,17 +9,15 @@
 // hid is kept in the run's hidden-colour plane (hidden_colours.h).
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "core/run_state.h"
+#include "sheet/sheet_reader.h"
 #include "system/file_access.h"
 
-// Whether the first bytes of a file are the PNG signature (8 bytes).
-bool HasPngSignature(const unsigned char* head, size_t size);
-
-// Whether the open file begins with the PNG signature.
-bool IsPngSheet(const ReadOnlyFile& file);
+// The PNG reader's entry in the list of sheet readers: a file that begins
+// with the 8-byte PNG signature, read through ReadPngSheet.
+extern const SheetReader kPngSheetReader;
 
 // Reads the PNG sheet open as `file` into Bitmap and sets the run's
 // alpha and hidden-colour fields. Returns "" or the reason the sheet cannot

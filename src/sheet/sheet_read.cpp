@@ -1,14 +1,9 @@
 #include "sheet/sheet_read.h"
 
-#include <climits>
 #include <cstring>
 
+#include "core/list_layout.h"
 #include "core/work_buffer.h"
-
-bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset) {
-    std::string reason;
-    return ReadSheetPrefix(file, into, n, offset, reason) == static_cast<int64_t>(n);
-}
 
 int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason) {
     size_t got = 0;
@@ -33,15 +28,20 @@ std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd) {
                   plural ? "need" : "needs", static_cast<long long>(partEnd));
 }
 
-bool PixelBytesFit(int64_t width, int64_t rows) { return rows <= (int64_t{INT_MAX} - 1) / 4 / width; }
+bool PixelBytesFit(int64_t width, int64_t rows) { return rows <= (int64_t{kListByteLimit} - 1) / 4 / width; }
 
-bool RunListFits(int64_t rows) { return 4 * rows + 4 < int64_t{INT_MAX}; }
+bool RunListFits(int64_t rows) { return 4 * rows + 4 < int64_t{kListByteLimit}; }
+
+std::string TooManyPixels(int64_t width, int64_t rows) {
+    return Format("its %lld x %lld pixels are too many: 4 x width x height must stay below %d",
+                  static_cast<long long>(width), static_cast<long long>(rows), kListByteLimit);
+}
 
 std::string TooManyRows(int64_t rows) {
     return Format(
         "its %lld rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must "
-        "stay below 2147483647",
-        static_cast<long long>(rows));
+        "stay below %d",
+        static_cast<long long>(rows), kListByteLimit);
 }
 
 void PrepareBitmap(RunState& run, int32_t width, int32_t rows) {

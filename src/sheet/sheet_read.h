@@ -11,9 +11,6 @@
 #include "core/run_state.h"
 #include "system/file_access.h"
 
-// Reads exactly n bytes at offset; false on a read error or an early end.
-bool ReadSheetBytes(const ReadOnlyFile& file, void* into, size_t n, int64_t offset);
-
 // Reads up to n bytes at offset; returns how many were there, or -1 on a
 // read error, with the system's reason.
 int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason);
@@ -33,8 +30,11 @@ std::string ReadSheetPart(const ReadOnlyFile& file, void* into, size_t n, int64_
 std::string FileEndsLine(const char* part, int64_t end, int64_t partEnd);
 
 // Whether 4 x width x rows + 1 fits a signed 32-bit value: the size of Bitmap
-// with the 0 byte behind it.
+// with the 0 byte behind it (kListByteLimit, list_layout.h).
 bool PixelBytesFit(int64_t width, int64_t rows);
+
+// The reason for a sheet that fails PixelBytesFit, with its width and rows.
+std::string TooManyPixels(int64_t width, int64_t rows);
 
 // Whether the list of sprite runs of a sheet without a single sprite fits a
 // signed 32-bit size: a 4-byte row end per row, the 4-byte list end and the
