@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     add("report", [](benchmark::State& state) {
         StageLoop(
             state, in, [](RunState& r) { Restore(in.ordered, r.Coordinate, r.CoordinateSize, r.CoordinateLoc); },
-            ReportSprites);
+            [](RunState& r) { ReportSprites(r); });
     });
     add("write", [](benchmark::State& state) {
         const auto frames = static_cast<int32_t>(in.ordered.size() / kBoxRecordBytes);

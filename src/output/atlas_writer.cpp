@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
+#include "core/box_list.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
@@ -49,12 +48,11 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
     // The keys are the names the frame files of this sheet get.
     const std::string extension(FrameExtension(run));
     std::string out = "{\n  \"frames\": {";
-    out.reserve(out.size() + size_t{200} * static_cast<size_t>(run.CoordinateSize / kBoxRecordBytes) + 256);
+    const BoxList boxes(run);
+    out.reserve(out.size() + size_t{200} * boxes.size() + 256);
     int32_t frame = 0;
-    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
-        const char* record = run.Coordinate + at;
-        const int64_t x = GetWord(record + kXStartAt), y = GetWord(record + kYStartAt);
-        const int64_t w = int64_t{GetWord(record + kXEndAt)} - x + 1, h = int64_t{GetWord(record + kYEndAt)} - y + 1;
+    for (const FrameBox box : boxes) {
+        const int64_t x = box.xStart, y = box.yStart, w = box.Width(), h = box.Height();
         const FramePlacement place = PlaceBox(region, w, h, largest);
         out += frame == 0 ? "\n    \"" : ",\n    \"";
         out += FrameName(frame, extension);
@@ -68,6 +66,7 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
         out += R"(,"h":)";
         AppendNumber(out, place.height);
         out += "}}";
+        ++frame;
     }
     out += frame == 0 ? "},\n" : "\n  },\n";
     const Json meta{

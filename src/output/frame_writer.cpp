@@ -9,8 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
+#include "core/box_list.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "system/console_watch.h"
@@ -20,17 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool InsideSheet(const RunState& run, const FrameBox& box) {
-    if (run.Bitmap == nullptr || run.BitmapLine <= 0) return false;
-    return 0 <= box.xStart && box.xStart <= box.xEnd && box.xEnd < run.SheetWidth() && 0 <= box.yStart &&
-           box.yStart <= box.yEnd && box.yEnd < run.SheetHeight();
-}
-
 // Writes one frame file whole, or leaves whatever stood at its name as it
 // was. Returns "" or why the frame could not be written.
 std::string WriteFrame(const RunState& run, const Frame& frame, const std::string& path, FrameEncoder& encoder,
                        ReplacingFile& file) {
-    if (!InsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
+    if (!BoxInsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
     std::string reason;
     if (!file.Create(path, reason)) return reason;
     if (!encoder.Encode(run, frame, file, reason)) {
@@ -108,15 +101,10 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
 
     ReplacingFile file;
     int32_t count = 0, failed = 0;
-    run.CoordinateLoc = 0;
-    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecordBytes) {
+    for (const FrameBox box : BoxList(run)) {
         Frame frame;
-        frame.box.xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.place = PlaceBox(output.region, int64_t{frame.box.xEnd} - frame.box.xStart + 1,
-                               int64_t{frame.box.yEnd} - frame.box.yStart + 1, largest);
+        frame.box = box;
+        frame.place = PlaceBox(output.region, box.Width(), box.Height(), largest);
         frame.blank = blank.empty() ? nullptr : reinterpret_cast<const unsigned char*>(blank.data());
         // Once the transcript's reader is gone, the frames are still written
         // but no more lines are.

@@ -9,7 +9,7 @@
 #include "output/frame_region.h"
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
-void ReportSprites(RunState& run);
+void ReportSprites(const RunState& run);
 
 // The packed decimal digits of n (above 99999999 counts as 99999999).
 uint32_t HexDec(unsigned int n);

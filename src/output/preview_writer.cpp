@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/box_list.h"
 #include "core/hidden_colours.h"
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
 #include "res/digit_font.h"
@@ -103,20 +102,18 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
 
     // Every mark, in the order of its first row.
     std::vector<Mark> marks;
-    int32_t frame = 0;
-    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
-        const char* record = run.Coordinate + at;
-        Mark box;
-        box.left = GetWord(record + kXStartAt);
-        box.right = GetWord(record + kXEndAt);
-        box.top = GetWord(record + kYStartAt);
-        box.bottom = GetWord(record + kYEndAt);
-        if (box.left < 0 || box.left > box.right || box.right >= sheet.width || box.top < 0 || box.top > box.bottom ||
-            box.bottom >= sheet.height) {
-            return "a box lies outside the sheet";
-        }
-        marks.push_back(NumberMark(frame, box.left, box.top, box.bottom, sheet.width, sheet.height));
-        marks.push_back(std::move(box));
+    const BoxList boxes(run);
+    for (size_t frame = 0; frame < boxes.size(); ++frame) {
+        const FrameBox box = boxes[frame];
+        if (!BoxInsideSheet(run, box)) return "a box lies outside the sheet";
+        marks.push_back(
+            NumberMark(static_cast<int32_t>(frame), box.xStart, box.yStart, box.yEnd, sheet.width, sheet.height));
+        Mark outline;
+        outline.left = box.xStart;
+        outline.right = box.xEnd;
+        outline.top = box.yStart;
+        outline.bottom = box.yEnd;
+        marks.push_back(std::move(outline));
     }
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.top < b.top; });
 
