@@ -84,8 +84,8 @@ std::string AtlasText(const RunState& run, const std::string& image, const Frame
 }
 
 bool WriteAtlas(RunState& run, const std::string& path, const std::string& image, const FrameRegion& region) {
-    return WriteOutputFile(run, "atlas", path, [&](const PutBytes& put) -> std::string {
+    return WriteOutputFile(run, "atlas", path, [&](ByteSink& sink) -> std::string {
         const std::string text = AtlasText(run, image, region);
-        return put(text.data(), text.size()) ? "" : "the file could not be written";
+        return sink.Write(text.data(), text.size()) ? "" : "the file could not be written";
     });
 }

@@ -14,7 +14,7 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
     }
     ReplacingFile file;
     if (reason.empty() && file.Create(path, reason)) {
-        reason = encode([&file](const void* data, size_t size) { return file.Write(data, size); });
+        reason = encode(file);
         if (!file.WriteError().empty()) reason = file.WriteError();
         if (reason.empty()) {
             file.Commit(reason);

@@ -58,8 +58,8 @@ Mark NumberMark(int32_t frame, int32_t xStart, int32_t yStart, int32_t yEnd, int
     return mark;
 }
 
-int WriteToPut(spng_ctx*, void* user, void* data, size_t length) {
-    return (*static_cast<const PutBytes*>(user))(data, length) ? 0 : SPNG_IO_ERROR;
+int WriteToSink(spng_ctx*, void* user, void* data, size_t length) {
+    return static_cast<ByteSink*>(user)->Write(data, length) ? 0 : SPNG_IO_ERROR;
 }
 
 struct ContextFree {
@@ -88,7 +88,7 @@ uint32_t OutlineColour(const RunState& run) {
     return kCandidates[std::min_element(uses, uses + kCount) - uses];
 }
 
-std::string EncodePreview(const RunState& run, const PutBytes& put) {
+std::string EncodePreview(const RunState& run, ByteSink& sink) {
     const SheetPixels sheet{reinterpret_cast<const unsigned char*>(run.Bitmap), static_cast<size_t>(run.BitmapLine),
                             run.SheetWidth(), run.SheetHeight()};
     if (run.Bitmap == nullptr || sheet.width <= 0 || sheet.height <= 0) return "there is no sheet to draw";
@@ -128,7 +128,7 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     // are rather than as small as can be.
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngFrameZlibLevel);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFrameFilter);
-    int error = spng_set_png_stream(ctx.get(), WriteToPut, const_cast<PutBytes*>(&put));
+    int error = spng_set_png_stream(ctx.get(), WriteToSink, &sink);
     if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
     if (error == 0)
         error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
@@ -183,5 +183,5 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
 }
 
 bool WritePreview(RunState& run, const std::string& path) {
-    return WriteOutputFile(run, "preview", path, [&run](const PutBytes& put) { return EncodePreview(run, put); });
+    return WriteOutputFile(run, "preview", path, [&run](ByteSink& sink) { return EncodePreview(run, sink); });
 }
