@@ -52,9 +52,10 @@ std::string LoadChosenSheet(RunState& run, std::string& openReason) {
 struct SheetOutputs {
     FrameOutput frames;
     bool writeFrames = true;
-    std::string atlas;    // empty: none
-    std::string image;    // the sheet's name in the atlas
-    std::string preview;  // empty: none
+    std::string atlas;        // empty: none
+    std::string atlasFormat;  // the name of its format (atlas_formats.cpp)
+    std::string image;        // the sheet's name in the atlas
+    std::string preview;      // empty: none
 };
 
 // From the distance line to " -> Complete": the detection stages, the report
@@ -70,7 +71,11 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
     ReportSprites(run);
     if (outputs.writeFrames) WriteFrames(run, outputs.frames);
     bool written = !run.FrameFailed;
-    if (!outputs.atlas.empty()) written &= WriteAtlas(run, outputs.atlas, outputs.image, outputs.frames.region);
+    if (!outputs.atlas.empty()) {
+        // The command line takes only the names of listed formats.
+        const AtlasWriter* writer = FindAtlasWriter(outputs.atlasFormat);
+        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, outputs.image, outputs.frames.region);
+    }
     if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
@@ -134,6 +139,7 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         outputs.frames.folder = job.frameFolder;
         outputs.frames.region = options.region;
         outputs.atlas = job.atlas;
+        outputs.atlasFormat = options.atlasFormat;
         outputs.image = SheetFileName(job.sheet);
         outputs.preview = job.preview;
         return CutLoadedSheet(run, outputs);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/distance_check.h"
+#include "output/atlas_writer.h"
 #include "res/dialog64.h"
 #include "system/file_access.h"
 
@@ -19,6 +20,7 @@ enum : int {
     kSameSize,
     kAnchor,
     kAtlas,
+    kAtlasFormat,
     kNoFrames,
     kPreview,
     kHelp,
@@ -32,6 +34,7 @@ constexpr option kLongOptions[] = {
     {"same-size", no_argument, nullptr, kSameSize},
     {"anchor", required_argument, nullptr, kAnchor},
     {"atlas", required_argument, nullptr, kAtlas},
+    {"atlas-format", required_argument, nullptr, kAtlasFormat},
     {"no-frames", no_argument, nullptr, kNoFrames},
     {"preview", required_argument, nullptr, kPreview},
     {"quiet", no_argument, nullptr, 'q'},
@@ -91,6 +94,26 @@ std::string AnchorError(const std::string& text, Anchor& anchor) {
         return "--anchor takes center, bottom or top-left, not \"" + text + "\"";
     }
     return "";
+}
+
+// "a", "a or b", "a, b or c".
+std::string Alternatives(const std::vector<std::string_view>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+std::string AtlasFormatError(const std::string& text, std::string& format) {
+    if (FindAtlasWriter(text) != nullptr) {
+        format = text;
+        return "";
+    }
+    std::vector<std::string_view> names;
+    for (const AtlasWriter& writer : AtlasWriters()) names.push_back(writer.name);
+    return "--atlas-format takes " + Alternatives(names) + ", not \"" + text + "\"";
 }
 
 bool IsSeparator(char c) { return std::string_view(kPathSeparators).find(c) != std::string_view::npos; }
@@ -162,6 +185,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 if (value.empty()) error = "--atlas needs a file name";
                 options.atlas = value;
                 break;
+            case kAtlasFormat: error = AtlasFormatError(value, options.atlasFormat); break;
             case kNoFrames: options.noFrames = true; break;
             case kPreview:
                 if (value.empty()) error = "--preview needs a file name";
@@ -199,6 +223,12 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "no sheet given";
     } else if (options.anchorGiven && !options.region.sameSize) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
+    } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
+        error = "--atlas-format names the format of --atlas; give both";
+    } else if (!options.atlas.empty() && options.atlasFormat.empty()) {
+        // An extension that no format claims ("atlas.txt") keeps the default.
+        const AtlasWriter* writer = AtlasWriterForFile(options.atlas);
+        options.atlasFormat = (writer != nullptr ? *writer : AtlasWriters().front()).name;
     }
     return parsed;
 }
@@ -257,6 +287,19 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) 
 }
 
 std::string HelpText() {
+    // The formats in columns: name, extension, what it is.
+    std::string formats;
+    auto column = [&formats](std::string_view text, size_t width) {
+        formats += text;
+        formats.append(text.size() < width ? width - text.size() : 1, ' ');
+    };
+    for (const AtlasWriter& writer : AtlasWriters()) {
+        formats += "  ";
+        column(writer.name, 11);
+        column(writer.extension, 7);
+        formats += writer.description;
+        formats += '\n';
+    }
     return std::string(kUsageLine) +
            "\n"
            "Cuts each sprite sheet into one image per sprite, without prompts.\n"
@@ -274,8 +317,12 @@ std::string HelpText() {
            "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
            "                         (default: centred across, on the bottom edge), center\n"
            "                         or top-left\n"
-           "      --atlas FILE.json  write the boxes as a JSON-hash atlas; with several\n"
-           "                         sheets FILE must hold {name}\n"
+           "      --atlas FILE       write the boxes as an atlas, in the format that FILE's\n"
+           "                         extension picks (see below); with several sheets\n"
+           "                         FILE must hold {name}\n"
+           "      --atlas-format NAME\n"
+           "                         write the atlas in the format NAME, whatever FILE's\n"
+           "                         extension\n"
            "      --no-frames        write no frame files (with --atlas: the sheet itself\n"
            "                         is the atlas image)\n"
            "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
@@ -283,6 +330,10 @@ std::string HelpText() {
            "  -q, --quiet            print no transcript; errors still go to standard error\n"
            "      --help             print this help and exit\n"
            "      --version          print the version and exit\n"
+           "\n"
+           "Atlas formats, by NAME and the extension that picks each; any other extension\n"
+           "picks " +
+           std::string(AtlasWriters().front().name) + ":\n" + formats +
            "\n"
            "Exit status: 0 when every sheet was cut and everything written, 1 when a sheet\n"
            "was refused or a file could not be written, 2 for a usage error.\n"

@@ -16,7 +16,10 @@ struct CommandLine {
     std::string output;  // the frames folder as given; empty for the default
     FrameRegion region;
     bool anchorGiven = false;
-    std::string atlas;    // may hold {name}; empty for no atlas
+    std::string atlas;  // may hold {name}; empty for no atlas
+    // The atlas's format by name: --atlas-format's, else the one the
+    // extension of --atlas picks, else the default (see atlas_writer.h).
+    std::string atlasFormat;
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
     bool quiet = false;
