@@ -62,14 +62,9 @@ std::string OptionName(int code, const char* written) {
     return written;
 }
 
+// The distance dialog's check and its messages.
 std::string DistanceError(const std::string& text, int32_t& distance) {
-    RunState scratch;
-    switch (SpriteDistOk(scratch, text)) {
-        case DistanceMessage::None: distance = scratch.SpriteDistance; return "";
-        case DistanceMessage::EmptyEntry: return dialog64::kEmptyEntry;
-        case DistanceMessage::NotHex: return dialog64::kNotHex;
-    }
-    return dialog64::kNotHex;
+    return dialog64::MessageText(CheckDistance(text, distance));
 }
 
 std::string MarginError(const std::string& text, int32_t& margin) {
