@@ -14,6 +14,7 @@
 #include "cli/command_line.h"
 #include "core/printable_name.h"
 #include "core/run_state.h"
+#include "core/tell.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 #include "dialog/distance_dialog.h"
@@ -35,7 +36,7 @@ namespace {
 // (FlushConsole's result). Returns whether it was.
 bool ReportLostConsole(int error) {
     if (error == 0) return false;
-    std::fprintf(stderr, "ZazoveVur: %s\n", ConsoleLostLine(error).c_str());
+    Tell(stderr, "%s\n", ConsoleLostLine(error).c_str());
     return true;
 }
 
@@ -104,7 +105,7 @@ int CutSheet(RunState& run) {
     if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
         if (!openReason.empty())
-            std::fprintf(run.Errors, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+            Tell(run.Errors, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
         return 1;
     }
     std::fflush(stdout);
@@ -128,9 +129,9 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
             std::fprintf(console, " Error: %s\n", error.c_str());
             if (openReason.empty()) {
-                std::fprintf(stderr, "ZazoveVur: %s: %s\n", shownName.c_str(), error.c_str());
+                Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
             } else {
-                std::fprintf(stderr, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+                Tell(stderr, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
             }
             return false;
         }
@@ -144,7 +145,7 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         outputs.preview = job.preview;
         return CutLoadedSheet(run, outputs);
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
-        std::fprintf(stderr, "ZazoveVur: %s: %s\n", job.sheet.c_str(), kMemoryLostText);
+        Tell(stderr, "%s: %s\n", job.sheet.c_str(), kMemoryLostText);
         return false;
     }
 }
@@ -157,7 +158,7 @@ int RunCommandLine(int argc, char* argv[]) {
     std::string error = parsed.error;
     if (error.empty() && options.action == CommandLine::Action::Cut) error = PlanSheets(options, jobs);
     if (!error.empty()) {
-        std::fprintf(stderr, "ZazoveVur: %s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+        Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
         return 2;
     }
     if (options.action == CommandLine::Action::Help) return std::fputs(HelpText().c_str(), stdout) < 0 ? 1 : 0;
@@ -167,7 +168,7 @@ int RunCommandLine(int argc, char* argv[]) {
     if (options.quiet) {
         console = std::fopen(kNullDevice, "w");
         if (console == nullptr) {
-            std::fprintf(stderr, "ZazoveVur: %s: %s\n", kNullDevice, std::strerror(errno));
+            Tell(stderr, "%s: %s\n", kNullDevice, std::strerror(errno));
             return 1;
         }
     }

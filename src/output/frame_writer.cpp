@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/box_list.h"
+#include "core/tell.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "system/console_watch.h"
@@ -53,11 +54,10 @@ void NoteEarlierFrames(const RunState& run, const std::string& folder, std::stri
     const std::string first = FrameName(lowest, extension);
     const std::string label = FolderLabel(folder);
     if (found == 1) {
-        std::fprintf(run.Errors, "ZazoveVur: %s also holds 1 frame from an earlier run (%s)\n", label.c_str(),
-                     first.c_str());
+        Tell(run.Errors, "%s also holds 1 frame from an earlier run (%s)\n", label.c_str(), first.c_str());
     } else {
-        std::fprintf(run.Errors, "ZazoveVur: %s also holds %d frames from an earlier run (%s to %s)\n", label.c_str(),
-                     found, first.c_str(), FrameName(highest, extension).c_str());
+        Tell(run.Errors, "%s also holds %d frames from an earlier run (%s to %s)\n", label.c_str(), found,
+             first.c_str(), FrameName(highest, extension).c_str());
     }
 }
 
@@ -117,16 +117,13 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         } else {
             if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
             if (run.Errors != nullptr)
-                std::fprintf(run.Errors, "ZazoveVur: %s: could not write the frame (%s)\n", path.c_str(),
-                             reason.c_str());
+                Tell(run.Errors, "%s: could not write the frame (%s)\n", path.c_str(), reason.c_str());
             run.FrameFailed = true;
             ++failed;
         }
         ++count;
     }
     if (run.Errors == nullptr) return;
-    if (failed > 0)
-        std::fprintf(run.Errors, "ZazoveVur: %d of %d frame%s could not be written\n", failed, count,
-                     count == 1 ? "" : "s");
+    if (failed > 0) Tell(run.Errors, "%d of %d frame%s could not be written\n", failed, count, count == 1 ? "" : "s");
     NoteEarlierFrames(run, output.folder, extension, count);
 }
