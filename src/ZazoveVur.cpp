@@ -15,6 +15,7 @@
 #include "core/printable_name.h"
 #include "core/run_state.h"
 #include "core/tell.h"
+#include "core/version.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 #include "dialog/distance_dialog.h"
@@ -87,7 +88,7 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
 
 // The run with prompts, up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
-    std::fputs("Zuvavo Raw V:1.5 - by Dorovuzav\n\n", stdout);
+    std::printf("Zuvavo Raw V:%s - by Dorovuzav\n\n", kVersion);
     std::fputs(" Bitmap:  ", stdout);
     std::fflush(stdout);
 
@@ -172,7 +173,7 @@ int RunCommandLine(int argc, char* argv[]) {
             return 1;
         }
     }
-    std::fputs("Zuvavo Raw V:1.5 - by Dorovuzav\n", console);
+    std::fprintf(console, "Zuvavo Raw V:%s - by Dorovuzav\n", kVersion);
     bool allCut = true;
     for (const SheetJob& job : jobs) {
         std::fputs("\n", console);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/distance_check.h"
+#include "core/version.h"
 #include "output/atlas_writer.h"
 #include "res/dialog64.h"
 #include "system/file_access.h"
@@ -24,7 +25,7 @@ enum : int {
     kNoFrames,
     kPreview,
     kHelp,
-    kVersion,
+    kVersionOption,
 };
 
 constexpr option kLongOptions[] = {
@@ -39,7 +40,7 @@ constexpr option kLongOptions[] = {
     {"preview", required_argument, nullptr, kPreview},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -188,7 +189,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 break;
             case 'q': options.quiet = true; break;
             case kHelp: options.action = CommandLine::Action::Help; return parsed;
-            case kVersion: options.action = CommandLine::Action::Version; return parsed;
+            case kVersionOption: options.action = CommandLine::Action::Version; return parsed;
             case ':': {
                 // BSD's getopt_long, MinGW's among them, also answers ':' for a
                 // long option given a value it does not take ("--quiet=1").
@@ -337,4 +338,4 @@ std::string HelpText() {
            "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
 }
 
-std::string VersionText() { return "ZazoveVur (Zuvavo Raw) 1.5\n"; }
+std::string VersionText() { return std::string("ZazoveVur (Zuvavo Raw) ") + kVersion + "\n"; }

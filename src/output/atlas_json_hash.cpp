@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/version.h"
 #include "output/atlas_writer.h"
 
 namespace {
@@ -65,7 +66,7 @@ std::string WriteJsonHashAtlas(const AtlasInput& atlas, ByteSink& sink) {
     out += frame == 0 ? "},\n" : "\n  },\n";
     const Json meta{
         {"app", "Zuvavo Raw"},
-        {"version", "1.5"},
+        {"version", kVersion},
         {"image", atlas.image},
         {"format", "RGBA8888"},
         {"size", Size(atlas.width, atlas.height)},
