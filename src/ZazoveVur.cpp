@@ -1,10 +1,20 @@
-// Zuvavo Raw: cuts a 24-bit BMP sprite sheet into one BMP file per sprite.
+// Zuvavo Raw: cuts a sprite sheet, a BMP or PNG file, into one image file per
+// sprite, each frame in the sheet's own format. From the command line it
+// can also write an atlas of the boxes and a preview of the sheet with every
+// box outlined and numbered.
+//
+// Three ways to run it. Without arguments at a terminal, it prompts for the
+// sheet and the separation distance (on Windows, in the system's dialogs).
+// Without arguments and with a script on standard input, each line of it
+// answers one prompt. With a command line (`ZazoveVur [OPTIONS] SHEET...`),
+// it cuts every sheet named, without prompts.
 //
 // The run, from start to end: the banner, the sheet, the separation distance,
-// the five detection stages, the report and the frame files, then the final
-// prompt. Standard output carries the transcript and nothing else; prompts
-// and messages go to standard error. The exit status is 0 after a complete
-// run in which every frame was written, 1 otherwise.
+// the five detection stages, the report and the outputs, then, after
+// prompts, the final prompt. Standard output carries the transcript and
+// nothing else; prompts and messages go to standard error. The exit status
+// is 0 after a complete run in which everything was written, 1 otherwise,
+// and 2 for a usage error on the command line.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -173,7 +173,8 @@ TEST(FrameNaming, NamesCarryFiveDigitsThenEveryDigit) {
         {1234567, "./Frames/1234567.bmp"},
         {INT32_MAX, "./Frames/2147483647.bmp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FrameFileName(c.frame), c.name) << c.frame;
+    for (const auto& c : cases) EXPECT_EQ(FrameFileName(c.frame, ".bmp"), c.name) << c.frame;
+    EXPECT_EQ(FrameFileName(42, ".png"), "./Frames/00042.png");
 }
 
 TEST(FrameNaming, HexDecPacksDecimalDigits) {
