@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/output_plan.h"
 #include "core/printable_name.h"
 #include "core/run_state.h"
 #include "core/tell.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/output_plan.h"
 #include "output/atlas_writer.h"
 
 namespace {
