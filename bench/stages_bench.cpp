@@ -18,12 +18,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/list_layout.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
 #include "sheet/sheet_loader.h"
 
@@ -100,8 +102,8 @@ void StageLoop(benchmark::State& state, Inputs& in, const std::function<void(Run
     ReleaseLists(in.run);  // the timed loop is over
 }
 
-void RemoveFrames(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) unlink(FrameFileName(i).c_str());
+void RemoveFrames(int32_t count, std::string_view extension) {
+    for (int32_t i = 0; i < count; ++i) unlink(FrameFileName(i, extension).c_str());
 }
 
 }  // namespace
@@ -186,20 +188,20 @@ int main(int argc, char** argv) {
     add("report", [](benchmark::State& state) {
         StageLoop(
             state, in, [](RunState& r) { Restore(in.ordered, r.Coordinate, r.CoordinateSize, r.CoordinateLoc); },
-            ReportSprites);
+            [](RunState& r) { ReportSprites(r); });
     });
     add("write", [](benchmark::State& state) {
         const auto frames = static_cast<int32_t>(in.ordered.size() / kBoxRecordBytes);
         for (auto _ : state) {
             state.PauseTiming();
-            RemoveFrames(frames);
+            RemoveFrames(frames, FrameExtension(in.run));
             ReleaseLists(in.run);
             Restore(in.ordered, in.run.Coordinate, in.run.CoordinateSize, in.run.CoordinateLoc);
             state.ResumeTiming();
             WriteFrames(in.run);
             std::fflush(in.run.Console);
         }
-        RemoveFrames(frames);
+        RemoveFrames(frames, FrameExtension(in.run));
         if (in.run.FrameFailed) state.SkipWithError("a frame could not be written");
     });
 

@@ -2,6 +2,8 @@
 // messages, kept together as the program's resources.
 #pragma once
 
+#include "core/distance_check.h"
+
 namespace dialog64 {
 
 constexpr const char* kCaption = "Zuvavo";
@@ -14,5 +16,15 @@ constexpr const char* kOkButton = "OK";
 constexpr const char* kErrorCaption = "Error";
 constexpr const char* kEmptyEntry = "Please type in a sprite seperation distance";
 constexpr const char* kNotHex = "The value you typed is not a hexadecimal value (use only digits from 0 to F)";
+
+// The text of the message an entry calls for; "" for an entry taken.
+inline const char* MessageText(DistanceMessage message) {
+    switch (message) {
+        case DistanceMessage::None: return "";
+        case DistanceMessage::EmptyEntry: return kEmptyEntry;
+        case DistanceMessage::NotHex: return kNotHex;
+    }
+    return kNotHex;
+}
 
 }  // namespace dialog64

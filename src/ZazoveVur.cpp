@@ -1,10 +1,20 @@
-// Zuvavo Raw: cuts a 24-bit BMP sprite sheet into one BMP file per sprite.
+// Zuvavo Raw: cuts a sprite sheet, a BMP or PNG file, into one image file per
+// sprite, each frame in the sheet's own format. From the command line it
+// can also write an atlas of the boxes and a preview of the sheet with every
+// box outlined and numbered.
+//
+// Three ways to run it. Without arguments at a terminal, it prompts for the
+// sheet and the separation distance (on Windows, in the system's dialogs).
+// Without arguments and with a script on standard input, each line of it
+// answers one prompt. With a command line (`ZazoveVur [OPTIONS] SHEET...`),
+// it cuts every sheet named, without prompts.
 //
 // The run, from start to end: the banner, the sheet, the separation distance,
-// the five detection stages, the report and the frame files, then the final
-// prompt. Standard output carries the transcript and nothing else; prompts
-// and messages go to standard error. The exit status is 0 after a complete
-// run in which every frame was written, 1 otherwise.
+// the five detection stages, the report and the outputs, then, after
+// prompts, the final prompt. Standard output carries the transcript and
+// nothing else; prompts and messages go to standard error. The exit status
+// is 0 after a complete run in which everything was written, 1 otherwise,
+// and 2 for a usage error on the command line.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +22,11 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/output_plan.h"
 #include "core/printable_name.h"
 #include "core/run_state.h"
+#include "core/tell.h"
+#include "core/version.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 #include "dialog/distance_dialog.h"
@@ -35,7 +48,7 @@ namespace {
 // (FlushConsole's result). Returns whether it was.
 bool ReportLostConsole(int error) {
     if (error == 0) return false;
-    std::fprintf(stderr, "ZazoveVur: %s\n", ConsoleLostLine(error).c_str());
+    Tell(stderr, "%s\n", ConsoleLostLine(error).c_str());
     return true;
 }
 
@@ -52,9 +65,10 @@ std::string LoadChosenSheet(RunState& run, std::string& openReason) {
 struct SheetOutputs {
     FrameOutput frames;
     bool writeFrames = true;
-    std::string atlas;    // empty: none
-    std::string image;    // the sheet's name in the atlas
-    std::string preview;  // empty: none
+    std::string atlas;        // empty: none
+    std::string atlasFormat;  // the name of its format (atlas_formats.cpp)
+    std::string image;        // the sheet's name in the atlas
+    std::string preview;      // empty: none
 };
 
 // From the distance line to " -> Complete": the detection stages, the report
@@ -70,7 +84,11 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
     ReportSprites(run);
     if (outputs.writeFrames) WriteFrames(run, outputs.frames);
     bool written = !run.FrameFailed;
-    if (!outputs.atlas.empty()) written &= WriteAtlas(run, outputs.atlas, outputs.image, outputs.frames.region);
+    if (!outputs.atlas.empty()) {
+        // The command line takes only the names of listed formats.
+        const AtlasWriter* writer = FindAtlasWriter(outputs.atlasFormat);
+        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, outputs.image, outputs.frames.region);
+    }
     if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
@@ -81,7 +99,7 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
 
 // The run with prompts, up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
-    std::fputs("Zuvavo Raw V:1.5 - by Dorovuzav\n\n", stdout);
+    std::printf("Zuvavo Raw V:%s - by Dorovuzav\n\n", kVersion);
     std::fputs(" Bitmap:  ", stdout);
     std::fflush(stdout);
 
@@ -99,7 +117,7 @@ int CutSheet(RunState& run) {
     if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
         if (!openReason.empty())
-            std::fprintf(run.Errors, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+            Tell(run.Errors, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
         return 1;
     }
     std::fflush(stdout);
@@ -123,9 +141,9 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
             std::fprintf(console, " Error: %s\n", error.c_str());
             if (openReason.empty()) {
-                std::fprintf(stderr, "ZazoveVur: %s: %s\n", shownName.c_str(), error.c_str());
+                Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
             } else {
-                std::fprintf(stderr, "ZazoveVur: %s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+                Tell(stderr, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
             }
             return false;
         }
@@ -134,11 +152,12 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         outputs.frames.folder = job.frameFolder;
         outputs.frames.region = options.region;
         outputs.atlas = job.atlas;
+        outputs.atlasFormat = options.atlasFormat;
         outputs.image = SheetFileName(job.sheet);
         outputs.preview = job.preview;
         return CutLoadedSheet(run, outputs);
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
-        std::fprintf(stderr, "ZazoveVur: %s: %s\n", job.sheet.c_str(), kMemoryLostText);
+        Tell(stderr, "%s: %s\n", job.sheet.c_str(), kMemoryLostText);
         return false;
     }
 }
@@ -151,7 +170,7 @@ int RunCommandLine(int argc, char* argv[]) {
     std::string error = parsed.error;
     if (error.empty() && options.action == CommandLine::Action::Cut) error = PlanSheets(options, jobs);
     if (!error.empty()) {
-        std::fprintf(stderr, "ZazoveVur: %s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+        Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
         return 2;
     }
     if (options.action == CommandLine::Action::Help) return std::fputs(HelpText().c_str(), stdout) < 0 ? 1 : 0;
@@ -161,11 +180,11 @@ int RunCommandLine(int argc, char* argv[]) {
     if (options.quiet) {
         console = std::fopen(kNullDevice, "w");
         if (console == nullptr) {
-            std::fprintf(stderr, "ZazoveVur: %s: %s\n", kNullDevice, std::strerror(errno));
+            Tell(stderr, "%s: %s\n", kNullDevice, std::strerror(errno));
             return 1;
         }
     }
-    std::fputs("Zuvavo Raw V:1.5 - by Dorovuzav\n", console);
+    std::fprintf(console, "Zuvavo Raw V:%s - by Dorovuzav\n", kVersion);
     bool allCut = true;
     for (const SheetJob& job : jobs) {
         std::fputs("\n", console);

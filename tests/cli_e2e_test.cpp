@@ -132,6 +132,8 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
          "The value you typed is not a hexadecimal value (use only digits from 0 to F)"},
         {{"--margin", "-1", "walk.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"-1\""},
         {{"a/walk.bmp", "b/walk.bmp"}, "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
+        {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
+        {{"--atlas-format", "json-hash", "walk.bmp"}, "--atlas-format names the format of --atlas; give both"},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
@@ -143,7 +145,9 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     const ProgramResult help = RunZazoveVur({"--help"}, "", In(dir.path));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: ZazoveVur [OPTIONS] SHEET...\n", 0), 0u);
-    EXPECT_NE(help.out.find("--anchor"), std::string::npos);
+    for (const char* word : {"--anchor", "--atlas-format NAME", "  json-hash  .json  "}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
     EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
 }
 
@@ -199,6 +203,30 @@ TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames
         }
         EXPECT_EQ(RunPython(read, {dir.path + "/atlas.json"}), expected) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_FALSE(Exists(dir.path + "/Frames"));
+    }
+}
+
+// The extension picks the format; one that no format claims, as scripts
+// written before there was a choice use, gets the JSON hash as before.
+TEST(CommandLineRun, AtlasOfAnyExtensionIsTheJsonHashUnlessNamedOtherwise) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    const ProgramResult json = RunZazoveVur({"--no-frames", "--atlas", "atlas.json", "walk.bmp"}, "", In(dir.path));
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::string bytes = ReadFileBytes(dir.path + "/atlas.json");
+    ASSERT_EQ(bytes.rfind("{\n  \"frames\": {\n    \"00000.bmp\": ", 0), 0u) << bytes;
+    const std::vector<std::vector<std::string>> others = {
+        {"--atlas", "Walk.JSON"},
+        {"--atlas", "atlas.txt"},
+        {"--atlas", "atlas"},
+        {"--atlas-format", "json-hash", "--atlas", "atlas.dat"},
+    };
+    for (const std::vector<std::string>& atlas : others) {
+        std::vector<std::string> args = {"--no-frames", "walk.bmp"};
+        args.insert(args.begin(), atlas.begin(), atlas.end());
+        const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFileBytes(dir.path + "/" + atlas.back()), bytes) << atlas.back();
     }
 }
 

@@ -1,10 +1,13 @@
 // Parsing the command line and planning where each sheet's outputs go.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/output_plan.h"
+#include "output/atlas_writer.h"
 
 namespace {
 
@@ -19,9 +22,11 @@ ParsedCommandLine Parse(std::vector<std::string> words) {
 }  // namespace
 
 TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
-    const ParsedCommandLine p =
-        Parse({"a.bmp", "-d", "1A", "--output=out", "--margin", "3", "b.bmp", "--same-size", "--anchor", "top-left",
-               "--atlas", "{name}.json", "--no-frames", "--preview", "{name}.png", "-q", "--", "-c.bmp"});
+    const ParsedCommandLine p = Parse({"a.bmp",          "-d",        "1A",          "--output=out",
+                                       "--margin",       "3",         "b.bmp",       "--same-size",
+                                       "--anchor",       "top-left",  "--atlas",     "{name}.json",
+                                       "--atlas-format", "json-hash", "--no-frames", "--preview",
+                                       "{name}.png",     "-q",        "--",          "-c.bmp"});
     ASSERT_EQ(p.error, "");
     const CommandLine& o = p.options;
     EXPECT_EQ(o.distance, 0x1A);
@@ -30,6 +35,7 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_TRUE(o.region.sameSize);
     EXPECT_EQ(o.region.anchor, Anchor::TopLeft);
     EXPECT_EQ(o.atlas, "{name}.json");
+    EXPECT_EQ(o.atlasFormat, "json-hash");
     EXPECT_EQ(o.preview, "{name}.png");
     EXPECT_TRUE(o.noFrames);
     EXPECT_TRUE(o.quiet);
@@ -66,11 +72,50 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--same-size", "--anchor", "left", "a.bmp"}, "--anchor takes center, bottom or top-left, not \"left\""},
         {{"--anchor", "center", "a.bmp"}, "--anchor places the sprite in a frame padded by --same-size; give both"},
         {{"-o", "", "a.bmp"}, "-o/--output needs a folder"},
+        {{"--atlas", "a.json", "--atlas-format", "xyz", "a.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
+        {{"--atlas", "a.json", "--atlas-format", "JSON-HASH", "a.bmp"},
+         "--atlas-format takes json-hash, not \"JSON-HASH\""},
+        {{"--atlas-format", "json-hash", "a.bmp"}, "--atlas-format names the format of --atlas; give both"},
+        {{"a.bmp", "--atlas-format"}, "--atlas-format needs a value"},
+        {{"--atl", "x.json", "a.bmp"}, "unknown or ambiguous option --atl"},  // --atlas or --atlas-format
         {{"-q"}, "no sheet given"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.words).error, c.error) << c.words[0];
     }
+}
+
+// The atlas's format: --atlas-format's, else the one that FILE's extension
+// picks, whatever its case, else the default.
+TEST(CommandLine, AtlasFormatIsTheOneNamedOrTheOneTheExtensionPicks) {
+    const AtlasWriter* json = FindAtlasWriter("json-hash");
+    ASSERT_NE(json, nullptr);
+    const struct {
+        const char* file;
+        const AtlasWriter* picked;
+    } cases[] = {
+        {"atlas.json", json},   {"out/{name}.JSON", json},    {"Atlas.Json", json},        {".json", json},
+        {"atlas.txt", nullptr}, {"atlas", nullptr},           {"atlas.json.bak", nullptr}, {"atlas.jsonx", nullptr},
+        {"atlas.jso", nullptr}, {"maps.json/atlas", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtlasWriterForFile(c.file), c.picked) << c.file;
+#ifdef _WIN32
+    EXPECT_EQ(AtlasWriterForFile("maps.json\\atlas"), nullptr);
+#endif
+    // Every listed format is picked by its own extension, in any case.
+    for (const AtlasWriter& writer : AtlasWriters()) {
+        std::string upper = "atlas" + std::string(writer.extension);
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(AtlasWriterForFile(upper), &writer) << upper;
+        EXPECT_EQ(AtlasWriterForFile("atlas" + std::string(writer.extension) + ".old"), nullptr) << writer.name;
+    }
+
+    const std::string first(AtlasWriters().front().name);
+    EXPECT_EQ(Parse({"--atlas", "atlas.JSON", "a.bmp"}).options.atlasFormat, "json-hash");
+    EXPECT_EQ(Parse({"--atlas", "atlas.txt", "a.bmp"}).options.atlasFormat, first);
+    EXPECT_EQ(Parse({"--atlas", "{name}", "a.bmp", "b.bmp"}).options.atlasFormat, first);
+    EXPECT_EQ(Parse({"--atlas-format", "json-hash", "--atlas", "atlas.txt", "a.bmp"}).options.atlasFormat, "json-hash");
+    EXPECT_EQ(Parse({"a.bmp"}).options.atlasFormat, "");
 }
 
 TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {

@@ -38,6 +38,34 @@ TEST(ParseHexDistance, ValuesAndRejections) {
     EXPECT_EQ(digits, 22);
 }
 
+// -d takes the distance through CheckDistance and the dialog through
+// SpriteDistOk: both give the same message and distance for every entry.
+TEST(CheckDistance, GivesTheDialogsMessageAndDistance) {
+    const struct {
+        std::string text;
+        DistanceMessage message;
+        int32_t value;  // when taken
+    } cases[] = {
+        {"", DistanceMessage::EmptyEntry, 0},
+        {"1a", DistanceMessage::None, 0x1A},
+        {"123456789", DistanceMessage::None, 0x23456789},
+        {"FFFFFFFF", DistanceMessage::None, -1},
+        {"0", DistanceMessage::None, 0},
+        {"1G", DistanceMessage::NotHex, 0},
+        {" 1", DistanceMessage::NotHex, 0},
+        {"0x1", DistanceMessage::NotHex, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 7;
+        EXPECT_EQ(CheckDistance(c.text, value), c.message) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.message == DistanceMessage::None ? c.value : 7) << '"' << c.text << '"';
+        RunState run;
+        run.SpriteDistance = 7;
+        EXPECT_EQ(SpriteDistOk(run, c.text), c.message) << '"' << c.text << '"';
+        EXPECT_EQ(run.SpriteDistance, value) << '"' << c.text << '"';
+    }
+}
+
 TEST(SpriteDistOk, TakesAValidEntryAndNamesTheMessageOtherwise) {
     RunState run;
     EXPECT_EQ(SpriteDistOk(run, ""), DistanceMessage::EmptyEntry);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/box_list.h"
 #include "core/file_chunk.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
@@ -173,7 +174,8 @@ TEST(FrameNaming, NamesCarryFiveDigitsThenEveryDigit) {
         {1234567, "./Frames/1234567.bmp"},
         {INT32_MAX, "./Frames/2147483647.bmp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FrameFileName(c.frame), c.name) << c.frame;
+    for (const auto& c : cases) EXPECT_EQ(FrameFileName(c.frame, ".bmp"), c.name) << c.frame;
+    EXPECT_EQ(FrameFileName(42, ".png"), "./Frames/00042.png");
 }
 
 TEST(FrameNaming, HexDecPacksDecimalDigits) {
@@ -199,6 +201,55 @@ TEST(FrameNaming, GetASCIIUsesTheLowFourBits) {
         char digit;
     } cases[] = {{0, '0'}, {9, '9'}, {10, 'A'}, {15, 'F'}, {0x1F, 'F'}, {0x10, '0'}, {-1, 'F'}, {0x7FFFFFF3, '3'}};
     for (const auto& c : cases) EXPECT_EQ(GetASCII(c.n), c.digit) << c.n;
+}
+
+// ---------------------------------------------------------------- box list
+
+TEST(BoxList, ReadsTheRecordsInPlaceAndMovesNoCursor) {
+    RunState run;
+    const std::vector<Box> boxes = {{5, 30, 4, 18}, {-1, INT32_MAX, INT32_MIN, 0}, {70, 90, 10, 22}};
+    SetBoxes(run, boxes);
+    // A part record behind the last one is no box.
+    run.CoordinateSize += 12;
+    AdjustRam(&run.Coordinate, run.CoordinateSize);
+    const BoxList list(run);
+    ASSERT_EQ(list.size(), boxes.size());
+    size_t i = 0;
+    for (const FrameBox box : list) {
+        const Box& want = boxes[i];
+        EXPECT_EQ(box.xStart, want.xStart) << i;
+        EXPECT_EQ(box.xEnd, want.xEnd) << i;
+        EXPECT_EQ(box.yStart, want.yStart) << i;
+        EXPECT_EQ(box.yEnd, want.yEnd) << i;
+        EXPECT_EQ(list[i].xEnd, want.xEnd) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, boxes.size());
+    Report(run);
+    EXPECT_EQ(run.CoordinateLoc, 8) << "reading the boxes moves no cursor";
+
+    RunState none;
+    EXPECT_TRUE(BoxList(none).empty());
+}
+
+// The largest frame counts only the boxes that are cut into frames.
+TEST(BoxList, LargestBoxLeavesOutTheBoxesOutsideTheSheet) {
+    RunState run;
+    LoadPixels(run, PatternSheet(6, 5));
+    const struct {
+        std::vector<Box> boxes;
+        int64_t width, height;
+    } cases[] = {
+        {{{0, 6, 0, 0}, {0, 0, 0, 5}, {-1, 2, 0, 0}, {3, 2, 0, 0}, {INT32_MIN, INT32_MAX, 0, 0}}, 0, 0},
+        {{{0, 6, 0, 0}, {1, 3, 0, 1}, {0, 0, 0, 5}, {5, 5, 1, 4}}, 3, 4},
+        {{{0, 5, 0, 4}}, 6, 5},
+    };
+    for (const auto& c : cases) {
+        SetBoxes(run, c.boxes);
+        const LargestBox largest = FindLargestBox(run);
+        EXPECT_EQ(largest.width, c.width) << c.boxes.size() << " boxes";
+        EXPECT_EQ(largest.height, c.height) << c.boxes.size() << " boxes";
+    }
 }
 
 // ---------------------------------------------------------------- report

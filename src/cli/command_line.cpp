@@ -3,13 +3,12 @@
 #include <getopt.h>
 
 #include <charconv>
-#include <map>
-#include <set>
 #include <string_view>
 
 #include "core/distance_check.h"
+#include "core/version.h"
+#include "output/atlas_writer.h"
 #include "res/dialog64.h"
-#include "system/file_access.h"
 
 namespace {
 
@@ -19,10 +18,11 @@ enum : int {
     kSameSize,
     kAnchor,
     kAtlas,
+    kAtlasFormat,
     kNoFrames,
     kPreview,
     kHelp,
-    kVersion,
+    kVersionOption,
 };
 
 constexpr option kLongOptions[] = {
@@ -32,11 +32,12 @@ constexpr option kLongOptions[] = {
     {"same-size", no_argument, nullptr, kSameSize},
     {"anchor", required_argument, nullptr, kAnchor},
     {"atlas", required_argument, nullptr, kAtlas},
+    {"atlas-format", required_argument, nullptr, kAtlasFormat},
     {"no-frames", no_argument, nullptr, kNoFrames},
     {"preview", required_argument, nullptr, kPreview},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -59,14 +60,9 @@ std::string OptionName(int code, const char* written) {
     return written;
 }
 
+// The distance dialog's check and its messages.
 std::string DistanceError(const std::string& text, int32_t& distance) {
-    RunState scratch;
-    switch (SpriteDistOk(scratch, text)) {
-        case DistanceMessage::None: distance = scratch.SpriteDistance; return "";
-        case DistanceMessage::EmptyEntry: return dialog64::kEmptyEntry;
-        case DistanceMessage::NotHex: return dialog64::kNotHex;
-    }
-    return dialog64::kNotHex;
+    return dialog64::MessageText(CheckDistance(text, distance));
 }
 
 std::string MarginError(const std::string& text, int32_t& margin) {
@@ -93,41 +89,24 @@ std::string AnchorError(const std::string& text, Anchor& anchor) {
     return "";
 }
 
-bool IsSeparator(char c) { return std::string_view(kPathSeparators).find(c) != std::string_view::npos; }
-
-// Puts the sheet's name where FILE holds {name}.
-std::string NamedFile(const std::string& pattern, const std::string& name) {
-    std::string file = pattern;
-    for (size_t at = file.find("{name}"); at != std::string::npos; at = file.find("{name}", at + name.size())) {
-        file.replace(at, 6, name);
+// "a", "a or b", "a, b or c".
+std::string Alternatives(const std::vector<std::string_view>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
     }
-    return file;
+    return text;
 }
 
-// The path as a key that two spellings of one file share: without "./"
-// pieces, repeated and trailing slashes, and where names are matched
-// without regard to case (Windows, macOS), in lower case.
-std::string PathKey(const std::string& path) {
-    const bool absolute = !path.empty() && IsSeparator(path[0]);
-    std::string key;
-    size_t at = 0;
-    while (at < path.size()) {
-        size_t end = path.find_first_of(kPathSeparators, at);
-        if (end == std::string::npos) end = path.size();
-        const std::string_view piece = std::string_view(path).substr(at, end - at);
-        if (!piece.empty() && piece != ".") {
-            if (!key.empty() || absolute) key.push_back('/');
-            key.append(piece);
-        }
-        at = end + 1;
+std::string AtlasFormatError(const std::string& text, std::string& format) {
+    if (FindAtlasWriter(text) != nullptr) {
+        format = text;
+        return "";
     }
-    if (key.empty()) key.push_back(absolute ? '/' : '.');
-    if (kNamesIgnoreCase) {
-        for (char& c : key) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return key;
+    std::vector<std::string_view> names;
+    for (const AtlasWriter& writer : AtlasWriters()) names.push_back(writer.name);
+    return "--atlas-format takes " + Alternatives(names) + ", not \"" + text + "\"";
 }
 
 }  // namespace
@@ -162,6 +141,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 if (value.empty()) error = "--atlas needs a file name";
                 options.atlas = value;
                 break;
+            case kAtlasFormat: error = AtlasFormatError(value, options.atlasFormat); break;
             case kNoFrames: options.noFrames = true; break;
             case kPreview:
                 if (value.empty()) error = "--preview needs a file name";
@@ -169,7 +149,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 break;
             case 'q': options.quiet = true; break;
             case kHelp: options.action = CommandLine::Action::Help; return parsed;
-            case kVersion: options.action = CommandLine::Action::Version; return parsed;
+            case kVersionOption: options.action = CommandLine::Action::Version; return parsed;
             case ':': {
                 // BSD's getopt_long, MinGW's among them, also answers ':' for a
                 // long option given a value it does not take ("--quiet=1").
@@ -199,64 +179,30 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "no sheet given";
     } else if (options.anchorGiven && !options.region.sameSize) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
+    } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
+        error = "--atlas-format names the format of --atlas; give both";
+    } else if (!options.atlas.empty() && options.atlasFormat.empty()) {
+        // An extension that no format claims ("atlas.txt") keeps the default.
+        const AtlasWriter* writer = AtlasWriterForFile(options.atlas);
+        options.atlasFormat = (writer != nullptr ? *writer : AtlasWriters().front()).name;
     }
     return parsed;
 }
 
-std::string SheetFileName(const std::string& path) {
-    std::string name = path;
-    while (name.size() > 1 && IsSeparator(name.back())) name.pop_back();
-    const size_t slash = name.find_last_of(kPathSeparators);
-    if (slash != std::string::npos && name.size() > 1) name.erase(0, slash + 1);
-    return name;
-}
-
-std::string SheetStem(const std::string& path) {
-    std::string name = SheetFileName(path);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
-}
-
-std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs) {
-    jobs.clear();
-    const bool several = options.sheets.size() > 1;
-    const std::string folder = options.output.empty() ? "./Frames" : options.output;
-    for (const std::string& file : {options.atlas, options.preview}) {
-        if (several && !file.empty() && file.find("{name}") == std::string::npos) {
-            return "with several sheets, the file name \"" + file + "\" needs {name} so that each sheet has its own";
-        }
-    }
-    std::set<std::string> inputs;
-    for (const std::string& sheet : options.sheets) inputs.insert(PathKey(sheet));
-    // Every path written, with the sheet that writes it.
-    std::map<std::string, std::string> taken;
-    auto claim = [&](const std::string& path, const std::string& sheet) -> std::string {
-        if (inputs.contains(PathKey(path))) return "\"" + path + "\" would be written over a sheet";
-        const auto [at, fresh] = taken.emplace(PathKey(path), sheet);
-        if (fresh) return "";
-        return "\"" + at->second + "\" and \"" + sheet + "\" would both write \"" + path + "\"";
-    };
-    for (const std::string& sheet : options.sheets) {
-        SheetJob job;
-        job.sheet = sheet;
-        const std::string name = SheetStem(sheet);
-        if (several && (name.empty() || name == "." || name == "..")) {
-            return "\"" + sheet + "\" has no file name to name its own folder after";
-        }
-        if (!options.noFrames) job.frameFolder = several ? folder + "/" + name : folder;
-        if (!options.atlas.empty()) job.atlas = NamedFile(options.atlas, name);
-        if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);
-        for (const std::string* path : {&job.frameFolder, &job.atlas, &job.preview}) {
-            if (path->empty()) continue;
-            if (std::string error = claim(*path, sheet); !error.empty()) return error;
-        }
-        jobs.push_back(job);
-    }
-    return "";
-}
-
 std::string HelpText() {
+    // The formats in columns: name, extension, what it is.
+    std::string formats;
+    auto column = [&formats](std::string_view text, size_t width) {
+        formats += text;
+        formats.append(text.size() < width ? width - text.size() : 1, ' ');
+    };
+    for (const AtlasWriter& writer : AtlasWriters()) {
+        formats += "  ";
+        column(writer.name, 11);
+        column(writer.extension, 7);
+        formats += writer.description;
+        formats += '\n';
+    }
     return std::string(kUsageLine) +
            "\n"
            "Cuts each sprite sheet into one image per sprite, without prompts.\n"
@@ -274,8 +220,12 @@ std::string HelpText() {
            "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
            "                         (default: centred across, on the bottom edge), center\n"
            "                         or top-left\n"
-           "      --atlas FILE.json  write the boxes as a JSON-hash atlas; with several\n"
-           "                         sheets FILE must hold {name}\n"
+           "      --atlas FILE       write the boxes as an atlas, in the format that FILE's\n"
+           "                         extension picks (see below); with several sheets\n"
+           "                         FILE must hold {name}\n"
+           "      --atlas-format NAME\n"
+           "                         write the atlas in the format NAME, whatever FILE's\n"
+           "                         extension\n"
            "      --no-frames        write no frame files (with --atlas: the sheet itself\n"
            "                         is the atlas image)\n"
            "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
@@ -284,6 +234,10 @@ std::string HelpText() {
            "      --help             print this help and exit\n"
            "      --version          print the version and exit\n"
            "\n"
+           "Atlas formats, by NAME and the extension that picks each; any other extension\n"
+           "picks " +
+           std::string(AtlasWriters().front().name) + ":\n" + formats +
+           "\n"
            "Exit status: 0 when every sheet was cut and everything written, 1 when a sheet\n"
            "was refused or a file could not be written, 2 for a usage error.\n"
            "\n"
@@ -291,4 +245,4 @@ std::string HelpText() {
            "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
 }
 
-std::string VersionText() { return "ZazoveVur (Zuvavo Raw) 1.5\n"; }
+std::string VersionText() { return std::string("ZazoveVur (Zuvavo Raw) ") + kVersion + "\n"; }

@@ -18,14 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/box_list.h"
 #include "core/run_state.h"
 #include "output/frame_region.h"
 #include "system/file_access.h"
-
-// A box of the sheet, all four edges inclusive.
-struct FrameBox {
-    int32_t xStart, xEnd, yStart, yEnd;
-};
 
 // One frame as the loop hands it to an encoder.
 struct Frame {

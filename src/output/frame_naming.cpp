@@ -39,7 +39,9 @@ std::string FrameName(int32_t frame, std::string_view extension) {
     return name + std::string(extension);
 }
 
-std::string FrameFileName(int32_t frame) { return "./Frames/" + FrameName(frame, ".bmp"); }
+std::string FrameFileName(int32_t frame, std::string_view extension) {
+    return "./Frames/" + FrameName(frame, extension);
+}
 
 bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& frame) {
     if (name.size() <= extension.size() || name.substr(name.size() - extension.size()) != extension) return false;
@@ -54,5 +56,3 @@ bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& f
     frame = static_cast<int32_t>(number);
     return FrameName(frame, extension) == name;
 }
-
-std::string FrameFileName(const std::string& folder, int32_t frame) { return folder + "/" + FrameName(frame, ".bmp"); }

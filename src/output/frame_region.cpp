@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
+#include "core/box_list.h"
 
 LargestBox FindLargestBox(const RunState& run) {
     LargestBox largest;
-    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes) {
-        const char* box = run.Coordinate + at;
-        const int32_t xStart = GetWord(box + kXStartAt), xEnd = GetWord(box + kXEndAt),
-                      yStart = GetWord(box + kYStartAt), yEnd = GetWord(box + kYEndAt);
-        const bool inside = 0 <= xStart && xStart <= xEnd && xEnd < run.SheetWidth() && 0 <= yStart && yStart <= yEnd &&
-                            yEnd < run.SheetHeight();
-        if (!inside) continue;  // no frame is made of it
-        largest.width = std::max(largest.width, int64_t{xEnd} - xStart + 1);
-        largest.height = std::max(largest.height, int64_t{yEnd} - yStart + 1);
+    for (const FrameBox box : BoxList(run)) {
+        if (!BoxInsideSheet(run, box)) continue;  // no frame is made of it
+        largest.width = std::max(largest.width, box.Width());
+        largest.height = std::max(largest.height, box.Height());
     }
     return largest;
 }

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
+#include "core/box_list.h"
+#include "core/tell.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "system/console_watch.h"
@@ -20,17 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool InsideSheet(const RunState& run, const FrameBox& box) {
-    if (run.Bitmap == nullptr || run.BitmapLine <= 0) return false;
-    return 0 <= box.xStart && box.xStart <= box.xEnd && box.xEnd < run.SheetWidth() && 0 <= box.yStart &&
-           box.yStart <= box.yEnd && box.yEnd < run.SheetHeight();
-}
-
 // Writes one frame file whole, or leaves whatever stood at its name as it
 // was. Returns "" or why the frame could not be written.
 std::string WriteFrame(const RunState& run, const Frame& frame, const std::string& path, FrameEncoder& encoder,
                        ReplacingFile& file) {
-    if (!InsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
+    if (!BoxInsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
     std::string reason;
     if (!file.Create(path, reason)) return reason;
     if (!encoder.Encode(run, frame, file, reason)) {
@@ -60,11 +54,10 @@ void NoteEarlierFrames(const RunState& run, const std::string& folder, std::stri
     const std::string first = FrameName(lowest, extension);
     const std::string label = FolderLabel(folder);
     if (found == 1) {
-        std::fprintf(run.Errors, "ZazoveVur: %s also holds 1 frame from an earlier run (%s)\n", label.c_str(),
-                     first.c_str());
+        Tell(run.Errors, "%s also holds 1 frame from an earlier run (%s)\n", label.c_str(), first.c_str());
     } else {
-        std::fprintf(run.Errors, "ZazoveVur: %s also holds %d frames from an earlier run (%s to %s)\n", label.c_str(),
-                     found, first.c_str(), FrameName(highest, extension).c_str());
+        Tell(run.Errors, "%s also holds %d frames from an earlier run (%s to %s)\n", label.c_str(), found,
+             first.c_str(), FrameName(highest, extension).c_str());
     }
 }
 
@@ -108,15 +101,10 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
 
     ReplacingFile file;
     int32_t count = 0, failed = 0;
-    run.CoordinateLoc = 0;
-    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecordBytes) {
+    for (const FrameBox box : BoxList(run)) {
         Frame frame;
-        frame.box.xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.box.xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.box.yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.box.yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        frame.place = PlaceBox(output.region, int64_t{frame.box.xEnd} - frame.box.xStart + 1,
-                               int64_t{frame.box.yEnd} - frame.box.yStart + 1, largest);
+        frame.box = box;
+        frame.place = PlaceBox(output.region, box.Width(), box.Height(), largest);
         frame.blank = blank.empty() ? nullptr : reinterpret_cast<const unsigned char*>(blank.data());
         // Once the transcript's reader is gone, the frames are still written
         // but no more lines are.
@@ -129,16 +117,13 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         } else {
             if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
             if (run.Errors != nullptr)
-                std::fprintf(run.Errors, "ZazoveVur: %s: could not write the frame (%s)\n", path.c_str(),
-                             reason.c_str());
+                Tell(run.Errors, "%s: could not write the frame (%s)\n", path.c_str(), reason.c_str());
             run.FrameFailed = true;
             ++failed;
         }
         ++count;
     }
     if (run.Errors == nullptr) return;
-    if (failed > 0)
-        std::fprintf(run.Errors, "ZazoveVur: %d of %d frame%s could not be written\n", failed, count,
-                     count == 1 ? "" : "s");
+    if (failed > 0) Tell(run.Errors, "%d of %d frame%s could not be written\n", failed, count, count == 1 ? "" : "s");
     NoteEarlierFrames(run, output.folder, extension, count);
 }

@@ -9,7 +9,7 @@
 #include "output/frame_region.h"
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
-void ReportSprites(RunState& run);
+void ReportSprites(const RunState& run);
 
 // The packed decimal digits of n (above 99999999 counts as 99999999).
 uint32_t HexDec(unsigned int n);
@@ -21,11 +21,9 @@ char GetASCII(int n);
 // carries every digit.
 std::string FrameName(int32_t frame, std::string_view extension);
 
-// "./Frames/00042.bmp": the name of a 24-bit BMP frame in ./Frames.
-std::string FrameFileName(int32_t frame);
-
-// The same name in another folder: "out/00042.bmp".
-std::string FrameFileName(const std::string& folder, int32_t frame);
+// "./Frames/00042.bmp" for frame 42 with extension ".bmp": the name of a
+// frame file in the default folder.
+std::string FrameFileName(int32_t frame, std::string_view extension);
 
 // Whether name (without folder) is the name FrameName gives some frame with
 // this extension, and which.

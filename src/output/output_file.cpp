@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/tell.h"
 #include "system/file_access.h"
 
 bool WriteOutputFile(RunState& run, const char* what, const std::string& path, const Encoder& encode) {
@@ -14,7 +15,7 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
     }
     ReplacingFile file;
     if (reason.empty() && file.Create(path, reason)) {
-        reason = encode([&file](const void* data, size_t size) { return file.Write(data, size); });
+        reason = encode(file);
         if (!file.WriteError().empty()) reason = file.WriteError();
         if (reason.empty()) {
             file.Commit(reason);
@@ -28,6 +29,6 @@ bool WriteOutputFile(RunState& run, const char* what, const std::string& path, c
     }
     std::fprintf(run.Console, "Failed (%s)\n", reason.c_str());
     if (run.Errors != nullptr)
-        std::fprintf(run.Errors, "ZazoveVur: %s: could not write the %s (%s)\n", path.c_str(), what, reason.c_str());
+        Tell(run.Errors, "%s: could not write the %s (%s)\n", path.c_str(), what, reason.c_str());
     return false;
 }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/run_state.h"
-#include "output/preview_writer.h"
+#include "system/file_access.h"
 
-// Makes the file's bytes and hands them to put; returns "" or why it failed.
-using Encoder = std::function<std::string(const PutBytes& put)>;
+// Makes the file's bytes and writes them to sink; returns "" or why it failed.
+using Encoder = std::function<std::string(ByteSink& sink)>;
 
 // Makes the folders above path, then prints
 // ` -> Writing the <what> "<path>"...   ` and then "Complete" or

@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/box_list.h"
 #include "core/hidden_colours.h"
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
 #include "format/spng_context.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
@@ -60,8 +59,8 @@ Mark NumberMark(int32_t frame, int32_t xStart, int32_t yStart, int32_t yEnd, int
     return mark;
 }
 
-int WriteToPut(spng_ctx*, void* user, void* data, size_t length) {
-    return (*static_cast<const PutBytes*>(user))(data, length) ? 0 : SPNG_IO_ERROR;
+int WriteToSink(spng_ctx*, void* user, void* data, size_t length) {
+    return static_cast<ByteSink*>(user)->Write(data, length) ? 0 : SPNG_IO_ERROR;
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ uint32_t OutlineColour(const RunState& run) {
     return kCandidates[std::min_element(uses, uses + kCount) - uses];
 }
 
-std::string EncodePreview(const RunState& run, const PutBytes& put) {
+std::string EncodePreview(const RunState& run, ByteSink& sink) {
     const SheetPixels sheet{reinterpret_cast<const unsigned char*>(run.Bitmap), static_cast<size_t>(run.BitmapLine),
                             run.SheetWidth(), run.SheetHeight()};
     if (run.Bitmap == nullptr || sheet.width <= 0 || sheet.height <= 0) return "there is no sheet to draw";
@@ -100,20 +99,18 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
 
     // Every mark, in the order of its first row.
     std::vector<Mark> marks;
-    int32_t frame = 0;
-    for (int32_t at = 0; run.CoordinateSize - at >= kBoxRecordBytes; at += kBoxRecordBytes, ++frame) {
-        const char* record = run.Coordinate + at;
-        Mark box;
-        box.left = GetWord(record + kXStartAt);
-        box.right = GetWord(record + kXEndAt);
-        box.top = GetWord(record + kYStartAt);
-        box.bottom = GetWord(record + kYEndAt);
-        if (box.left < 0 || box.left > box.right || box.right >= sheet.width || box.top < 0 || box.top > box.bottom ||
-            box.bottom >= sheet.height) {
-            return "a box lies outside the sheet";
-        }
-        marks.push_back(NumberMark(frame, box.left, box.top, box.bottom, sheet.width, sheet.height));
-        marks.push_back(std::move(box));
+    const BoxList boxes(run);
+    for (size_t frame = 0; frame < boxes.size(); ++frame) {
+        const FrameBox box = boxes[frame];
+        if (!BoxInsideSheet(run, box)) return "a box lies outside the sheet";
+        marks.push_back(
+            NumberMark(static_cast<int32_t>(frame), box.xStart, box.yStart, box.yEnd, sheet.width, sheet.height));
+        Mark outline;
+        outline.left = box.xStart;
+        outline.right = box.xEnd;
+        outline.top = box.yStart;
+        outline.bottom = box.yEnd;
+        marks.push_back(std::move(outline));
     }
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.top < b.top; });
 
@@ -128,7 +125,7 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
     // are rather than as small as can be.
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngFrameZlibLevel);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFrameFilter);
-    int error = spng_set_png_stream(ctx.get(), WriteToPut, const_cast<PutBytes*>(&put));
+    int error = spng_set_png_stream(ctx.get(), WriteToSink, &sink);
     if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
     if (error == 0)
         error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
@@ -183,5 +180,5 @@ std::string EncodePreview(const RunState& run, const PutBytes& put) {
 }
 
 bool WritePreview(RunState& run, const std::string& path) {
-    return WriteOutputFile(run, "preview", path, [&run](const PutBytes& put) { return EncodePreview(run, put); });
+    return WriteOutputFile(run, "preview", path, [&run](ByteSink& sink) { return EncodePreview(run, sink); });
 }

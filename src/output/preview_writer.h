@@ -2,22 +2,18 @@
 // frame number drawn beside it, written as a PNG.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/run_state.h"
+#include "system/file_access.h"
 
-// Takes the next bytes of the file; false stops the writing.
-using PutBytes = std::function<bool(const void* data, size_t size)>;
-
-// Encodes the preview of the boxes of Coordinate over Bitmap. The outline
+// Encodes the preview of the boxes of Coordinate over Bitmap into sink. The outline
 // runs along each box's outermost pixels; the number stands above the box,
 // or below or inside it where there is no room, and is drawn over background
 // pixels only, so no sprite pixel outside the outlines changes. Returns "" or
 // the reason the picture could not be made.
-std::string EncodePreview(const RunState& run, const PutBytes& put);
+std::string EncodePreview(const RunState& run, ByteSink& sink);
 
 // The outline colour: the first of a few loud colours that the sheet does
 // not use, or the one it uses least. As 0xRRGGBB.

@@ -1,23 +1,17 @@
 #include <cstdio>
 
-#include "core/list_layout.h"
-#include "core/work_buffer.h"
+#include "core/box_list.h"
 #include "output/output.h"
 
 // "%.4d" is "%0.4d" without the zero flag, which printf ignores beside a
 // precision anyway: at least four digits, zero-filled, wider numbers in full.
-void ReportSprites(RunState& run) {
+void ReportSprites(const RunState& run) {
     std::fputs("\n", run.Console);
     int32_t count = 0;
-    run.CoordinateLoc = 0;
-    while (run.CoordinateSize - run.CoordinateLoc >= kBoxRecordBytes) {
+    for (const FrameBox box : BoxList(run)) {
         ++count;
-        const int32_t xStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        const int32_t xEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        std::fprintf(run.Console, "  Sprite: %.4d   X Start %.4d X End %.4d\n", count, xStart, xEnd);
-        const int32_t yStart = ReadWord(run.Coordinate, run.CoordinateLoc);
-        const int32_t yEnd = ReadWord(run.Coordinate, run.CoordinateLoc);
-        std::fprintf(run.Console, "                 Y Start %.4d Y End %.4d\n", yStart, yEnd);
+        std::fprintf(run.Console, "  Sprite: %.4d   X Start %.4d X End %.4d\n", count, box.xStart, box.xEnd);
+        std::fprintf(run.Console, "                 Y Start %.4d Y End %.4d\n", box.yStart, box.yEnd);
     }
     const unsigned int distance = static_cast<unsigned int>(run.SpriteDistance);
     if (count == 1) {

@@ -80,7 +80,8 @@ std::string SystemBytes(const std::filesystem::path& path);
 // folder, or a link to one, is fine as it is.
 bool MakeFolder(const std::string& path, std::string& reason);
 
-// Where an encoder's bytes go: a file being written, or memory in a test.
+// Where the bytes of an output go (a frame, the atlas, the preview): a file
+// being written, or memory in a test.
 // After a failed Write the sink keeps failing.
 class ByteSink {
 public:

@@ -14,11 +14,9 @@ namespace {
 
 // Presses OK: true when the entry was taken, otherwise its message is shown.
 bool PressOk(RunState& run, const std::string& field) {
-    switch (SpriteDistOk(run, field)) {
-        case DistanceMessage::None: return true;
-        case DistanceMessage::EmptyEntry: ShowMessageBox(dialog64::kEmptyEntry, dialog64::kErrorCaption); break;
-        case DistanceMessage::NotHex: ShowMessageBox(dialog64::kNotHex, dialog64::kErrorCaption); break;
-    }
+    const DistanceMessage message = SpriteDistOk(run, field);
+    if (message == DistanceMessage::None) return true;
+    ShowMessageBox(dialog64::MessageText(message), dialog64::kErrorCaption);
     return false;
 }
 

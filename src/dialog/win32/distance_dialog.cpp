@@ -14,10 +14,6 @@
 
 namespace {
 
-const char* MessageText(DistanceMessage message) {
-    return message == DistanceMessage::EmptyEntry ? dialog64::kEmptyEntry : dialog64::kNotHex;
-}
-
 void PressOk(HWND dialog, RunState& run) {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(GetDlgItem(dialog, IDC_SPRITE_DIST))), '\0');
     if (!text.empty()) {
@@ -26,7 +22,7 @@ void PressOk(HWND dialog, RunState& run) {
     }
     const DistanceMessage message = SpriteDistOk(run, text);
     if (message != DistanceMessage::None) {
-        MessageBoxA(dialog, MessageText(message), dialog64::kErrorCaption, MB_OK);
+        MessageBoxA(dialog, dialog64::MessageText(message), dialog64::kErrorCaption, MB_OK);
         return;
     }
     EndDialog(dialog, 0);
@@ -56,7 +52,7 @@ void ShowSpriteDistDialog(RunState& run) {
         while (auto line = ReadScriptLine()) {
             const DistanceMessage message = SpriteDistOk(run, *line);
             if (message == DistanceMessage::None) return;
-            ShowMessageBox(MessageText(message), dialog64::kErrorCaption);
+            ShowMessageBox(dialog64::MessageText(message), dialog64::kErrorCaption);
         }
         return;
     }

@@ -1,0 +1,76 @@
+// The atlas formats as the run writes them: the JSON hash byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/version.h"
+#include "core/work_buffer.h"
+#include "output/atlas_writer.h"
+#include "output/output.h"
+#include "support/memory_sink.h"
+
+namespace {
+
+// Two boxes of an 8 x 5 sheet, without its pixels: the writer reads only the
+// boxes and the sheet size it is handed.
+void SetBoxes(RunState& run) {
+    const int32_t words[] = {1, 2, 1, 2, 5, 5, 0, 3};
+    run.CoordinateSize = static_cast<int32_t>(sizeof words);
+    AdjustRam(&run.Coordinate, run.CoordinateSize);
+    int32_t loc = 0;
+    for (const int32_t word : words) WriteWord(run.Coordinate, loc, word);
+}
+
+std::string JsonHash(const RunState& run, const FrameRegion& region, const LargestBox& largest) {
+    const AtlasInput atlas{
+        BoxList(run), [](int32_t frame) { return FrameName(frame, ".bmp"); }, region, largest, "sheet.bmp", 8, 5,
+    };
+    const AtlasWriter* writer = FindAtlasWriter("json-hash");
+    if (writer == nullptr) {
+        ADD_FAILURE() << "no json-hash writer";
+        return "";
+    }
+    MemorySink sink;
+    EXPECT_EQ(writer->write(atlas, sink), "");
+    return sink.bytes;
+}
+
+}  // namespace
+
+// The bytes the program has always written: one frame a line, the meta line
+// last.
+TEST(AtlasWriter, JsonHashIsWrittenByteForByte) {
+    const std::string meta = R"(  "meta": {"app":"Zuvavo Raw","version":")" + std::string(kVersion) +
+                             R"(","image":"sheet.bmp","format":"RGBA8888","size":{"w":8,"h":5},"scale":"1"})"
+                             "\n}\n";
+    RunState run;
+    SetBoxes(run);
+    EXPECT_EQ(JsonHash(run, {}, {2, 4}),
+              "{\n"
+              "  \"frames\": {\n"
+              R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":false,)"
+              R"("spriteSourceSize":{"x":0,"y":0,"w":2,"h":2},"sourceSize":{"w":2,"h":2}},)"
+              "\n"
+              R"(    "00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":false,)"
+              R"("spriteSourceSize":{"x":0,"y":0,"w":1,"h":4},"sourceSize":{"w":1,"h":4}})"
+              "\n"
+              "  },\n" +
+                  meta);
+    FrameRegion padded;
+    padded.margin = 1;
+    padded.sameSize = true;
+    padded.anchor = Anchor::Center;
+    EXPECT_EQ(JsonHash(run, padded, {2, 4}),
+              "{\n"
+              "  \"frames\": {\n"
+              R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
+              R"("spriteSourceSize":{"x":1,"y":2,"w":2,"h":2},"sourceSize":{"w":4,"h":6}},)"
+              "\n"
+              R"(    "00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":true,)"
+              R"("spriteSourceSize":{"x":1,"y":1,"w":1,"h":4},"sourceSize":{"w":4,"h":6}})"
+              "\n"
+              "  },\n" +
+                  meta);
+    RunState none;
+    EXPECT_EQ(JsonHash(none, {}, {}), "{\n  \"frames\": {},\n" + meta);
+}
