@@ -2,12 +2,14 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "core/hidden_colours.h"
+#include "format/png_chunks.h"
 #include "format/spng_context.h"
 #include "output/png_frame_settings.h"
 
@@ -86,6 +88,10 @@ void BlankRgbaRow(const RunState& run, const unsigned char* in, unsigned char* o
 
 }  // namespace
 
+PngEncoder::PngEncoder(size_t wholeBytes) : wholeBytes_(std::min(wholeBytes, kPngFrameWholeBytes)) {}
+
+PngEncoder::~PngEncoder() = default;
+
 bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
     const FramePlacement& place = frame.place;
     // The format's own limit on each side.
@@ -94,13 +100,102 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
                  " pixels are more than a PNG file can hold";
         return false;
     }
-    const auto width = static_cast<uint32_t>(place.width);
-    const auto height = static_cast<uint32_t>(place.height);
+    const size_t pixelBytes = run.SheetAlpha ? 4 : 3;
+    const size_t rowBytes = pixelBytes * static_cast<size_t>(place.width);
+    if (row_.size() < rowBytes + 1) row_.resize(rowBytes + 1);
+    // Both sides are below 2^31: the product fits 64 bits.
+    const uint64_t filteredBytes = uint64_t{rowBytes + 1} * static_cast<uint64_t>(place.height);
+    if (filteredBytes <= wholeBytes_) return EncodeWhole(run, frame, sink, reason);
+    return EncodeByRows(run, frame, sink, reason);
+}
+
+// One row of pixels into row_, piece by piece from the sheet (at x, y) or
+// from the blank row.
+void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row) {
     const bool alpha = run.SheetAlpha;
     const size_t pixelBytes = alpha ? 4 : 3;
-    const size_t rowBytes = pixelBytes * width;
-    if (row_.size() < rowBytes + 1) row_.resize(rowBytes + 1);
+    unsigned char* out = row_.data();
+    rows.Row(row, [&](const unsigned char* in, size_t count, bool sheet, int32_t x, int32_t y) {
+        if (!alpha) {
+            RgbRow(in, out, count);
+        } else if (sheet) {
+            SheetRgbaRow(run, x, y, in, out, count);
+        } else {
+            BlankRgbaRow(run, in, out, count);
+        }
+        out += pixelBytes * count;
+        return true;
+    });
+}
 
+bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
+    const auto width = static_cast<uint32_t>(frame.place.width);
+    const auto height = static_cast<uint32_t>(frame.place.height);
+    const size_t pixelBytes = run.SheetAlpha ? 4 : 3;
+    const size_t rowBytes = pixelBytes * width;
+    const size_t filteredBytes = (rowBytes + 1) * height;
+    if (!compressor_) {
+        compressor_.reset(libdeflate_alloc_compressor(kPngFrameDeflateLevel));
+        if (!compressor_) {
+            reason = "no memory for the PNG encoder";
+            return false;
+        }
+    }
+
+    // The rows as the file stores them: each its filter byte (Sub), then
+    // every byte less the one a pixel to its left.
+    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
+    const FrameRows rows(run, frame);
+    for (uint32_t y = 0; y < height; ++y) {
+        PutRow(run, rows, y);
+        unsigned char* out = filtered_.data() + size_t{y} * (rowBytes + 1);
+        const unsigned char* in = row_.data();
+        out[0] = 1;
+        ++out;
+        for (size_t i = 0; i < pixelBytes && i < rowBytes; ++i) out[i] = in[i];
+        for (size_t i = pixelBytes; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - pixelBytes]);
+    }
+
+    // The file: signature, IHDR, IDAT (its header at 33, the zlib stream at
+    // 41), the IDAT's CRC and IEND.
+    constexpr size_t kHead = 8 + 25 + 8;
+    constexpr size_t kTail = 4 + 12;
+    const size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), filteredBytes);
+    if (file_.size() < kHead + bound + kTail) file_.resize(kHead + bound + kTail);
+    unsigned char* file = file_.data();
+    std::memcpy(file, kPngSignature, 8);
+    unsigned char* ihdr = file + 8;
+    PutPngBe32(ihdr, 13);
+    std::memcpy(ihdr + 4, "IHDR", 4);
+    PutPngBe32(ihdr + 8, width);
+    PutPngBe32(ihdr + 12, height);
+    ihdr[16] = 8;                        // bit depth
+    ihdr[17] = run.SheetAlpha ? 6 : 2;   // RGBA or RGB
+    ihdr[18] = ihdr[19] = ihdr[20] = 0;  // deflate, adaptive filters, not interlaced
+    PutPngBe32(ihdr + 21, PngChunkCrc(ihdr + 4, 17));
+    const size_t deflated =
+        libdeflate_zlib_compress(compressor_.get(), filtered_.data(), filteredBytes, file + kHead, bound);
+    if (deflated == 0) {
+        reason = "the PNG encoder failed: the deflated rows did not fit their bound";
+        return false;
+    }
+    // At most kPngFrameWholeBytes of rows: the deflated rows are far below a
+    // chunk's limit.
+    static_assert(kPngFrameWholeBytes < kPngChunkLengthLimit / 2);
+    unsigned char* idat = file + kHead - 8;
+    PutPngBe32(idat, static_cast<uint32_t>(deflated));
+    std::memcpy(idat + 4, "IDAT", 4);
+    unsigned char* end = file + kHead + deflated;
+    PutPngBe32(end, PngChunkCrc(idat + 4, 4 + deflated));
+    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::memcpy(end + 4, kIend, sizeof kIend);
+    return sink.Write(file, kHead + deflated + kTail);
+}
+
+bool PngEncoder::EncodeByRows(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
+    const auto width = static_cast<uint32_t>(frame.place.width);
+    const auto height = static_cast<uint32_t>(frame.place.height);
+    const size_t rowBytes = (run.SheetAlpha ? 4 : 3) * size_t{width};
     SpngContext owner(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) {
@@ -114,28 +209,13 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
     ihdr.width = width;
     ihdr.height = height;
     ihdr.bit_depth = 8;
-    ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    ihdr.color_type = run.SheetAlpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     int error = spng_set_ihdr(ctx, &ihdr);
     if (error == 0)
         error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-
-    // One row of pixels, from the sheet (at x, y) or from the blank row.
-    unsigned char* out = row_.data();
-    const auto put = [&](const unsigned char* in, size_t count, bool sheet, int32_t x, int32_t y) {
-        if (!alpha) {
-            RgbRow(in, out, count);
-        } else if (sheet) {
-            SheetRgbaRow(run, x, y, in, out, count);
-        } else {
-            BlankRgbaRow(run, in, out, count);
-        }
-        out += pixelBytes * count;
-        return true;
-    };
     const FrameRows rows(run, frame);
     for (int64_t row = 0; error == 0 && row < int64_t{height}; ++row) {
-        out = row_.data();
-        rows.Row(row, put);
+        PutRow(run, rows, row);
         error = spng_encode_row(ctx, row_.data(), rowBytes);
     }
     // The last row ends the image and the file.

@@ -2,21 +2,41 @@
 // transparency, every pixel with its colour and alpha as read (a fully
 // transparent pixel with the colour it hid; the pixels around the box of a
 // padded frame like the sheet's background).
-// Deflated at a low level with one cheap filter (png_frame_settings.h):
-// frames are working files, written fast.
+// Filtered with one cheap filter and deflated fast (png_frame_settings.h):
+// frames are working files, written fast. A frame is filtered and deflated
+// whole through libdeflate, and the file written with one Write; a frame
+// too large for that is written row by row through libspng.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "format/libdeflate_handles.h"
 #include "output/frame_encoder.h"
+#include "output/png_frame_settings.h"
 
 class PngEncoder final : public FrameEncoder {
 public:
+    // Frames whose filtered rows take more than wholeBytes (at most
+    // kPngFrameWholeBytes) are written row by row.
+    explicit PngEncoder(size_t wholeBytes = kPngFrameWholeBytes);
+    ~PngEncoder() override;
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
     std::string_view Extension() const override { return ".png"; }
     bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) override;
 
 private:
-    std::vector<unsigned char> row_;  // one row of the frame as the file stores it
+    void PutRow(const RunState& run, const FrameRows& rows, int64_t row);
+    bool EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
+    bool EncodeByRows(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
+
+    size_t wholeBytes_;
+    std::vector<unsigned char> row_;       // one row of the frame's pixels, unfiltered
+    std::vector<unsigned char> filtered_;  // a whole frame's rows as the file stores them
+    std::vector<unsigned char> file_;      // a whole frame's file
+    DeflateCompressor compressor_;         // made for the first frame written whole
 };

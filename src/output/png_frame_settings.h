@@ -1,10 +1,21 @@
 // How PNG frames are compressed, for the encoder and for the benchmark's
-// floor alike. Frames are working files: the fastest deflate level and one
-// fixed, cheap filter (each byte less the one to its left) instead of trying
-// every filter on every row.
+// floor alike. Frames are working files: one fixed, cheap filter on every
+// row (each byte less the one a pixel to its left: Sub) instead of trying
+// every filter on every row, and a fast deflate level.
 #pragma once
 
 #include <spng.h>
 
+#include <cstddef>
+
+// A frame whose filtered rows take at most this many bytes is filtered and
+// deflated whole, through libdeflate at this level; the file is the
+// signature, IHDR, one IDAT and IEND.
+inline constexpr int kPngFrameDeflateLevel = 1;
+inline constexpr size_t kPngFrameWholeBytes = size_t{64} << 20;
+
+// A larger frame is written row by row through libspng and zlib at this
+// level, with the same filter, so that it never needs its whole image in
+// memory (a padded frame may be larger than the sheet).
 inline constexpr int kPngFrameZlibLevel = 1;
 inline constexpr int kPngFrameFilter = SPNG_FILTER_CHOICE_SUB;
