@@ -12,8 +12,9 @@
 #include <new>
 #include <vector>
 
-#include "core/hidden_colours.h"
 #include "format/spng_context.h"
+#include "sheet/png_fast_decode.h"
+#include "sheet/png_rows.h"
 #include "sheet/sheet_read.h"
 
 namespace {
@@ -134,46 +135,14 @@ std::string Reason(int error, const ReadOnlyFile& file, const SheetStream& strea
     return Format("%s; read to byte %lld of %lld", text, stream.Consumed(), fileSize);
 }
 
-// Turns one row of Bitmap from the library's red, green, blue, alpha into
-// (255 - alpha), blue, green, red in place, and keeps what each fully
-// transparent pixel hid.
-class RowConverter {
-public:
-    explicit RowConverter(RunState& run) : run_(run), keeper_(run) {}
+// A sheet read whole.
+std::string FinishPngSheet(RunState& run) {
+    run.SheetKind = "png";  // PNG frames (output/frame_encoders.cpp)
+    run.BitmapLoc = run.BitmapSize;
+    return "";
+}
 
-    void Convert(int32_t y) {
-        auto* row = reinterpret_cast<unsigned char*>(run_.Bitmap) + static_cast<size_t>(y) * run_.BitmapLine;
-        const int32_t width = run_.SheetWidth();
-        uint32_t lowBytes = 0;  // OR of the first bytes: 0 while every pixel is opaque
-        bool anyClear = false;
-        for (int32_t x = 0; x < width; ++x) {
-            unsigned char* p = row + 4 * static_cast<size_t>(x);
-            const unsigned char r = p[0], g = p[1], b = p[2], a = p[3];
-            p[0] = static_cast<unsigned char>(255 - a);
-            p[1] = b;
-            p[2] = g;
-            p[3] = r;
-            lowBytes |= p[0];
-            anyClear |= a == 0;
-        }
-        if (lowBytes != 0) run_.SheetAlpha = true;
-        if (!anyClear) return;
-        for (int32_t x = 0; x < width; ++x) {
-            unsigned char* p = row + 4 * static_cast<size_t>(x);
-            if (!IsTransparentPixel(p)) continue;
-            keeper_.Keep(x, y, p[3], p[2], p[1]);
-            p[1] = p[2] = p[3] = 0;
-        }
-    }
-
-private:
-    RunState& run_;
-    HiddenColourKeeper keeper_;
-};
-
-}  // namespace
-
-std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
+std::string ReadSheet(RunState& run, const ReadOnlyFile& file, bool fastDecode) {
     SpngContext owner(spng_ctx_new(0));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) throw std::bad_alloc();
@@ -195,6 +164,16 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
     run.SheetAlpha = false;
     PrepareBitmap(run, static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height));
 
+    // The common forms are inflated and unfiltered apart from the library,
+    // to the same pixels (png_fast_decode.h), once the library has read the
+    // chunks before the image (as spng_decode_image would, with the same
+    // refusals); the library decodes the rest, and whatever the fast decode
+    // leaves, from where its stream stands.
+    if (fastDecode) {
+        if (const int error = spng_decode_chunks(ctx)) return Reason(error, file, stream);
+        if (DecodePngFast(ctx, file, stream.Consumed(), run)) return FinishPngSheet(run);
+    }
+
     if (const int error =
             spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return Reason(error, file, stream);
@@ -215,11 +194,14 @@ std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) {
         for (int32_t y = 0; y < run.SheetHeight(); ++y) converter.Convert(y);
     // The chunks after the image, up to IEND, must be sound as well.
     if (const int trailing = spng_decode_chunks(ctx)) return Reason(trailing, file, stream);
-
-    run.SheetKind = "png";  // PNG frames (output/frame_encoders.cpp)
-    run.BitmapLoc = run.BitmapSize;
-    return "";
+    return FinishPngSheet(run);
 }
+
+}  // namespace
+
+std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file) { return ReadSheet(run, file, true); }
+
+std::string ReadPngSheetThroughLibspng(RunState& run, const ReadOnlyFile& file) { return ReadSheet(run, file, false); }
 
 namespace {
 

@@ -23,3 +23,7 @@ extern const SheetReader kPngSheetReader;
 // alpha and hidden-colour fields. Returns "" or the reason the sheet cannot
 // be used, with its numbers.
 std::string ReadPngSheet(RunState& run, const ReadOnlyFile& file);
+
+// ReadPngSheet without the fast decode (png_fast_decode.h): every sheet
+// through libspng alone. The tests and the fuzzer hold the fast decode to it.
+std::string ReadPngSheetThroughLibspng(RunState& run, const ReadOnlyFile& file);

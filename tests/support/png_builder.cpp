@@ -79,13 +79,14 @@ void NoFlush(png_structp) {}
 
 }  // namespace
 
-std::string EncodePng(const PngImage& image, int zlibLevel) {
+std::string EncodePng(const PngImage& image, int zlibLevel, int filters) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, nullptr);
     png_infop info = png_create_info_struct(png);
     try {
         png_set_write_fn(png, &out, AppendBytes, NoFlush);
         png_set_compression_level(png, zlibLevel);
+        if (filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
         png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colourType,
                      image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);

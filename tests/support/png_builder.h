@@ -31,8 +31,10 @@ struct PngImage {
 PngImage RandomPng(uint64_t seed, int colourType, int bitDepth, bool interlaced, bool withTransparency,
                    uint32_t width = 23, uint32_t height = 17);
 
-// The file bytes, through libpng at the given zlib level.
-std::string EncodePng(const PngImage& image, int zlibLevel = 6);
+// The file bytes, through libpng at the given zlib level, with the rows'
+// filters chosen among libpng's PNG_FILTER_* flags (-1: libpng's own
+// choice).
+std::string EncodePng(const PngImage& image, int zlibLevel = 6, int filters = -1);
 
 struct PngChunk {
     std::string type;  // four letters
