@@ -9,21 +9,26 @@ build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
 tests="${ZUVAVO_WINDOWS_TESTS:-0}"
 ZUVAVO_SETUP_WINDOWS=1 bash "$top/tools/setup.sh"
 
-# libspng has no MinGW package: its source is the one of the Debian package
-# that the Linux build links, fetched once with apt-get through a source list
-# of its own (the machine's apt set-up is left as it is).
+# libspng and libdeflate have no MinGW package: their sources are those of
+# the Debian packages that the Linux build links, fetched once with apt-get
+# through a source list of its own (the machine's apt set-up is left as it
+# is).
 spngVersion="$(dpkg-query -W -f='${Version}' libspng-dev)"
 spng="$build/libspng-$spngVersion"
-if [ ! -f "$spng/spng/spng.c" ]; then
+deflateVersion="$(dpkg-query -W -f='${Version}' libdeflate-dev)"
+deflate="$build/libdeflate-$deflateVersion"
+if [ ! -f "$spng/spng/spng.c" ] || [ ! -f "$deflate/libdeflate.h" ]; then
   apt="$build/apt"
   mkdir -p "$apt/lists/partial" "$apt/get"
   echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt/sources.list"
   aptOptions=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
     -o Dir::State::Lists="$apt/lists" -o APT::Sandbox::User=root -qq)
   apt-get "${aptOptions[@]}" update
-  (cd "$apt/get" && apt-get "${aptOptions[@]}" source --download-only "libspng=$spngVersion" >/dev/null)
-  rm -rf "$spng" && mkdir -p "$spng"
+  (cd "$apt/get" && apt-get "${aptOptions[@]}" source --download-only "libspng=$spngVersion" \
+    "libdeflate=$deflateVersion" >/dev/null)
+  rm -rf "$spng" "$deflate" && mkdir -p "$spng" "$deflate"
   tar -xzf "$apt/get/"libspng_*.orig.tar.gz -C "$spng" --strip-components=1
+  tar -xzf "$apt/get/"libdeflate_*.orig.tar.gz -C "$deflate" --strip-components=1
   rm -rf "$apt"
 fi
 
@@ -31,7 +36,8 @@ testsOption=OFF
 targets=(ZazoveVur)
 if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe); fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF -DZUVAVO_TESTS="$testsOption" -DZUVAVO_SPNG_SOURCE="$spng" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF -DZUVAVO_TESTS="$testsOption" -DZUVAVO_SPNG_SOURCE="$spng" \
+  -DZUVAVO_LIBDEFLATE_SOURCE="$deflate" >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 mkdir -p "$top/dist/windows"
 cp "$build/ZazoveVur.exe" "$top/dist/windows/ZazoveVur.exe"
