@@ -1,11 +1,17 @@
-// Fuzzes the PNG reader over arbitrary file bytes. A sheet it accepts must
-// hold every pixel as a one-shot decode of the same bytes gives it (a path
-// through the library apart from the reader's row by row decode): colour and
-// alpha, the colour under a transparent pixel included, every transparent
-// pixel stored as FF 00 00 00, and the alpha flag set exactly when some
-// pixel is less than opaque. A small sheet is then written as one PNG frame
-// with a margin of one pixel, and that frame must decode to the same pixels
-// inside a border of the sheet's background: RGB when the sheet is opaque.
+// Fuzzes the PNG reader over arbitrary file bytes, and over the same bytes
+// with every chunk's CRC made right, so that the image data and the filters
+// are reached too. The reader's fast decode (libdeflate and our unfilter)
+// must give what its decode through libspng alone gives: the same refusal,
+// or the same Bitmap, alpha flag and hidden colours.
+//
+// A sheet it accepts must also hold every pixel as a one-shot decode of the
+// same bytes gives it (a path through the library apart from the reader's
+// row by row decode): colour and alpha, the colour under a transparent pixel
+// included, every transparent pixel stored as FF 00 00 00, and the alpha
+// flag set exactly when some pixel is less than opaque. A small sheet is
+// then written as one PNG frame with a margin of one pixel, and that frame
+// must decode to the same pixels inside a border of the sheet's background:
+// RGB when the sheet is opaque.
 #include <spng.h>
 
 #include <climits>
@@ -19,6 +25,7 @@
 #include "core/hidden_colours.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
+#include "format/png_chunks.h"
 #include "output/png_encoder.h"
 #include "sheet/png_reader.h"
 #include "sheet_file.h"
@@ -124,17 +131,43 @@ void CheckFrame(const RunState& run, const std::vector<unsigned char>& rgba) {
         }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (DeclaresLargeSheet(data, size)) return 0;
-    FuzzSheetFile file(data, size);
-    RunState run;
-    try {
-        if (!ReadPngSheet(run, file.file()).empty()) return 0;
-    } catch (const MemoryLost&) {
-        return 0;
+// The file with the CRC of every whole chunk after the signature made right.
+std::vector<uint8_t> WithRightCrcs(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> out(data, data + size);
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = Be32(&out[at]);
+        if (length > size - at - 12) break;
+        const uint32_t crc = PngChunkCrc(&out[at + 4], 4 + size_t{length});
+        PutPngBe32(&out[at + 8 + length], crc);
+        at += 12 + size_t{length};
     }
+    return out;
+}
+
+// The sheet's bytes that both decodes must agree on.
+std::string SheetBytes(const RunState& run) {
+    std::string bytes(run.Bitmap, static_cast<size_t>(run.BitmapSize));
+    bytes.append(reinterpret_cast<const char*>(run.HiddenColour), 3);
+    bytes += run.SheetAlpha ? 'a' : '-';
+    if (run.HiddenColours != nullptr) bytes.append(run.HiddenColours, static_cast<size_t>(run.HiddenColoursSize));
+    return bytes;
+}
+
+void CheckSheet(const uint8_t* data, size_t size) {
+    if (DeclaresLargeSheet(data, size)) return;
+    FuzzSheetFile file(data, size);
+    RunState run, library;
+    std::string reason, libraryReason;
+    try {
+        reason = ReadPngSheet(run, file.file());
+        libraryReason = ReadPngSheetThroughLibspng(library, file.file());
+    } catch (const MemoryLost&) {
+        return;
+    }
+    if (reason != libraryReason) std::abort();
+    if (!reason.empty()) return;
+    if (SheetBytes(run) != SheetBytes(library)) std::abort();
+
     const int32_t width = run.SheetWidth(), height = run.SheetHeight();
     if (width < 1 || height < 1 || run.BitmapSize != run.BitmapLine * height) std::abort();
     if (run.BitmapLoc != run.BitmapSize || run.Bitmap[run.BitmapSize] != 0) std::abort();
@@ -156,5 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     if (anyAlpha != run.SheetAlpha) std::abort();
     if (compare && rgba.size() <= kEncodeLimit) CheckFrame(run, rgba);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckSheet(data, size);
+    const std::vector<uint8_t> repaired = WithRightCrcs(data, size);
+    if (size > 0 && std::memcmp(repaired.data(), data, size) != 0) CheckSheet(repaired.data(), repaired.size());
     return 0;
 }
