@@ -3,15 +3,17 @@
 // it with libspng in one pass into 8-bit RGBA, looks at every pixel once
 // (counting those that differ from the top-left one, all fully transparent
 // pixels counting as one colour), and writes one PNG per box into ./Frames,
-// encoded with the frames' own settings (output/png_frame_settings.h): RGBA
-// rows straight from the decoded image when the sheet has transparency,
-// RGB rows otherwise. One write call per file.
+// encoded as the program encodes its frames (output/png_frame_settings.h):
+// RGBA rows straight from the decoded image when the sheet has transparency,
+// RGB rows otherwise, each Sub-filtered, the whole frame deflated at once
+// by libdeflate into one IDAT. One write call per file.
 //
 //   bench_png_floor SHEET.png BOXES.txt
 //
 // BOXES.txt holds one box a line: "XStart XEnd YStart YEnd", as the cut
 // reports them.
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,11 +72,21 @@ std::vector<Box> ParseBoxes(const std::vector<unsigned char>& text) {
     return boxes;
 }
 
-int Gather(spng_ctx*, void* user, void* data, size_t length) {
-    auto* out = static_cast<std::vector<unsigned char>*>(user);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    out->insert(out->end(), bytes, bytes + length);
-    return 0;
+void PutBe32(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+// A chunk of the type and data at the end of out.
+void Chunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, size_t size) {
+    const size_t at = out.size();
+    out.resize(at + 12 + size);
+    PutBe32(&out[at], static_cast<uint32_t>(size));
+    std::memcpy(&out[at + 4], type, 4);
+    if (size > 0) std::memcpy(&out[at + 8], data, size);
+    PutBe32(&out[at + 8 + size], libdeflate_crc32(0, &out[at + 4], 4 + size));
 }
 
 }  // namespace
@@ -123,43 +135,46 @@ int main(int argc, char** argv) {
 
     const std::vector<Box> boxes = ParseBoxes(boxText);
     mkdir("Frames", 0777);
-    std::vector<unsigned char> frame, row;
+    std::vector<unsigned char> frame, filtered, deflated;
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngFrameDeflateLevel);
     char name[32];
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Box& b = boxes[i];
         const auto w = static_cast<uint32_t>(b.x1 - b.x0 + 1), h = static_cast<uint32_t>(b.y1 - b.y0 + 1);
-        frame.clear();
-        spng_ctx* encoder = spng_ctx_new(SPNG_CTX_ENCODER);
-        spng_set_png_stream(encoder, Gather, &frame);
-        spng_set_option(encoder, SPNG_IMG_COMPRESSION_LEVEL, kPngFrameZlibLevel);
-        spng_set_option(encoder, SPNG_FILTER_CHOICE, kPngFrameFilter);
-        spng_ihdr out{};
-        out.width = w;
-        out.height = h;
-        out.bit_depth = 8;
-        out.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-        spng_set_ihdr(encoder, &out);
-        int error =
-            spng_encode_image(encoder, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-        row.resize(size_t{w} * 3);
-        for (int32_t y = b.y0; error == 0 && y <= b.y1; ++y) {
-            const unsigned char* in = &image[size_t(y) * line + size_t(b.x0) * 4];
-            if (alpha) {
-                error = spng_encode_row(encoder, in, size_t{w} * 4);
-            } else {
-                for (size_t x = 0; x < w; ++x) std::memcpy(&row[3 * x], in + 4 * x, 3);
-                error = spng_encode_row(encoder, row.data(), row.size());
-            }
+        const size_t pixelBytes = alpha ? 4 : 3, rowBytes = pixelBytes * w;
+        filtered.resize((rowBytes + 1) * h);
+        for (uint32_t y = 0; y < h; ++y) {
+            const unsigned char* in = &image[size_t(b.y0 + y) * line + size_t(b.x0) * 4];
+            unsigned char* out = &filtered[y * (rowBytes + 1)];
+            *out++ = 1;  // Sub
+            for (size_t x = 0; x < w; ++x)
+                for (size_t c = 0; c < pixelBytes; ++c)
+                    out[x * pixelBytes + c] =
+                        static_cast<unsigned char>(in[4 * x + c] - (x > 0 ? in[4 * (x - 1) + c] : 0));
         }
-        spng_ctx_free(encoder);
+        deflated.resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+        deflated.resize(
+            libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), deflated.data(), deflated.size()));
+        static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        frame.assign(kSignature, kSignature + 8);
+        unsigned char header[13] = {};
+        PutBe32(header, w);
+        PutBe32(header + 4, h);
+        header[8] = 8;
+        header[9] = alpha ? 6 : 2;
+        Chunk(frame, "IHDR", header, sizeof header);
+        Chunk(frame, "IDAT", deflated.data(), deflated.size());
+        Chunk(frame, "IEND", nullptr, 0);
+        const bool encoded = !deflated.empty();
         std::snprintf(name, sizeof name, "Frames/%05zu.png", i);
         const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (error != SPNG_EOI || fd < 0 ||
-            write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()) || close(fd) != 0) {
+        if (!encoded || fd < 0 || write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()) ||
+            close(fd) != 0) {
             std::fprintf(stderr, "bench_png_floor: cannot write %s\n", name);
             return 1;
         }
     }
+    libdeflate_free_compressor(compressor);
     std::printf("%llu pixels differ from the background; %zu frames\n", static_cast<unsigned long long>(others),
                 boxes.size());
     return 0;

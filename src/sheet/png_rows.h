@@ -3,7 +3,9 @@
 // (png_fast_decode.h) both go through it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/hidden_colours.h"
 #include "core/run_state.h"
@@ -20,15 +22,30 @@ public:
         const int32_t width = run_.SheetWidth();
         uint32_t lowBytes = 0;  // OR of the first bytes: 0 while every pixel is opaque
         bool anyClear = false;
-        for (int32_t x = 0; x < width; ++x) {
-            unsigned char* p = row + 4 * static_cast<size_t>(x);
-            const unsigned char r = p[0], g = p[1], b = p[2], a = p[3];
-            p[0] = static_cast<unsigned char>(255 - a);
-            p[1] = b;
-            p[2] = g;
-            p[3] = r;
-            lowBytes |= p[0];
-            anyClear |= a == 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // A pixel as a word, red in its low byte: its bytes swapped, the
+            // alpha (now the low byte) flipped, 255 - a being a ^ 255. A loop
+            // that compilers make vector code of.
+            for (int32_t x = 0; x < width; ++x) {
+                unsigned char* p = row + 4 * static_cast<size_t>(x);
+                uint32_t word;
+                std::memcpy(&word, p, 4);
+                word = ((word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24)) ^ 0xFFu;
+                std::memcpy(p, &word, 4);
+                lowBytes |= word & 0xFFu;
+                anyClear |= (word & 0xFFu) == 0xFFu;
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                unsigned char* p = row + 4 * static_cast<size_t>(x);
+                const unsigned char r = p[0], g = p[1], b = p[2], a = p[3];
+                p[0] = static_cast<unsigned char>(255 - a);
+                p[1] = b;
+                p[2] = g;
+                p[3] = r;
+                lowBytes |= p[0];
+                anyClear |= a == 0;
+            }
         }
         if (lowBytes != 0) run_.SheetAlpha = true;
         if (!anyClear) return;
