@@ -2,11 +2,14 @@
 # Cross-builds the Windows program with MinGW-w64: dist/windows/ZazoveVur.exe,
 # statically linked against the C and C++ runtimes (it needs only Windows'
 # own DLLs). With ZUVAVO_WINDOWS_TESTS=1 the unit tests and the dialog probe
-# are built too, for tools/test-windows.sh.
+# are built too, for tools/test-windows.sh. ZUVAVO_JOBS is the number of
+# parallel compile jobs (default: every core).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
 tests="${ZUVAVO_WINDOWS_TESTS:-0}"
+jobs="${ZUVAVO_JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "build-windows.sh: ZUVAVO_JOBS is a number of jobs, not \"$jobs\"" >&2; exit 2; }
 ZUVAVO_SETUP_WINDOWS=1 bash "$top/tools/setup.sh"
 
 # libspng has no MinGW package: its source is the one of the Debian package
@@ -32,7 +35,7 @@ targets=(ZazoveVur)
 if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe); fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF -DZUVAVO_TESTS="$testsOption" -DZUVAVO_SPNG_SOURCE="$spng" >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 mkdir -p "$top/dist/windows"
 cp "$build/ZazoveVur.exe" "$top/dist/windows/ZazoveVur.exe"
 # Only system DLLs may be imported.

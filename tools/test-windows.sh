@@ -8,6 +8,7 @@
 #    command-line runs, compared with the Linux build's for the same sheet
 #    and distance.
 # Everything it makes stays in the build folders (the Wine prefix too).
+# ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
 # Every call of wine is bounded in time and has no terminal for its input, so
 # a program that waits for something that never comes fails the run instead
 # of hanging it.
@@ -15,11 +16,13 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
 linux="${ZUVAVO_BUILD_DIR:-$top/build-test}"
-ZUVAVO_WINDOWS_TESTS=1 ZUVAVO_WINDOWS_BUILD_DIR="$build" bash "$top/tools/build-windows.sh" >/dev/null
+jobs="${ZUVAVO_JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "test-windows.sh: ZUVAVO_JOBS is a number of jobs, not \"$jobs\"" >&2; exit 2; }
+ZUVAVO_WINDOWS_TESTS=1 ZUVAVO_WINDOWS_BUILD_DIR="$build" ZUVAVO_JOBS="$jobs" bash "$top/tools/build-windows.sh" >/dev/null
 
 # The Linux build to compare with (tools/test.sh has usually made it).
 [ -f "$linux/build.ninja" ] || cmake -S "$top" -B "$linux" -G Ninja -DZUVAVO_WERROR=ON >/dev/null
-cmake --build "$linux" --target ZazoveVur zuvavo_tests make_bench_sheet >/dev/null
+cmake --build "$linux" -j "$jobs" --target ZazoveVur zuvavo_tests make_bench_sheet >/dev/null
 
 exe="$build/ZazoveVur.exe"
 work="$build/wine-test"
