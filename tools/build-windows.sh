@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with MinGW-w64: dist/windows/ZazoveVur.exe,
 # statically linked against the C and C++ runtimes (it needs only Windows'
-# own DLLs). With ZUVAVO_WINDOWS_TESTS=1 the unit tests and the dialog probe
-# are built too, for tools/test-windows.sh. ZUVAVO_JOBS is the number of
-# parallel compile jobs (default: every core).
+# own DLLs), without debug information. With ZUVAVO_WINDOWS_TESTS=1 the unit
+# tests and the dialog probe are built too, for tools/test-windows.sh.
+# ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
@@ -46,6 +46,8 @@ for dll in $imports; do
     *) echo "build-windows.sh: ZazoveVur.exe needs $dll" >&2; exit 1 ;;
   esac
 done
+! x86_64-w64-mingw32-objdump -h "$build/ZazoveVur.exe" | grep -q ' \.debug_' ||
+  { echo "build-windows.sh: ZazoveVur.exe carries debug information" >&2; exit 1; }
 # The resources the program must carry: dialog 64, the icon group "PRO_ICON"
 # of four icons, and the manifest that makes UTF-8 the code page.
 resources="$(x86_64-w64-mingw32-windres -i "$build/ZazoveVur.exe" -O rc)"
