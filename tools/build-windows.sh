@@ -49,11 +49,22 @@ done
 ! x86_64-w64-mingw32-objdump -h "$build/ZazoveVur.exe" | grep -q ' \.debug_' ||
   { echo "build-windows.sh: ZazoveVur.exe carries debug information" >&2; exit 1; }
 # The resources the program must carry: dialog 64, the icon group "PRO_ICON"
-# of four icons, and the manifest that makes UTF-8 the code page.
+# of four icons, and the manifest that makes UTF-8 the code page, the
+# program aware of each monitor's DPI, and the controls those of the Common
+# Controls 6.
 resources="$(x86_64-w64-mingw32-windres -i "$build/ZazoveVur.exe" -O rc)"
 grep -q '^64 DIALOG' <<<"$resources" || { echo "build-windows.sh: ZazoveVur.exe lacks dialog 64" >&2; exit 1; }
 grep -q '^"PRO_ICON" 14 ' <<<"$resources" || { echo "build-windows.sh: ZazoveVur.exe lacks the icon group PRO_ICON" >&2; exit 1; }
 [[ "$(grep -A 2 '^"PRO_ICON" 14 ' <<<"$resources")" == *"Has 4 elements"* ]] ||
   { echo "build-windows.sh: the icon group PRO_ICON does not hold four icons" >&2; exit 1; }
-grep -q 'activeCodePage.*UTF-8' <<<"$resources" || { echo "build-windows.sh: ZazoveVur.exe lacks its UTF-8 manifest" >&2; exit 1; }
+# The manifest as the system reads it: a program whose manifest is not well
+# formed does not start at all.
+manifest="$(sed -n '/^1 24 /,/^END/s/^  "\(.*\)\\n"$/\1/p' <<<"$resources" | sed 's/""/"/g')"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parseString(sys.stdin.read())' <<<"$manifest" ||
+  { echo "build-windows.sh: ZazoveVur.exe's manifest is not well-formed XML" >&2; exit 1; }
+grep -q '<activeCodePage [^>]*>UTF-8<' <<<"$manifest" || { echo "build-windows.sh: ZazoveVur.exe lacks its UTF-8 manifest" >&2; exit 1; }
+grep -q '<dpiAwareness [^>]*>PerMonitorV2[,<]' <<<"$manifest" && grep -q '<dpiAware [^>]*>true/pm<' <<<"$manifest" ||
+  { echo "build-windows.sh: ZazoveVur.exe's manifest does not make it aware of each monitor's DPI" >&2; exit 1; }
+grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" ||
+  { echo "build-windows.sh: ZazoveVur.exe's manifest does not ask for the Common Controls 6" >&2; exit 1; }
 echo "dist/windows/ZazoveVur.exe"

@@ -13,6 +13,9 @@
 //                                    control ID of the window CAPTION
 //   dialog_probe text CAPTION ID     prints the text of that control
 //   dialog_probe texts CAPTION       prints the text of every control
+//   dialog_probe controls CAPTION    prints whose classes the controls of the
+//                                    window CAPTION are: "controls not
+//                                    user32's" with the Common Controls 6
 //
 // Exit status 0 when all is as expected, 1 otherwise (with one line a fault).
 #include <windows.h>
@@ -277,6 +280,21 @@ int Layout(const char* program) {
     return faults == 0 ? 0 : 1;
 }
 
+int Controls(HWND window) {
+    // The Common Controls 6 register the buttons, fields and labels of the
+    // program's activation context; without them they are user32's own
+    // (user32.dll lies at one address in every process).
+    const auto user32 = reinterpret_cast<ULONG_PTR>(GetModuleHandleA("user32.dll"));
+    bool allUser32 = true, noneUser32 = true;
+    for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        const bool own = GetClassLongPtrA(c, GCLP_HMODULE) == user32;
+        allUser32 &= own;
+        noneUser32 &= !own;
+    }
+    std::printf("controls %s\n", noneUser32 ? "not user32's" : allUser32 ? "user32's" : "mixed");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +305,7 @@ int main(int argc, char** argv) {
             std::printf("FAULT: no window \"%s\"\n", argv[2]);
             return 1;
         }
+        if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(window);
         if (argc == 3 && std::strcmp(argv[1], "texts") == 0) {
             for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
                 std::printf("%s\n", WindowText(c).c_str());
@@ -308,6 +327,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "usage: dialog_probe layout PROGRAM | click CAPTION ID | text CAPTION ID | texts CAPTION\n");
+    std::fprintf(stderr,
+                 "usage: dialog_probe layout PROGRAM | click CAPTION ID | text CAPTION ID | texts CAPTION"
+                 " | controls CAPTION\n");
     return 2;
 }
