@@ -2,8 +2,8 @@
 # Cross-builds the Windows program with MinGW-w64: dist/windows/ZazoveVur.exe,
 # statically linked against the C and C++ runtimes (it needs only Windows'
 # own DLLs), without debug information. With ZUVAVO_WINDOWS_TESTS=1 the unit
-# tests and the dialog probe are built too, for tools/test-windows.sh.
-# ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
+# tests and the probes are built too, for tools/test-windows.sh. ZUVAVO_JOBS
+# is the number of parallel compile jobs (default: every core).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
@@ -32,7 +32,7 @@ fi
 
 testsOption=OFF
 targets=(ZazoveVur)
-if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe); fi
+if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe dialog_hook); fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF -DZUVAVO_TESTS="$testsOption" -DZUVAVO_SPNG_SOURCE="$spng" >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"

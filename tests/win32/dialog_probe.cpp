@@ -13,6 +13,11 @@
 //                                    control ID of the window CAPTION
 //   dialog_probe text CAPTION ID     prints the text of that control
 //   dialog_probe texts CAPTION       prints the text of every control
+//   dialog_probe icons CAPTION       checks the big and the small icon of the
+//                                    window CAPTION: each there, at the size
+//                                    the system shows it at, and drawn as the
+//                                    program's icon group PRO_ICON at that
+//                                    size (through dialog_hook.dll)
 //   dialog_probe controls CAPTION    prints whose classes the controls of the
 //                                    window CAPTION are: "controls not
 //                                    user32's" with the Common Controls 6
@@ -25,6 +30,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "win32/dialog_hook.h"
 
 namespace {
 
@@ -280,6 +287,54 @@ int Layout(const char* program) {
     return faults == 0 ? 0 : 1;
 }
 
+// The icons are read inside the program, by dialog_hook.dll (beside this
+// probe) on the dialog's thread.
+int Icons(HWND window) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string hook = path;
+    hook.replace(hook.find_last_of('\\') + 1, std::string::npos, "dialog_hook.dll");
+    HMODULE module = LoadLibraryA(hook.c_str());
+    const auto proc = module != nullptr
+                          ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, "ProbeHook")))
+                          : nullptr;
+    HHOOK installed = proc != nullptr
+                          ? SetWindowsHookExA(WH_CALLWNDPROC, proc, module, GetWindowThreadProcessId(window, nullptr))
+                          : nullptr;
+    if (installed == nullptr) {
+        std::printf("FAULT: %s could not hook the dialog (error %lu)\n", hook.c_str(), GetLastError());
+        return 1;
+    }
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, RegisterWindowMessageW(kAskIcons), 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    UnhookWindowsHookEx(installed);
+    const struct {
+        const char* name;
+        const wchar_t* answer;
+        int width, height;
+    } kinds[] = {
+        {"big", kBigIconAnswer, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+        {"small", kSmallIconAnswer, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)},
+    };
+    for (const auto& kind : kinds) {
+        const std::string name = std::string("the ") + kind.name + " icon";
+        const auto answer = reinterpret_cast<ULONG_PTR>(GetPropW(window, kind.answer));
+        if ((answer & kIconSet) == 0) {
+            Expect(false, name + " is not set");
+            continue;
+        }
+        const int width = AnsweredWidth(answer), height = AnsweredHeight(answer);
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        Expect(width == kind.width && height == kind.height, name + " is " + size + ", the system shows " +
+                                                                 std::to_string(kind.width) + "x" +
+                                                                 std::to_string(kind.height));
+        Expect((answer & kIsProIcon) != 0, name + " is not PRO_ICON at " + size);
+        std::printf("%s icon %s\n", kind.name, size.c_str());
+    }
+    if (faults == 0) std::printf("the icons are PRO_ICON\n");
+    return faults == 0 ? 0 : 1;
+}
+
 int Controls(HWND window) {
     // The Common Controls 6 register the buttons, fields and labels of the
     // program's activation context; without them they are user32's own
@@ -306,6 +361,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(window);
+        if (argc == 3 && std::strcmp(argv[1], "icons") == 0) return Icons(window);
         if (argc == 3 && std::strcmp(argv[1], "texts") == 0) {
             for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
                 std::printf("%s\n", WindowText(c).c_str());
@@ -329,6 +385,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: dialog_probe layout PROGRAM | click CAPTION ID | text CAPTION ID | texts CAPTION"
-                 " | controls CAPTION\n");
+                 " | icons CAPTION | controls CAPTION\n");
     return 2;
 }

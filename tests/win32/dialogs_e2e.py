@@ -3,12 +3,12 @@
 
 Starts ZazoveVur.exe with a console as its standard input (a pseudo-terminal)
 and its transcript going to a file, then, as a user would: chooses the sheet
-in the open-file dialog, checks dialog 64 against its template and its
-controls (those of the Common Controls 6), finds that Enter and Escape leave
-it open, types "g" over the selected "1" and presses OK, sees the message
-box and closes it, empties the field and presses OK for the other message,
-types "3" and presses OK, and presses Enter at the final prompt. A
-screenshot of each dialog goes to the screenshot folder.
+in the open-file dialog, checks dialog 64 against its template, its icons
+(PRO_ICON) and its controls (those of the Common Controls 6), finds that
+Enter and Escape leave it open, types "g" over the selected "1" and presses
+OK, sees the message box and closes it, empties the field and presses OK for
+the other message, types "3" and presses OK, and presses Enter at the final
+prompt. A screenshot of each dialog goes to the screenshot folder.
 
     dialogs_e2e.py PROGRAM.exe PROBE.exe SHEET WORKDIR SHOTDIR
 
@@ -114,6 +114,10 @@ try:
     if code != 0:
         fail("dialog 64 does not match its template")
     screenshot(dialog, "dialog-64.png")
+    code, out = wine_probe("icons", "Zuvavo")
+    print(out, end="")
+    if code != 0:
+        fail("dialog 64 does not show PRO_ICON")
     controls = wine_probe("controls", "Zuvavo")[1].strip()
     if controls != "controls not user32's":
         fail("dialog 64 is not drawn with the Common Controls 6: %s" % controls)
