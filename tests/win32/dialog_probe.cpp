@@ -13,6 +13,9 @@
 //                                    control ID of the window CAPTION
 //   dialog_probe text CAPTION ID     prints the text of that control
 //   dialog_probe texts CAPTION       prints the text of every control
+//   dialog_probe focus CAPTION ID    prints whether control ID has the focus
+//                                    and which of its text is selected
+//                                    ("focus yes selection 0 1 of 1")
 //   dialog_probe icons CAPTION       checks the big and the small icon of the
 //                                    window CAPTION: each there, at the size
 //                                    the system shows it at, and drawn as the
@@ -372,6 +375,16 @@ int main(int argc, char** argv) {
             std::printf("FAULT: no such control\n");
             return 1;
         }
+        if (std::strcmp(argv[1], "focus") == 0) {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui);
+            DWORD start = 0, end = 0;
+            SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            std::printf("focus %s selection %lu %lu of %zu\n", gui.hwndFocus == control ? "yes" : "no", start, end,
+                        WindowText(control).size());
+            return 0;
+        }
         if (std::strcmp(argv[1], "text") == 0) {
             std::printf("%s\n", WindowText(control).c_str());
             return 0;
@@ -385,6 +398,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: dialog_probe layout PROGRAM | click CAPTION ID | text CAPTION ID | texts CAPTION"
-                 " | icons CAPTION | controls CAPTION\n");
+                 " | focus CAPTION ID | icons CAPTION | controls CAPTION\n");
     return 2;
 }

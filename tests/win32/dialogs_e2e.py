@@ -6,9 +6,11 @@ and its transcript going to a file, then, as a user would: chooses the sheet
 in the open-file dialog, checks dialog 64 against its template, its icons
 (PRO_ICON) and its controls (those of the Common Controls 6), finds that
 Enter and Escape leave it open, types "g" over the selected "1" and presses
-OK, sees the message box and closes it, empties the field and presses OK for
-the other message, types "3" and presses OK, and presses Enter at the final
-prompt. A screenshot of each dialog goes to the screenshot folder.
+OK, sees the message box and closes it, finds the field with the focus and
+its text selected, so that a key typed at once empties it, presses OK for
+the other message and closes that box with Enter, types "3" at once and
+presses OK, and presses Enter at the final prompt. A screenshot of each
+dialog goes to the screenshot folder.
 
     dialogs_e2e.py PROGRAM.exe PROBE.exe SHEET WORKDIR SHOTDIR
 
@@ -91,6 +93,22 @@ def field_text():
     return wine_probe("text", "Zuvavo", "65")[1].rstrip("\n")
 
 
+def close_message_box(how):
+    """Closes the message box by a click on its OK or by Enter; then the field
+    has the focus again, all its text selected."""
+    if how == "click":
+        click("Error", 1)
+    else:
+        xdotool("windowfocus", "--sync", window("Error"))
+        xdotool("key", "Return")
+    window("Error", present=False)
+    length = len(field_text())
+    focus = wine_probe("focus", "Zuvavo", "65")[1].strip()
+    if focus != "focus yes selection 0 %d of %d" % (length, length):
+        fail("after the message box the field is not focused with its text selected: %s" % focus)
+    xdotool("windowfocus", "--sync", window("Zuvavo"))
+
+
 os.makedirs(work, exist_ok=True)
 os.makedirs(shots, exist_ok=True)
 shutil.rmtree(os.path.join(work, "Frames"), ignore_errors=True)
@@ -136,22 +154,20 @@ try:
     click("Zuvavo", 66)
     box = message_box(NOT_HEX)
     screenshot(box, "message-box.png")
-    click("Error", 1)
-    window("Error", present=False)
+    close_message_box("click")
 
-    # An empty field has a message of its own. OK has the focus since it was
-    # clicked: click into the field first.
-    click("Zuvavo", 65)
-    xdotool("key", "End", "BackSpace")
+    # The first key typed after the message goes to the field and replaces
+    # its text: an empty field has a message of its own.
+    xdotool("key", "BackSpace")
     if field_text() != "":
-        fail("the field could not be emptied: %r" % field_text())
+        fail("a key typed after the message box did not empty the field: %r" % field_text())
     click("Zuvavo", 66)
     message_box(EMPTY)
-    click("Error", 1)
-    window("Error", present=False)
+    close_message_box("Enter")
 
-    click("Zuvavo", 65)
     xdotool("type", "3")
+    if field_text() != "3":
+        fail("typing 3 after the message box gave %r" % field_text())
     click("Zuvavo", 66)
     window("Zuvavo", present=False)
 

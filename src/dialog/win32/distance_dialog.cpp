@@ -14,6 +14,14 @@
 
 namespace {
 
+// The field takes the focus again, its text selected, so that the next key
+// typed replaces the entry the message was about.
+void BackToTheField(HWND dialog) {
+    const HWND field = GetDlgItem(dialog, IDC_SPRITE_DIST);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+    SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
 // The program's icon group in ZazoveVur.rc.
 constexpr const char* kProgramIcon = "PRO_ICON";
 
@@ -51,6 +59,7 @@ void PressOk(HWND dialog, RunState& run) {
     const DistanceMessage message = SpriteDistOk(run, text);
     if (message != DistanceMessage::None) {
         MessageBoxA(dialog, dialog64::MessageText(message), dialog64::kErrorCaption, MB_OK);
+        BackToTheField(dialog);
         return;
     }
     EndDialog(dialog, 0);
