@@ -32,7 +32,7 @@ fi
 
 testsOption=OFF
 targets=(ZazoveVur)
-if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe dialog_hook); fi
+if [ "$tests" = 1 ]; then testsOption=ON; targets+=(zuvavo_tests dialog_probe dialog_hook console_probe); fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF -DZUVAVO_TESTS="$testsOption" -DZUVAVO_SPNG_SOURCE="$spng" >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"

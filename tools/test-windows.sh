@@ -6,7 +6,9 @@
 #    with a screenshot of each in build-windows/screenshots/;
 #  - the frames and transcript of those runs, of script runs and of
 #    command-line runs, compared with the Linux build's for the same sheet
-#    and distance.
+#    and distance;
+#  - the console: its code page during a run and after it, however the run
+#    ends (tests/win32/console_probe.cpp).
 # Everything it makes stays in the build folders (the Wine prefix too).
 # ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
 # Every call of wine is bounded in time and has no terminal for its input, so
@@ -148,4 +150,56 @@ for run in 1 2; do
     fail "$name: what run $run told on standard error differs from Linux"
 done
 echo "   $name: $(find "$work/$name-linux/out" "$work/$name-linux/atlas" -type f | wc -l) files, twice, and the transcripts as on Linux"
+
+echo "-- the console under wine"
+# A console as cmd gives one (in code page 437), shared by console_probe and
+# the run: standard input a terminal makes Wine open it.
+on_console() {
+  timeout 120 python3 -c 'import pty, subprocess, sys
+_, terminal = pty.openpty()
+sys.exit(subprocess.run(sys.argv[1:], stdin=terminal).returncode)' "$@"
+}
+probe="$build/tests/console_probe.exe"
+sheetName="hérø ß Ωμέγα Кот 精灵.bmp"
+# Each run: its folder, what console_probe must print, the probe's command.
+# The transcript of a cut, names in three scripts beside Latin, must be the
+# Linux build's; the code page is the console's own again after the run,
+# whether it returns, fails or is interrupted.
+consoleRuns=(
+  "script|before 437,during 65001,after 437,status 0|run|Spritë sheets\\$sheetName\n3\n|$exe"
+  "cli|before 437,after 437,status 0|run||$exe|-d|3|-o|out|Spritë sheets\\$sheetName"
+  "usage|before 437,after 437,status 2|run||$exe|--margin|x|a.bmp"
+  "refused|before 437,after 437,status 1|run||$exe|notes ü.txt"
+  "interrupted|before 437,during 65001,after 437,status *|interrupt|$exe"
+)
+for entry in "${consoleRuns[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  folder="$work/console-${fields[0]}"
+  mkdir -p "$folder/Spritë sheets" && cp "$top/samples/sheet.bmp" "$folder/Spritë sheets/$sheetName"
+  echo "not a sheet" > "$folder/notes ü.txt"
+  (cd "$folder" && on_console wine "$probe" "${fields[@]:2}") | tr -d '\r' > "$folder/probe.txt" ||
+    fail "console ${fields[0]}: console_probe failed: $(cat "$folder/probe.txt")"
+  tr ',' '\n' <<<"${fields[1]}" > "$work/wanted.txt"
+  while read -r line; do
+    # shellcheck disable=SC2053 # the wanted line is a pattern
+    [[ "$(grep -m1 "^${line%% *} " "$folder/probe.txt")" == $line ]] ||
+      fail "console ${fields[0]}: \"$line\" wanted, console_probe printed: $(cat "$folder/probe.txt")"
+  done < "$work/wanted.txt"
+  ! grep -q FAULT "$folder/probe.txt" || fail "console ${fields[0]}: $(grep FAULT "$folder/probe.txt")"
+done
+for run in script cli; do
+  folder="$work/console-$run" linuxFolder="$work/console-$run-linux"
+  mkdir -p "$linuxFolder/Spritë sheets" && cp "$top/samples/sheet.bmp" "$linuxFolder/Spritë sheets/$sheetName"
+  if [ "$run" = script ]; then
+    (cd "$linuxFolder" && printf 'Spritë sheets/%s\n3\n' "$sheetName" | "$linux/ZazoveVur" > transcript.txt 2> errors.txt) || true
+  else
+    (cd "$linuxFolder" && "$linux/ZazoveVur" -d 3 -o out "Spritë sheets/$sheetName" </dev/null > transcript.txt 2> errors.txt) || true
+  fi
+  diff -r -q -x transcript.txt -x errors.txt -x probe.txt -x 'notes ü.txt' "$folder" "$linuxFolder" >&2 ||
+    fail "console $run: other files than on Linux"
+  crlf_only "$folder/transcript.txt"
+  tr -d '\r' < "$folder/transcript.txt" | tr '\\' / | diff -u "$linuxFolder/transcript.txt" - >&2 ||
+    fail "console $run: the transcript differs from Linux"
+done
+echo "   ${#consoleRuns[@]} runs give the console back its code page; the transcripts of names in four scripts as on Linux"
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"
