@@ -83,7 +83,8 @@ same_cut() {
 }
 
 echo "-- dialogs under wine, in Xvfb"
-timeout 600 /usr/bin/python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
+timeout 600 /usr/bin/python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" \
+  "$build/tests/console_probe.exe" "$top/samples/sheet.bmp" \
   "$work/dialogs" "$build/screenshots" > "$work/dialogs.log" || { cat "$work/dialogs.log"; fail "the dialogs"; }
 tail -n 1 "$work/dialogs.log"
 linux_run "$work/dialogs-linux" "$top/samples/sheet.bmp" 'sheet.bmp\n3\n'

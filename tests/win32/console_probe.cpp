@@ -1,4 +1,5 @@
-// Runs ZazoveVur.exe on a console, for the end-to-end tests under Wine:
+// Runs ZazoveVur.exe on a console, or looks at the console of a running one,
+// for the end-to-end tests under Wine:
 //
 //   console_probe run INPUT PROGRAM [ARGUMENT...]
 //       sets this console's output code page to 437 (the one of a console
@@ -13,10 +14,17 @@
 //       the same without arguments and with an input that never comes: once
 //       the code page has changed, presses Ctrl-C and prints the code page
 //       after the run and its exit status
+//   console_probe screen NAME
+//       attaches to the console of the running program NAME ("ZazoveVur.exe")
+//       and prints its output code page ("codepage 65001") and every line of
+//       its screen up to the cursor, as "| LINE" in UTF-8
 //
-// Needs a console of its own (standard input a terminal under Wine). Exit
-// status 0 when the run could be made, 1 otherwise (with a line why).
+// Needs a console of its own for run and interrupt (standard input a terminal
+// under Wine). Exit status 0 when the run could be made, 1 otherwise (with a
+// line why).
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -137,16 +145,50 @@ int InterruptRun(wchar_t* program) {
     return 0;
 }
 
+DWORD ProcessNamed(const wchar_t* name) {
+    DWORD found = 0;
+    const HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(all, &entry); more; more = Process32NextW(all, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) == 0) found = entry.th32ProcessID;
+    }
+    CloseHandle(all);
+    return found;
+}
+
+int Screen(const wchar_t* name) {
+    const DWORD process = ProcessNamed(name);
+    if (process == 0) return Fail("no such program is running");
+    FreeConsole();
+    if (!AttachConsole(process)) return Fail("its console cannot be attached");
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info)) return Fail("its screen cannot be read");
+    std::printf("codepage %u\n", GetConsoleOutputCP());
+    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+        std::wstring line(static_cast<size_t>(info.dwSize.X), L' ');
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), {0, row}, &got);
+        line.resize(got);
+        while (!line.empty() && line.back() == L' ') line.pop_back();
+        std::printf("| %s\n", Utf8(line).c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The arguments as UTF-16, whatever this probe's code page.
 int wmain(int argc, wchar_t** argv);
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"screen" && argc == 3) return Screen(argv[2]);
     if ((command == L"run" && argc >= 4) || (command == L"interrupt" && argc == 3)) {
         if (!SetConsoleOutputCP(kStartCodePage)) return Fail("no console");
         return command == L"run" ? RunOnConsole(argv[2], argc - 3, argv + 3) : InterruptRun(argv[2]);
     }
-    std::fprintf(stderr, "usage: console_probe run INPUT PROGRAM [ARGUMENT...] | interrupt PROGRAM\n");
+    std::fprintf(stderr, "usage: console_probe run INPUT PROGRAM [ARGUMENT...] | interrupt PROGRAM | screen NAME\n");
     return 2;
 }

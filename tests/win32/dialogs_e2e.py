@@ -9,10 +9,11 @@ Enter and Escape leave it open, types "g" over the selected "1" and presses
 OK, sees the message box and closes it, finds the field with the focus and
 its text selected, so that a key typed at once empties it, presses OK for
 the other message and closes that box with Enter, types "3" at once and
-presses OK, and presses Enter at the final prompt. A screenshot of each
-dialog goes to the screenshot folder.
+presses OK. At the final prompt it types keys that the console must not
+show, and presses Enter. A screenshot of each dialog goes to the screenshot
+folder.
 
-    dialogs_e2e.py PROGRAM.exe PROBE.exe SHEET WORKDIR SHOTDIR
+    dialogs_e2e.py PROGRAM.exe PROBE.exe CONSOLE_PROBE.exe SHEET WORKDIR SHOTDIR
 
 Needs DISPLAY and WINEPREFIX set; exits 0 when every step went as expected.
 """
@@ -25,7 +26,7 @@ import time
 
 from PIL import ImageGrab
 
-program, probe, sheet, work, shots = sys.argv[1:6]
+program, probe, console_probe, sheet, work, shots = sys.argv[1:7]
 display = os.environ["DISPLAY"]
 NOT_HEX = "The value you typed is not a hexadecimal value (use only digits from 0 to F)"
 EMPTY = "Please type in a sprite seperation distance"
@@ -178,6 +179,17 @@ try:
             fail("the final prompt did not come")
         time.sleep(0.1)
     time.sleep(0.3)
+    # What is typed at the final prompt is not shown, and only Enter ends it.
+    os.write(master, b"xyz")
+    time.sleep(1.0)
+    if run.poll() is not None:
+        fail("the final prompt ended before Enter")
+    done = run_bounded(["wine", console_probe, "screen", os.path.basename(program)], 60)
+    screen = done.stdout.replace("\r", "").splitlines()
+    if done.returncode != 0 or "codepage 65001" not in screen:
+        fail("the console's code page during the run is not UTF-8: %r" % screen[:2])
+    if any("xyz" in line for line in screen):
+        fail("the console shows what was typed at the final prompt: %r" % screen)
     os.write(master, b"\r")
     status = run.wait(timeout=30)
     if status != 0:

@@ -9,9 +9,15 @@ namespace {
 HINSTANCE programModule = nullptr;
 
 // What the run changed on the console, to be given back: the output code
-// page it had (0 while unchanged). The handler of Ctrl-C runs on a thread of
-// its own.
+// page it had (0 while unchanged), and the input mode while typing is
+// hidden. The handler of Ctrl-C runs on a thread of its own.
 std::atomic<UINT> earlierOutputCodePage{0};
+std::atomic<bool> inputModeChanged{false};
+DWORD earlierInputMode = 0;
+
+void GiveBackInputMode() {
+    if (inputModeChanged.exchange(false)) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), earlierInputMode);
+}
 
 void GiveBackOutputCodePage() {
     const UINT codePage = earlierOutputCodePage.exchange(0);
@@ -23,12 +29,14 @@ void GiveBackOutputCodePage() {
 void GiveBackConsoleAtExit() {
     std::fflush(stdout);
     std::fflush(stderr);
+    GiveBackInputMode();
     GiveBackOutputCodePage();
 }
 
 // Ctrl-C, Ctrl-Break, the console closed, the user logging off: the console
 // is given back, then the system's own handler ends the program as before.
 BOOL WINAPI GiveBackConsoleAtItsEvent(DWORD) {
+    GiveBackInputMode();
     GiveBackOutputCodePage();
     return FALSE;
 }
@@ -58,3 +66,16 @@ void ShowUtf8OnConsole() {
     earlierOutputCodePage = codePage;
     if (!SetConsoleOutputCP(CP_UTF8)) earlierOutputCodePage = 0;
 }
+
+HiddenTyping::HiddenTyping() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(input, &mode) || (mode & ENABLE_ECHO_INPUT) == 0) return;
+    GiveBackConsoleAtTheEnd();
+    earlierInputMode = mode;
+    inputModeChanged = true;
+    // Line input stays: the read still ends at Enter.
+    if (!SetConsoleMode(input, mode & ~DWORD{ENABLE_ECHO_INPUT})) inputModeChanged = false;
+}
+
+HiddenTyping::~HiddenTyping() { GiveBackInputMode(); }

@@ -16,3 +16,14 @@ void SetProgramModule(HINSTANCE module);
 // run ends, however it ends (WinMain returns, exit(), Ctrl-C, Ctrl-Break or
 // the console closed). Without a console nothing changes.
 void ShowUtf8OnConsole();
+
+// While it lives, what is typed at the console is not shown; the console's
+// input mode comes back when it goes, or when the run ends meanwhile. It
+// changes nothing when standard input is not a console.
+class HiddenTyping {
+public:
+    HiddenTyping();
+    ~HiddenTyping();
+    HiddenTyping(const HiddenTyping&) = delete;
+    HiddenTyping& operator=(const HiddenTyping&) = delete;
+};
