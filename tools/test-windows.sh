@@ -8,7 +8,8 @@
 #    command-line runs, compared with the Linux build's for the same sheet
 #    and distance;
 #  - the console: its code page during a run and after it, however the run
-#    ends (tests/win32/console_probe.cpp).
+#    ends (tests/win32/console_probe.cpp);
+#  - the patterns of the sheet arguments.
 # Everything it makes stays in the build folders (the Wine prefix too).
 # ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
 # Every call of wine is bounded in time and has no terminal for its input, so
@@ -203,4 +204,31 @@ for run in script cli; do
     fail "console $run: the transcript differs from Linux"
 done
 echo "   ${#consoleRuns[@]} runs give the console back its code page; the transcripts of names in four scripts as on Linux"
+
+echo "-- patterns in the sheet arguments"
+# cmd passes a pattern on as it stands: the program expands it, into the
+# files it matches in the order of their names without regard to case.
+for side in windows linux; do
+  folder="$work/patterns-$side"
+  mkdir -p "$folder/sheets/sub.bmp"
+  cp "$top/samples/sheet.bmp" "$folder/sheets/Walk.bmp"
+  cp "$work/S.bmp" "$folder/sheets/jump.bmp"
+  cp "$top/samples/sheet.bmp" "$folder/sheets/idle ü.bmp"
+  echo "not a sheet" > "$folder/sheets/notes.txt"
+done
+(cd "$work/patterns-windows" && timeout 120 wine "$exe" -d 3 -o frames 'sheets\*.bmp' </dev/null > transcript.txt) ||
+  fail "patterns: the run with sheets\\*.bmp failed"
+(cd "$work/patterns-linux" && "$linux/ZazoveVur" -d 3 -o frames "sheets/idle ü.bmp" sheets/jump.bmp sheets/Walk.bmp \
+  </dev/null > transcript.txt)
+diff -r -q -x transcript.txt "$work/patterns-windows" "$work/patterns-linux" >&2 || fail "patterns: other files than on Linux"
+tr -d '\r' < "$work/patterns-windows/transcript.txt" | tr '\\' / | diff -u "$work/patterns-linux/transcript.txt" - >&2 ||
+  fail "patterns: the transcript of sheets\\*.bmp differs from Linux"
+status=0
+(cd "$work/patterns-windows" && timeout 120 wine "$exe" -q -d 3 -o frames 'sheets\*.gif' </dev/null > none.txt 2> none-errors.txt) ||
+  status=$?
+[ "$status" = 2 ] || fail "patterns: a pattern that matches nothing ended with status $status, not 2"
+printf '%s\n' 'ZazoveVur: no file matches the pattern "sheets\*.gif"' 'Usage: ZazoveVur [OPTIONS] SHEET...' \
+  "Try 'ZazoveVur --help' for more." | diff -u - <(tr -d '\r' < "$work/patterns-windows/none-errors.txt") >&2 ||
+  fail "patterns: the error of a pattern that matches nothing"
+echo "   sheets\\*.bmp: $(find "$work/patterns-linux/frames" -type f | wc -l) frames of three sheets as on Linux; no match is a usage error"
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"
