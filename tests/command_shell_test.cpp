@@ -1,6 +1,7 @@
 // What the command shell leaves to the program: on Windows the program
 // expands the patterns of the sheet arguments that cmd and PowerShell pass
-// on; a POSIX shell has expanded them before the program starts.
+// on (a POSIX shell has expanded them before the program starts), and the
+// help quotes its example as the system's shells take quotes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,4 +98,15 @@ TEST(CommandShell, CommandLineExpandsTheSheetsAndNoOptionsValue) {
     EXPECT_EQ(p.options.sheets, (std::vector<std::string>{sheets / "?.bmp", "z.bmp"}));
     EXPECT_EQ(none.error, "");
 #endif
+}
+
+// The example of the help works in the system's shells: cmd and PowerShell
+// take double quotes only, and pass single ones on into the name.
+TEST(CommandShell, HelpExampleQuotesAsTheSystemsShellsDo) {
+#ifdef _WIN32
+    const std::string example = "  ZazoveVur -d 3 --same-size --atlas \"{name}.json\" -o frames walk.bmp run.bmp\n";
+#else
+    const std::string example = "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
+#endif
+    EXPECT_TRUE(HelpText().ends_with("\nExample:\n" + example)) << HelpText();
 }

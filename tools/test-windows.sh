@@ -9,7 +9,7 @@
 #    and distance;
 #  - the console: its code page during a run and after it, however the run
 #    ends (tests/win32/console_probe.cpp);
-#  - the patterns of the sheet arguments.
+#  - the patterns of the sheet arguments, and the help's example run in cmd.
 # Everything it makes stays in the build folders (the Wine prefix too).
 # ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
 # Every call of wine is bounded in time and has no terminal for its input, so
@@ -231,4 +231,27 @@ printf '%s\n' 'ZazoveVur: no file matches the pattern "sheets\*.gif"' 'Usage: Za
   "Try 'ZazoveVur --help' for more." | diff -u - <(tr -d '\r' < "$work/patterns-windows/none-errors.txt") >&2 ||
   fail "patterns: the error of a pattern that matches nothing"
 echo "   sheets\\*.bmp: $(find "$work/patterns-linux/frames" -type f | wc -l) frames of three sheets as on Linux; no match is a usage error"
+
+echo "-- the help's example in cmd"
+# The example as the help prints it, run in cmd (from a batch file) and, in
+# its POSIX form, in sh on Linux: the same files, none named with a quote.
+for side in windows linux; do
+  mkdir -p "$work/example-$side"
+  cp "$top/samples/sheet.bmp" "$work/example-$side/walk.bmp"
+  cp "$work/S.bmp" "$work/example-$side/run.bmp"
+done
+example="$(timeout 60 wine "$exe" --help </dev/null | tr -d '\r' | sed -n '/^Example:$/{n;s/^  //p}')"
+linuxExample="$("$linux/ZazoveVur" --help | sed -n '/^Example:$/{n;s/^  //p}')"
+[ "$(tr '"' "'" <<<"$example")" = "$linuxExample" ] ||
+  fail "the help's example on Windows ($example) is not the Linux one ($linuxExample) in double quotes"
+cp "$exe" "$work/example-windows/ZazoveVur.exe"
+printf '@%s\r\n' "$example" > "$work/example-windows/example.cmd"
+(cd "$work/example-windows" && timeout 120 wine cmd /c example.cmd </dev/null > transcript.txt) ||
+  fail "the help's example failed in cmd"
+rm "$work/example-windows/ZazoveVur.exe" "$work/example-windows/example.cmd"
+(cd "$work/example-linux" && PATH="$linux:$PATH" sh -c "$linuxExample" </dev/null > transcript.txt)
+[ -f "$work/example-windows/walk.json" ] && [ -f "$work/example-windows/run.json" ] ||
+  fail "the help's example in cmd wrote $(cd "$work/example-windows" && ls | tr '\n' ' ')"
+diff -r -q -x transcript.txt "$work/example-windows" "$work/example-linux" >&2 || fail "the help's example: other files than on Linux"
+echo "   $example: walk.json and run.json as on Linux"
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"

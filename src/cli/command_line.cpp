@@ -248,7 +248,8 @@ std::string HelpText() {
            "was refused or a file could not be written, 2 for a usage error.\n"
            "\n"
            "Example:\n"
-           "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
+           "  ZazoveVur -d 3 --same-size --atlas " +
+           kShellQuote + "{name}.json" + kShellQuote + " -o frames walk.bmp run.bmp\n";
 }
 
 std::string VersionText() { return std::string("ZazoveVur (Zuvavo Raw) ") + kVersion + "\n"; }

@@ -1,10 +1,19 @@
 // What the command shell that starts the program leaves to it. A POSIX shell
-// expands the patterns in the arguments; cmd and PowerShell pass them on for
-// the program to expand.
+// expands the patterns in the arguments and takes quotes of either kind;
+// cmd and PowerShell pass patterns on for the program to expand, and take
+// double quotes only.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// The quote that keeps a word as it is in the system's shells, for the
+// examples of the help.
+#ifdef _WIN32
+inline constexpr char kShellQuote = '"';
+#else
+inline constexpr char kShellQuote = '\'';
+#endif
 
 // Adds the sheets that one sheet argument of the command line names to
 // sheets. On POSIX that is the argument as it stands: the shell has
