@@ -6,8 +6,12 @@
 #    with a screenshot of each in build-windows/screenshots/;
 #  - the frames and transcript of those runs, of script runs and of
 #    command-line runs, compared with the Linux build's for the same sheet
-#    and distance.
+#    and distance;
+#  - the console: its code page during a run and after it, however the run
+#    ends (tests/win32/console_probe.cpp);
+#  - the patterns of the sheet arguments, and the help's example run in cmd.
 # Everything it makes stays in the build folders (the Wine prefix too).
+# ZUVAVO_JOBS is the number of parallel compile jobs (default: every core).
 # Every call of wine is bounded in time and has no terminal for its input, so
 # a program that waits for something that never comes fails the run instead
 # of hanging it.
@@ -15,11 +19,13 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_WINDOWS_BUILD_DIR:-$top/build-windows}"
 linux="${ZUVAVO_BUILD_DIR:-$top/build-test}"
-ZUVAVO_WINDOWS_TESTS=1 ZUVAVO_WINDOWS_BUILD_DIR="$build" bash "$top/tools/build-windows.sh" >/dev/null
+jobs="${ZUVAVO_JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "test-windows.sh: ZUVAVO_JOBS is a number of jobs, not \"$jobs\"" >&2; exit 2; }
+ZUVAVO_WINDOWS_TESTS=1 ZUVAVO_WINDOWS_BUILD_DIR="$build" ZUVAVO_JOBS="$jobs" bash "$top/tools/build-windows.sh" >/dev/null
 
 # The Linux build to compare with (tools/test.sh has usually made it).
 [ -f "$linux/build.ninja" ] || cmake -S "$top" -B "$linux" -G Ninja -DZUVAVO_WERROR=ON >/dev/null
-cmake --build "$linux" --target ZazoveVur zuvavo_tests make_bench_sheet >/dev/null
+cmake --build "$linux" -j "$jobs" --target ZazoveVur zuvavo_tests make_bench_sheet >/dev/null
 
 exe="$build/ZazoveVur.exe"
 work="$build/wine-test"
@@ -78,7 +84,8 @@ same_cut() {
 }
 
 echo "-- dialogs under wine, in Xvfb"
-timeout 600 /usr/bin/python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" "$top/samples/sheet.bmp" \
+timeout 600 /usr/bin/python3 "$top/tests/win32/dialogs_e2e.py" "$exe" "$build/tests/dialog_probe.exe" \
+  "$build/tests/console_probe.exe" "$top/samples/sheet.bmp" \
   "$work/dialogs" "$build/screenshots" > "$work/dialogs.log" || { cat "$work/dialogs.log"; fail "the dialogs"; }
 tail -n 1 "$work/dialogs.log"
 linux_run "$work/dialogs-linux" "$top/samples/sheet.bmp" 'sheet.bmp\n3\n'
@@ -145,4 +152,106 @@ for run in 1 2; do
     fail "$name: what run $run told on standard error differs from Linux"
 done
 echo "   $name: $(find "$work/$name-linux/out" "$work/$name-linux/atlas" -type f | wc -l) files, twice, and the transcripts as on Linux"
+
+echo "-- the console under wine"
+# A console as cmd gives one (in code page 437), shared by console_probe and
+# the run: standard input a terminal makes Wine open it.
+on_console() {
+  timeout 120 python3 -c 'import pty, subprocess, sys
+_, terminal = pty.openpty()
+sys.exit(subprocess.run(sys.argv[1:], stdin=terminal).returncode)' "$@"
+}
+probe="$build/tests/console_probe.exe"
+sheetName="hérø ß Ωμέγα Кот 精灵.bmp"
+# Each run: its folder, what console_probe must print, the probe's command.
+# The transcript of a cut, names in three scripts beside Latin, must be the
+# Linux build's; the code page is the console's own again after the run,
+# whether it returns, fails or is interrupted.
+consoleRuns=(
+  "script|before 437,during 65001,after 437,status 0|run|Spritë sheets\\$sheetName\n3\n|$exe"
+  "cli|before 437,after 437,status 0|run||$exe|-d|3|-o|out|Spritë sheets\\$sheetName"
+  "usage|before 437,after 437,status 2|run||$exe|--margin|x|a.bmp"
+  "refused|before 437,after 437,status 1|run||$exe|notes ü.txt"
+  "interrupted|before 437,during 65001,after 437,status *|interrupt|$exe"
+)
+for entry in "${consoleRuns[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  folder="$work/console-${fields[0]}"
+  mkdir -p "$folder/Spritë sheets" && cp "$top/samples/sheet.bmp" "$folder/Spritë sheets/$sheetName"
+  echo "not a sheet" > "$folder/notes ü.txt"
+  (cd "$folder" && on_console wine "$probe" "${fields[@]:2}") | tr -d '\r' > "$folder/probe.txt" ||
+    fail "console ${fields[0]}: console_probe failed: $(cat "$folder/probe.txt")"
+  tr ',' '\n' <<<"${fields[1]}" > "$work/wanted.txt"
+  while read -r line; do
+    # shellcheck disable=SC2053 # the wanted line is a pattern
+    [[ "$(grep -m1 "^${line%% *} " "$folder/probe.txt")" == $line ]] ||
+      fail "console ${fields[0]}: \"$line\" wanted, console_probe printed: $(cat "$folder/probe.txt")"
+  done < "$work/wanted.txt"
+  ! grep -q FAULT "$folder/probe.txt" || fail "console ${fields[0]}: $(grep FAULT "$folder/probe.txt")"
+done
+for run in script cli; do
+  folder="$work/console-$run" linuxFolder="$work/console-$run-linux"
+  mkdir -p "$linuxFolder/Spritë sheets" && cp "$top/samples/sheet.bmp" "$linuxFolder/Spritë sheets/$sheetName"
+  if [ "$run" = script ]; then
+    (cd "$linuxFolder" && printf 'Spritë sheets/%s\n3\n' "$sheetName" | "$linux/ZazoveVur" > transcript.txt 2> errors.txt) || true
+  else
+    (cd "$linuxFolder" && "$linux/ZazoveVur" -d 3 -o out "Spritë sheets/$sheetName" </dev/null > transcript.txt 2> errors.txt) || true
+  fi
+  diff -r -q -x transcript.txt -x errors.txt -x probe.txt -x 'notes ü.txt' "$folder" "$linuxFolder" >&2 ||
+    fail "console $run: other files than on Linux"
+  crlf_only "$folder/transcript.txt"
+  tr -d '\r' < "$folder/transcript.txt" | tr '\\' / | diff -u "$linuxFolder/transcript.txt" - >&2 ||
+    fail "console $run: the transcript differs from Linux"
+done
+echo "   ${#consoleRuns[@]} runs give the console back its code page; the transcripts of names in four scripts as on Linux"
+
+echo "-- patterns in the sheet arguments"
+# cmd passes a pattern on as it stands: the program expands it, into the
+# files it matches in the order of their names without regard to case.
+for side in windows linux; do
+  folder="$work/patterns-$side"
+  mkdir -p "$folder/sheets/sub.bmp"
+  cp "$top/samples/sheet.bmp" "$folder/sheets/Walk.bmp"
+  cp "$work/S.bmp" "$folder/sheets/jump.bmp"
+  cp "$top/samples/sheet.bmp" "$folder/sheets/idle ü.bmp"
+  echo "not a sheet" > "$folder/sheets/notes.txt"
+done
+(cd "$work/patterns-windows" && timeout 120 wine "$exe" -d 3 -o frames 'sheets\*.bmp' </dev/null > transcript.txt) ||
+  fail "patterns: the run with sheets\\*.bmp failed"
+(cd "$work/patterns-linux" && "$linux/ZazoveVur" -d 3 -o frames "sheets/idle ü.bmp" sheets/jump.bmp sheets/Walk.bmp \
+  </dev/null > transcript.txt)
+diff -r -q -x transcript.txt "$work/patterns-windows" "$work/patterns-linux" >&2 || fail "patterns: other files than on Linux"
+tr -d '\r' < "$work/patterns-windows/transcript.txt" | tr '\\' / | diff -u "$work/patterns-linux/transcript.txt" - >&2 ||
+  fail "patterns: the transcript of sheets\\*.bmp differs from Linux"
+status=0
+(cd "$work/patterns-windows" && timeout 120 wine "$exe" -q -d 3 -o frames 'sheets\*.gif' </dev/null > none.txt 2> none-errors.txt) ||
+  status=$?
+[ "$status" = 2 ] || fail "patterns: a pattern that matches nothing ended with status $status, not 2"
+printf '%s\n' 'ZazoveVur: no file matches the pattern "sheets\*.gif"' 'Usage: ZazoveVur [OPTIONS] SHEET...' \
+  "Try 'ZazoveVur --help' for more." | diff -u - <(tr -d '\r' < "$work/patterns-windows/none-errors.txt") >&2 ||
+  fail "patterns: the error of a pattern that matches nothing"
+echo "   sheets\\*.bmp: $(find "$work/patterns-linux/frames" -type f | wc -l) frames of three sheets as on Linux; no match is a usage error"
+
+echo "-- the help's example in cmd"
+# The example as the help prints it, run in cmd (from a batch file) and, in
+# its POSIX form, in sh on Linux: the same files, none named with a quote.
+for side in windows linux; do
+  mkdir -p "$work/example-$side"
+  cp "$top/samples/sheet.bmp" "$work/example-$side/walk.bmp"
+  cp "$work/S.bmp" "$work/example-$side/run.bmp"
+done
+example="$(timeout 60 wine "$exe" --help </dev/null | tr -d '\r' | sed -n '/^Example:$/{n;s/^  //p}')"
+linuxExample="$("$linux/ZazoveVur" --help | sed -n '/^Example:$/{n;s/^  //p}')"
+[ "$(tr '"' "'" <<<"$example")" = "$linuxExample" ] ||
+  fail "the help's example on Windows ($example) is not the Linux one ($linuxExample) in double quotes"
+cp "$exe" "$work/example-windows/ZazoveVur.exe"
+printf '@%s\r\n' "$example" > "$work/example-windows/example.cmd"
+(cd "$work/example-windows" && timeout 120 wine cmd /c example.cmd </dev/null > transcript.txt) ||
+  fail "the help's example failed in cmd"
+rm "$work/example-windows/ZazoveVur.exe" "$work/example-windows/example.cmd"
+(cd "$work/example-linux" && PATH="$linux:$PATH" sh -c "$linuxExample" </dev/null > transcript.txt)
+[ -f "$work/example-windows/walk.json" ] && [ -f "$work/example-windows/run.json" ] ||
+  fail "the help's example in cmd wrote $(cd "$work/example-windows" && ls | tr '\n' ' ')"
+diff -r -q -x transcript.txt "$work/example-windows" "$work/example-linux" >&2 || fail "the help's example: other files than on Linux"
+echo "   $example: walk.json and run.json as on Linux"
 echo "test-windows.sh: all passed; screenshots in $build/screenshots"

@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "output/atlas_writer.h"
 #include "res/dialog64.h"
+#include "system/command_shell.h"
 
 namespace {
 
@@ -174,7 +175,12 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         }
         if (!error.empty()) return parsed;
     }
-    for (int i = optind; i < argc; ++i) options.sheets.emplace_back(argv[i]);
+    for (int i = optind; i < argc; ++i) {
+        if (!AddSheetsNamedBy(argv[i], options.sheets)) {
+            error = std::string("no file matches the pattern \"") + argv[i] + "\"";
+            return parsed;
+        }
+    }
     if (options.sheets.empty()) {
         error = "no sheet given";
     } else if (options.anchorGiven && !options.region.sameSize) {
@@ -242,7 +248,8 @@ std::string HelpText() {
            "was refused or a file could not be written, 2 for a usage error.\n"
            "\n"
            "Example:\n"
-           "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
+           "  ZazoveVur -d 3 --same-size --atlas " +
+           kShellQuote + "{name}.json" + kShellQuote + " -o frames walk.bmp run.bmp\n";
 }
 
 std::string VersionText() { return std::string("ZazoveVur (Zuvavo Raw) ") + kVersion + "\n"; }

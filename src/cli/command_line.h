@@ -23,6 +23,8 @@ struct CommandLine {
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
     bool quiet = false;
+    // The sheet arguments, with the patterns that the system leaves to the
+    // program expanded (see system/command_shell.h).
     std::vector<std::string> sheets;
 };
 

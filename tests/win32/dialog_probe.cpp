@@ -13,6 +13,17 @@
 //                                    control ID of the window CAPTION
 //   dialog_probe text CAPTION ID     prints the text of that control
 //   dialog_probe texts CAPTION       prints the text of every control
+//   dialog_probe focus CAPTION ID    prints whether control ID has the focus
+//                                    and which of its text is selected
+//                                    ("focus yes selection 0 1 of 1")
+//   dialog_probe icons CAPTION       checks the big and the small icon of the
+//                                    window CAPTION: each there, at the size
+//                                    the system shows it at, and drawn as the
+//                                    program's icon group PRO_ICON at that
+//                                    size (through dialog_hook.dll)
+//   dialog_probe controls CAPTION    prints whose classes the controls of the
+//                                    window CAPTION are: "controls not
+//                                    user32's" with the Common Controls 6
 //
 // Exit status 0 when all is as expected, 1 otherwise (with one line a fault).
 #include <windows.h>
@@ -22,6 +33,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "win32/dialog_hook.h"
 
 namespace {
 
@@ -277,6 +290,69 @@ int Layout(const char* program) {
     return faults == 0 ? 0 : 1;
 }
 
+// The icons are read inside the program, by dialog_hook.dll (beside this
+// probe) on the dialog's thread.
+int Icons(HWND window) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string hook = path;
+    hook.replace(hook.find_last_of('\\') + 1, std::string::npos, "dialog_hook.dll");
+    HMODULE module = LoadLibraryA(hook.c_str());
+    const auto proc = module != nullptr
+                          ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, "ProbeHook")))
+                          : nullptr;
+    HHOOK installed = proc != nullptr
+                          ? SetWindowsHookExA(WH_CALLWNDPROC, proc, module, GetWindowThreadProcessId(window, nullptr))
+                          : nullptr;
+    if (installed == nullptr) {
+        std::printf("FAULT: %s could not hook the dialog (error %lu)\n", hook.c_str(), GetLastError());
+        return 1;
+    }
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, RegisterWindowMessageW(kAskIcons), 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    UnhookWindowsHookEx(installed);
+    const struct {
+        const char* name;
+        const wchar_t* answer;
+        int width, height;
+    } kinds[] = {
+        {"big", kBigIconAnswer, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+        {"small", kSmallIconAnswer, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)},
+    };
+    for (const auto& kind : kinds) {
+        const std::string name = std::string("the ") + kind.name + " icon";
+        const auto answer = reinterpret_cast<ULONG_PTR>(GetPropW(window, kind.answer));
+        if ((answer & kIconSet) == 0) {
+            Expect(false, name + " is not set");
+            continue;
+        }
+        const int width = AnsweredWidth(answer), height = AnsweredHeight(answer);
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        Expect(width == kind.width && height == kind.height, name + " is " + size + ", the system shows " +
+                                                                 std::to_string(kind.width) + "x" +
+                                                                 std::to_string(kind.height));
+        Expect((answer & kIsProIcon) != 0, name + " is not PRO_ICON at " + size);
+        std::printf("%s icon %s\n", kind.name, size.c_str());
+    }
+    if (faults == 0) std::printf("the icons are PRO_ICON\n");
+    return faults == 0 ? 0 : 1;
+}
+
+int Controls(HWND window) {
+    // The Common Controls 6 register the buttons, fields and labels of the
+    // program's activation context; without them they are user32's own
+    // (user32.dll lies at one address in every process).
+    const auto user32 = reinterpret_cast<ULONG_PTR>(GetModuleHandleA("user32.dll"));
+    bool allUser32 = true, noneUser32 = true;
+    for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        const bool own = GetClassLongPtrA(c, GCLP_HMODULE) == user32;
+        allUser32 &= own;
+        noneUser32 &= !own;
+    }
+    std::printf("controls %s\n", noneUser32 ? "not user32's" : allUser32 ? "user32's" : "mixed");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +363,8 @@ int main(int argc, char** argv) {
             std::printf("FAULT: no window \"%s\"\n", argv[2]);
             return 1;
         }
+        if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(window);
+        if (argc == 3 && std::strcmp(argv[1], "icons") == 0) return Icons(window);
         if (argc == 3 && std::strcmp(argv[1], "texts") == 0) {
             for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
                 std::printf("%s\n", WindowText(c).c_str());
@@ -296,6 +374,16 @@ int main(int argc, char** argv) {
         if (control == nullptr) {
             std::printf("FAULT: no such control\n");
             return 1;
+        }
+        if (std::strcmp(argv[1], "focus") == 0) {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui);
+            DWORD start = 0, end = 0;
+            SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            std::printf("focus %s selection %lu %lu of %zu\n", gui.hwndFocus == control ? "yes" : "no", start, end,
+                        WindowText(control).size());
+            return 0;
         }
         if (std::strcmp(argv[1], "text") == 0) {
             std::printf("%s\n", WindowText(control).c_str());
@@ -308,6 +396,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "usage: dialog_probe layout PROGRAM | click CAPTION ID | text CAPTION ID | texts CAPTION\n");
+    std::fprintf(stderr,
+                 "usage: dialog_probe layout PROGRAM | click CAPTION ID | text CAPTION ID | texts CAPTION"
+                 " | focus CAPTION ID | icons CAPTION | controls CAPTION\n");
     return 2;
 }

@@ -3,13 +3,17 @@
 
 Starts ZazoveVur.exe with a console as its standard input (a pseudo-terminal)
 and its transcript going to a file, then, as a user would: chooses the sheet
-in the open-file dialog, checks dialog 64 against its template, finds that
+in the open-file dialog, checks dialog 64 against its template, its icons
+(PRO_ICON) and its controls (those of the Common Controls 6), finds that
 Enter and Escape leave it open, types "g" over the selected "1" and presses
-OK, sees the message box and closes it, empties the field and presses OK for
-the other message, types "3" and presses OK, and presses Enter at the final
-prompt. A screenshot of each dialog goes to the screenshot folder.
+OK, sees the message box and closes it, finds the field with the focus and
+its text selected, so that a key typed at once empties it, presses OK for
+the other message and closes that box with Enter, types "3" at once and
+presses OK. At the final prompt it types keys that the console must not
+show, and presses Enter. A screenshot of each dialog goes to the screenshot
+folder.
 
-    dialogs_e2e.py PROGRAM.exe PROBE.exe SHEET WORKDIR SHOTDIR
+    dialogs_e2e.py PROGRAM.exe PROBE.exe CONSOLE_PROBE.exe SHEET WORKDIR SHOTDIR
 
 Needs DISPLAY and WINEPREFIX set; exits 0 when every step went as expected.
 """
@@ -22,7 +26,7 @@ import time
 
 from PIL import ImageGrab
 
-program, probe, sheet, work, shots = sys.argv[1:6]
+program, probe, console_probe, sheet, work, shots = sys.argv[1:7]
 display = os.environ["DISPLAY"]
 NOT_HEX = "The value you typed is not a hexadecimal value (use only digits from 0 to F)"
 EMPTY = "Please type in a sprite seperation distance"
@@ -90,6 +94,22 @@ def field_text():
     return wine_probe("text", "Zuvavo", "65")[1].rstrip("\n")
 
 
+def close_message_box(how):
+    """Closes the message box by a click on its OK or by Enter; then the field
+    has the focus again, all its text selected."""
+    if how == "click":
+        click("Error", 1)
+    else:
+        xdotool("windowfocus", "--sync", window("Error"))
+        xdotool("key", "Return")
+    window("Error", present=False)
+    length = len(field_text())
+    focus = wine_probe("focus", "Zuvavo", "65")[1].strip()
+    if focus != "focus yes selection 0 %d of %d" % (length, length):
+        fail("after the message box the field is not focused with its text selected: %s" % focus)
+    xdotool("windowfocus", "--sync", window("Zuvavo"))
+
+
 os.makedirs(work, exist_ok=True)
 os.makedirs(shots, exist_ok=True)
 shutil.rmtree(os.path.join(work, "Frames"), ignore_errors=True)
@@ -113,6 +133,13 @@ try:
     if code != 0:
         fail("dialog 64 does not match its template")
     screenshot(dialog, "dialog-64.png")
+    code, out = wine_probe("icons", "Zuvavo")
+    print(out, end="")
+    if code != 0:
+        fail("dialog 64 does not show PRO_ICON")
+    controls = wine_probe("controls", "Zuvavo")[1].strip()
+    if controls != "controls not user32's":
+        fail("dialog 64 is not drawn with the Common Controls 6: %s" % controls)
 
     # Neither Enter nor Escape closes the dialog or presses OK.
     xdotool("windowfocus", "--sync", dialog)
@@ -128,22 +155,20 @@ try:
     click("Zuvavo", 66)
     box = message_box(NOT_HEX)
     screenshot(box, "message-box.png")
-    click("Error", 1)
-    window("Error", present=False)
+    close_message_box("click")
 
-    # An empty field has a message of its own. OK has the focus since it was
-    # clicked: click into the field first.
-    click("Zuvavo", 65)
-    xdotool("key", "End", "BackSpace")
+    # The first key typed after the message goes to the field and replaces
+    # its text: an empty field has a message of its own.
+    xdotool("key", "BackSpace")
     if field_text() != "":
-        fail("the field could not be emptied: %r" % field_text())
+        fail("a key typed after the message box did not empty the field: %r" % field_text())
     click("Zuvavo", 66)
     message_box(EMPTY)
-    click("Error", 1)
-    window("Error", present=False)
+    close_message_box("Enter")
 
-    click("Zuvavo", 65)
     xdotool("type", "3")
+    if field_text() != "3":
+        fail("typing 3 after the message box gave %r" % field_text())
     click("Zuvavo", 66)
     window("Zuvavo", present=False)
 
@@ -154,6 +179,17 @@ try:
             fail("the final prompt did not come")
         time.sleep(0.1)
     time.sleep(0.3)
+    # What is typed at the final prompt is not shown, and only Enter ends it.
+    os.write(master, b"xyz")
+    time.sleep(1.0)
+    if run.poll() is not None:
+        fail("the final prompt ended before Enter")
+    done = run_bounded(["wine", console_probe, "screen", os.path.basename(program)], 60)
+    screen = done.stdout.replace("\r", "").splitlines()
+    if done.returncode != 0 or "codepage 65001" not in screen:
+        fail("the console's code page during the run is not UTF-8: %r" % screen[:2])
+    if any("xyz" in line for line in screen):
+        fail("the console shows what was typed at the final prompt: %r" % screen)
     os.write(master, b"\r")
     status = run.wait(timeout=30)
     if status != 0:

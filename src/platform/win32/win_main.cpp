@@ -10,5 +10,6 @@
 
 int WINAPI WinMain(HINSTANCE module, HINSTANCE, LPSTR, int) {
     SetProgramModule(module);
+    ShowUtf8OnConsole();
     return ZazoveVurMain(__argc, __argv);
 }
