@@ -16,6 +16,7 @@
 #include "detect/grid_cut.h"
 #include "detect/small_boxes.h"
 #include "detect/stages.h"
+#include "output/output.h"
 #include "reference/reference_background.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
@@ -358,4 +359,26 @@ TEST(SmallBoxes, OnlyBoxesBothNarrowerAndShorterAreDropped) {
     EXPECT_EQ(DropSmallBoxes(run, 1), 0);
     EXPECT_EQ(DropSmallBoxes(run, 11), 4);
     EXPECT_EQ(run.CoordinateSize, 0);
+}
+
+TEST(CutReport, CountLinesOfTheGridAndOfTheDroppedBoxesInBothNumbers) {
+    RunState run;
+    ConsoleCapture console(run);
+    GridLayout grid;
+    grid.cellWidth = 16;
+    grid.cellHeight = 8;
+    ReportGridCells(run, grid, {1, 1, 1});
+    grid.keepEmpty = true;
+    ReportGridCells(run, grid, {3, 0, 2});
+    ReportDroppedBoxes(run, 1, 1);
+    ReportDroppedBoxes(run, 0, 4);
+    EXPECT_EQ(console.Text(),
+              "\n\n -> 0 Sprites were found in 1 cell of 16 x 8 pixels\n"
+              " -> 1 empty cell was skipped\n"
+              " -> 1 cell cut off by the sheet's right or bottom edge was left out\n"
+              "\n\n -> 0 Sprites were found in 3 cells of 16 x 8 pixels\n"
+              " -> 0 empty cells were kept\n"
+              " -> 2 cells cut off by the sheet's right or bottom edge were left out\n"
+              " -> 1 box narrower and shorter than 1 pixel was dropped\n"
+              " -> 0 boxes narrower and shorter than 4 pixels were dropped\n");
 }
