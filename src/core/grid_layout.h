@@ -37,5 +37,5 @@ struct GridLayout {
 struct GridCount {
     int32_t cells = 0;   // whole cells inside the sheet
     int32_t empty = 0;   // of them, all background
-    int32_t cutOff = 0;  // cells that the sheet's right or bottom edge cuts off, left out
+    int32_t cutOff = 0;  // cells that the sheet's right or bottom edge cuts off and that hold sprite pixels
 };

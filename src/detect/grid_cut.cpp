@@ -27,10 +27,8 @@ GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* 
     const int64_t down = GridLayout::WholeCells(height, grid.offsetY, grid.cellHeight, grid.spacingY);
     GridCount count;
     count.cells = static_cast<int32_t>(across * down);
-    count.cutOff =
-        static_cast<int32_t>(GridLayout::StartedCells(width, grid.offsetX, grid.cellWidth, grid.spacingX) *
-                                 GridLayout::StartedCells(height, grid.offsetY, grid.cellHeight, grid.spacingY) -
-                             across * down);
+    const int64_t startedAcross = GridLayout::StartedCells(width, grid.offsetX, grid.cellWidth, grid.spacingX);
+    const int64_t startedDown = GridLayout::StartedCells(height, grid.offsetY, grid.cellHeight, grid.spacingY);
 
     const BackgroundTest test(run);
     const char* const sheetEnd = run.Bitmap + run.BitmapSize;
@@ -41,6 +39,24 @@ GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* 
         if (pieces < 16 && sheetEnd - at >= 64) return test.SpriteMask(at, 16) & ((uint32_t{1} << pieces) - 1);
         return test.SpriteMask(at, pieces);
     };
+
+    // Whether the part of a cell inside the sheet holds a sprite pixel.
+    auto holdsSprite = [&](int64_t i, int64_t j) {
+        const auto left = static_cast<int32_t>(grid.offsetX + i * (int64_t{grid.cellWidth} + grid.spacingX));
+        const auto top = static_cast<int32_t>(grid.offsetY + j * (int64_t{grid.cellHeight} + grid.spacingY));
+        const auto right = static_cast<int32_t>(std::min<int64_t>(int64_t{left} + grid.cellWidth, width));
+        const auto bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{top} + grid.cellHeight, height));
+        for (int32_t y = top; y < bottom; ++y) {
+            const char* row = run.Bitmap + static_cast<size_t>(y) * line;
+            for (int32_t x = left; x < right; x += 16)
+                if (spriteMask(row + size_t{4} * static_cast<size_t>(x), std::min(16, right - x)) != 0) return true;
+        }
+        return false;
+    };
+    // The cells the right or bottom edge cuts off: counted where they hold
+    // sprite pixels (a part cell of background alone is a margin).
+    for (int64_t j = 0; j < startedDown; ++j)
+        for (int64_t i = j < down ? across : 0; i < startedAcross; ++i) count.cutOff += holdsSprite(i, j) ? 1 : 0;
 
     std::vector<FrameBox> frames;
     std::vector<CellState> band(static_cast<size_t>(across));

@@ -15,5 +15,6 @@
 // grid.trim, each box the bounding box of its cell's sprite pixels (a cell
 // of background alone stays whole). With trim and cells not null, cells
 // gets the cell of each frame, frame 0 first. The cells that the sheet's
-// right or bottom edge cuts off are only counted.
+// right or bottom edge cuts off are left out, and counted where the part of
+// them inside the sheet holds a sprite pixel.
 GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* cells = nullptr);

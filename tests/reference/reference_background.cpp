@@ -129,7 +129,14 @@ GridCount ReferenceGridCut(RunState& run, const GridLayout& grid, std::vector<Fr
         for (int64_t left = grid.offsetX; left < w; left += int64_t{grid.cellWidth} + grid.spacingX) {
             const int64_t right = left + grid.cellWidth - 1, bottom = top + grid.cellHeight - 1;
             if (right >= w || bottom >= h) {
-                ++count.cutOff;
+                // Counted when a pixel of it inside the sheet is a sprite's.
+                bool sprite = false;
+                for (int64_t y = top; y <= std::min(bottom, h - 1); ++y)
+                    for (int64_t x = left; x <= std::min(right, w - 1); ++x)
+                        sprite |=
+                            !ReferenceIsBackground(PixelAt(run, static_cast<int32_t>(x), static_cast<int32_t>(y)),
+                                                   background, run.Background.tolerance, run.Background.alphaThreshold);
+                count.cutOff += sprite ? 1 : 0;
                 continue;
             }
             ++count.cells;

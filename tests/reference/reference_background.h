@@ -28,7 +28,8 @@ void ReferenceBackground(const RunState& run, unsigned char background[4]);
 void ReferenceClassifiedRunScan(RunState& run);
 
 // The cells of the grid into Coordinate, one record appended at a time, and
-// with trim the cell of each frame into cells.
+// with trim the cell of each frame into cells; the cells cut off by the
+// sheet's edges counted where they hold a sprite pixel.
 GridCount ReferenceGridCut(RunState& run, const GridLayout& grid, std::vector<FrameBox>* cells);
 
 // Coordinate without the boxes narrower and shorter than minSize, each

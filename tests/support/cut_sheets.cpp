@@ -205,7 +205,8 @@ TileSheet ExtrudedTiles(uint64_t seed) {
     // column and a fourth row.
     constexpr int32_t kCell = 32, kStep = 34, kOffset = 4;
     tiles.sheet = RgbaSheet(kOffset + 4 * kStep + 10, kOffset + 3 * kStep + 12, {255, 255, 255, 0});
-    tiles.cutOff = 5 * 4 - 4 * 3;
+    // Every part cell holds a tile but the last, which is a margin.
+    tiles.cutOff = 5 * 4 - 4 * 3 - 1;
     RgbaSheet& s = tiles.sheet;
     enum Kind { Full, Part, Empty, Faint };
     const Kind kinds[12] = {Full, Full, Part, Empty, Full, Faint, Full, Full, Empty, Part, Faint, Full};
@@ -223,7 +224,7 @@ TileSheet ExtrudedTiles(uint64_t seed) {
             const int32_t x0 = kOffset + kStep * i, y0 = kOffset + kStep * j;
             const SheetBox cell{x0, y0, x0 + kCell - 1, y0 + kCell - 1};
             if (i == 4 || j == 3) {  // cut off by the edges: a tile all the same
-                tile(cell.x0, cell.y0, cell.x1, cell.y1);
+                if (i != 4 || j != 3) tile(cell.x0, cell.y0, cell.x1, cell.y1);
                 continue;
             }
             const Kind kind = kinds[4 * j + i];

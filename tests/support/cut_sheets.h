@@ -79,8 +79,9 @@ CutSheet<Sheet> CornerSpriteSheet(uint64_t seed);
 // 32 x 32 tiles at offset 4,4, 2 pixels apart, each extruded by 1 pixel
 // into the gaps, so that neighbours touch; a background of alpha 0. The
 // boxes are the cells that hold a tile (some cells are empty, some hold
-// only pixels of alpha below 128); a part cell at the right and bottom
-// edges. `cells` holds every whole cell, `faint` says which of them hold
+// only pixels of alpha below 128); part cells at the right and bottom
+// edges, all but the corner one holding a tile (`cutOff` counts them).
+// `cells` holds every whole cell, `faint` says which of them hold
 // only pixels of alpha 1 to 127, `trimmed` each tiled cell's sprite box.
 struct TileSheet {
     RgbaSheet sheet;
