@@ -4,8 +4,12 @@
 // stage before it left, restored outside the timed region.
 //
 //   bench_stages --sheet=PATH [--distance=HEX] [--label=NAME] [--frames-dir=DIR]
+//                [--background=auto] [--tolerance=N] [--alpha-threshold=N]
 //                [Google Benchmark flags]
 //
+// With --background, --tolerance or --alpha-threshold the pixels are told
+// from the background by that rule, as the command line's options do; the
+// scan then includes choosing the background.
 // The frame writer writes into DIR/Frames (default: the working directory);
 // use a tmpfs there.
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/background.h"
 #include "core/list_layout.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
@@ -46,6 +51,7 @@ void Restore(const Bytes& saved, char*& buffer, int32_t& size, int32_t& loc) {
 struct Inputs {
     std::string sheet, label = "sheet", framesDir = ".";
     int32_t distance = 1;
+    BackgroundRule rule;
     ReadOnlyFile file;
     SheetHeader header;
     RunState run;  // the loaded sheet, and the lists each stage restarts from
@@ -55,6 +61,7 @@ struct Inputs {
 bool Prepare(Inputs& in) {
     in.run.Console = std::fopen("/dev/null", "w");
     in.run.SpriteDistance = in.distance;
+    in.run.Background = in.rule;
     std::string reason;
     if (!in.file.Open(in.sheet, reason)) {
         std::fprintf(stderr, "bench_stages: %s: %s\n", in.sheet.c_str(), reason.c_str());
@@ -67,6 +74,7 @@ bool Prepare(Inputs& in) {
         return false;
     }
     RunState& r = in.run;
+    ChooseBackground(r);
     FindSpriteCoordinates(r);
     in.scanned = Copy(r.PixelList, r.PixelListSize);
     OrganiseCoordinatesOnX(r);
@@ -125,6 +133,12 @@ int main(int argc, char** argv) {
             in.label = v;
         else if (const char* v = value("--frames-dir="))
             in.framesDir = v;
+        else if (arg == "--background=auto")
+            in.rule.pick = BackgroundPick::Auto;
+        else if (const char* v = value("--tolerance="))
+            in.rule.tolerance = std::atoi(v);
+        else if (const char* v = value("--alpha-threshold="))
+            in.rule.alphaThreshold = std::atoi(v);
         else {
             std::fprintf(stderr, "bench_stages: unknown argument %s\n", argv[i]);
             return 2;
@@ -163,7 +177,11 @@ int main(int argc, char** argv) {
     });
     add("scan", [](benchmark::State& state) {
         StageLoop(
-            state, in, [](RunState&) {}, FindSpriteCoordinates);
+            state, in, [](RunState&) {},
+            [](RunState& r) {
+                ChooseBackground(r);
+                FindSpriteCoordinates(r);
+            });
     });
     add("merge", [](benchmark::State& state) {
         StageLoop(

@@ -1,12 +1,15 @@
 // Writes the seed corpus of the fuzzers:
-//   make_corpus DIR   ->   DIR/loader/*.bmp, DIR/cut/* and DIR/detect/*
+//   make_corpus DIR   ->   DIR/loader/*.bmp, DIR/cut/*, DIR/detect/* and DIR/background/*
 // Loader seeds: small valid sheets of every header form, depth and coding
 // (palettes, bit-field masks, RLE), and one file of each kind of malformed
 // sheet that the loader refuses. Cut seeds: a distance line followed by a
 // valid sheet with a few sprites. Detect seeds (the input form is described
 // in detect_fuzz.cpp): the same sprites as colour numbers at a few
 // distances, and run lists with runs that overlap, stand out of order, lie
-// behind their start or at negative columns.
+// behind their start or at negative columns. Background seeds (the input
+// form is described in background_fuzz.cpp): sprites with soft edges on a
+// background a pixel code away, under each pick of the background, in
+// detection and in a grid.
 #include <sys/stat.h>
 
 #include <climits>
@@ -183,6 +186,53 @@ std::vector<Seed> DetectSeeds() {
     return seeds;
 }
 
+// The background fuzzer's pixel codes: a 16 x 12 sheet of the colour (code
+// 0) with two sprites of other colours (codes 4 to 7), their edges at and
+// below the threshold's alpha (1, 2), a transparent corner (3), noise one
+// off and the tolerance off (codes with a move), and a speck.
+std::string BackgroundPixels() {
+    std::string codes;
+    for (int32_t y = 0; y < 12; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            uint8_t code = 0;
+            if (x >= 2 && x <= 6 && y >= 2 && y <= 8) code = x == 2 || y == 8 ? 1 : 6;
+            if (x >= 9 && x <= 14 && y >= 3 && y <= 6) code = x == 14 ? 2 : 7;
+            if (x < 2 && y < 2) code = 3;
+            if ((x + 3 * y) % 7 == 0 && code == 0)
+                code = static_cast<uint8_t>(((x + y) % 2 == 0 ? 1 : 5) << 5 | 1 << 3);
+            if (x == 12 && y == 10) code = 4;
+            codes += static_cast<char>(code);
+        }
+    }
+    return codes;
+}
+
+std::vector<Seed> BackgroundSeeds() {
+    std::vector<Seed> seeds;
+    const std::string pixels = BackgroundPixels();
+    const char* picks[] = {"corner", "auto", "transparent", "colour"};
+    for (uint8_t pick = 0; pick < 4; ++pick) {
+        for (const bool grid : {false, true}) {
+            // Tolerance 3, threshold 64, width 16, a colour of alpha 255;
+            // cells of 5 x 4 at 1,1, one pixel apart; trimmed; min size 2.
+            const uint8_t header[11] = {static_cast<uint8_t>(pick | (grid ? 4 : 0) | 1 << 3),
+                                        3,
+                                        64,
+                                        15,
+                                        0,
+                                        0x40,
+                                        0x80,
+                                        0xC0,
+                                        0x34,
+                                        0x15,
+                                        2 | 2 << 2};
+            seeds.push_back({std::string(picks[pick]) + (grid ? "-grid" : "-detect"),
+                             std::string(reinterpret_cast<const char*>(header), sizeof header) + pixels});
+        }
+    }
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,7 +241,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    for (const std::string& dir : {root, root + "/loader", root + "/cut", root + "/detect"}) mkdir(dir.c_str(), 0777);
+    for (const std::string& dir : {root, root + "/loader", root + "/cut", root + "/detect", root + "/background"})
+        mkdir(dir.c_str(), 0777);
     for (const Seed& seed : ValidSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
     for (const Seed& seed : MalformedSheets()) Write(root + "/loader/" + seed.name + ".bmp", seed.bytes);
     for (const Seed& seed : FormSheets()) {
@@ -208,5 +259,6 @@ int main(int argc, char** argv) {
             if (seed.name == "classic" || d[0] == '1' || d[0] == '3')
                 Write(root + "/cut/" + seed.name + "-d" + d, std::string(d) + "\n" + seed.bytes);
     for (const Seed& seed : DetectSeeds()) Write(root + "/detect/" + seed.name, seed.bytes);
+    for (const Seed& seed : BackgroundSeeds()) Write(root + "/background/" + seed.name, seed.bytes);
     return 0;
 }

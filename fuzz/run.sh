@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (among them detect_fuzz, the fast
-# detection stages against their literal forms) and runs each for a bounded
+# detection stages against their literal forms, and background_fuzz, the
+# cut's options against theirs) and runs each for a bounded
 # time from the seed corpus in fuzz/corpus/. Fails on any crash, leak,
 # timeout, out-of-memory or sanitizer report. Installs nothing: clang and
 # libclang-rt-14-dev must be there (tools/setup.sh with ZUVAVO_SETUP_FUZZ=1).
@@ -17,11 +18,11 @@ set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_FUZZ_BUILD_DIR:-$top/build-fuzz}"
 seconds="${ZUVAVO_FUZZ_SECONDS:-60}"
-targets=(loader cut png detect)
+targets=(loader cut png detect background)
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DZUVAVO_FUZZ=ON -DZUVAVO_TESTS=OFF \
   -DZUVAVO_BENCH=OFF -DZUVAVO_WERROR=ON >/dev/null || exit 1
-cmake --build "$build" --target loader_fuzz cut_fuzz png_fuzz detect_fuzz || exit 1
+cmake --build "$build" --target loader_fuzz cut_fuzz png_fuzz detect_fuzz background_fuzz || exit 1
 
 work="$build/fuzz-work"
 rm -rf "$work"

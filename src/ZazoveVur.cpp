@@ -23,15 +23,19 @@
 
 #include "cli/command_line.h"
 #include "cli/output_plan.h"
+#include "core/background.h"
 #include "core/printable_name.h"
 #include "core/run_state.h"
 #include "core/tell.h"
 #include "core/version.h"
 #include "core/work_buffer.h"
+#include "detect/grid_cut.h"
+#include "detect/small_boxes.h"
 #include "detect/stages.h"
 #include "dialog/distance_dialog.h"
 #include "dialog/sheet_request.h"
 #include "output/atlas_writer.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/preview_writer.h"
 #include "platform/final_prompt.h"
@@ -61,6 +65,13 @@ std::string LoadChosenSheet(RunState& run, std::string& openReason) {
     return ReadSheet(run, BitmapFile);
 }
 
+// How the boxes of one sheet are found: by default, the five stages alone.
+struct CutOptions {
+    GridLayout grid;           // given: the cells instead of the stages
+    int32_t minSize = -1;      // -1: no box is dropped
+    bool transparent = false;  // the background cleared before the outputs
+};
+
 // What is written from the boxes of one sheet.
 struct SheetOutputs {
     FrameOutput frames;
@@ -69,27 +80,40 @@ struct SheetOutputs {
     std::string atlasFormat;  // the name of its format (atlas_formats.cpp)
     std::string image;        // the sheet's name in the atlas
     std::string preview;      // empty: none
+    bool previewMask = false;
 };
 
-// From the distance line to " -> Complete": the detection stages, the report
-// and the outputs of the loaded sheet. Returns false when an output failed.
-bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
-    std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
-
-    FindSpriteCoordinates(run);
-    OrganiseCoordinatesOnX(run);
-    FindSpritePositions(run);
-    FuseSimilarSprites(run);
-    PredictOrder(run);
-    ReportSprites(run);
+// From the distance line to " -> Complete": the detection stages (or the
+// grid's cells), the report and the outputs of the loaded sheet. Returns
+// false when an output failed.
+bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions& cut = {}) {
+    ChooseBackground(run);
+    std::vector<FrameBox> cells;  // with --trim, each frame's cell
+    if (cut.grid.Given()) {
+        const GridCount count = CutGrid(run, cut.grid, &cells);
+        ReportGridCells(run, cut.grid, count);
+    } else {
+        std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
+        FindSpriteCoordinates(run);
+        OrganiseCoordinatesOnX(run);
+        FindSpritePositions(run);
+        FuseSimilarSprites(run);
+        PredictOrder(run);
+        const int32_t dropped = cut.minSize >= 0 ? DropSmallBoxes(run, cut.minSize) : 0;
+        ReportSprites(run);
+        if (cut.minSize >= 0) ReportDroppedBoxes(run, dropped, cut.minSize);
+    }
+    // The frames, the atlas and the preview read Bitmap as it is from here.
+    if (cut.transparent) ClearBackground(run);
     if (outputs.writeFrames) WriteFrames(run, outputs.frames);
     bool written = !run.FrameFailed;
     if (!outputs.atlas.empty()) {
         // The command line takes only the names of listed formats.
         const AtlasWriter* writer = FindAtlasWriter(outputs.atlasFormat);
-        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, outputs.image, outputs.frames.region);
+        written &=
+            writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, outputs.image, outputs.frames.region, cells);
     }
-    if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview);
+    if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview, outputs.previewMask);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
     ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
@@ -125,15 +149,29 @@ int CutSheet(RunState& run) {
     return CutLoadedSheet(run, {}) ? 0 : 1;
 }
 
+// How one sheet of a command-line run ended.
+enum class SheetEnd { Cut, Failed, Usage };
+
+// The usage error of a grid with no whole cell inside the sheet, or "".
+std::string GridFitError(const CommandLine& options, const RunState& run, const std::string& shownName) {
+    if (!options.grid.Given() || options.grid.Fits(run.SheetWidth(), run.SheetHeight())) return "";
+    std::string error = "--grid \"" + options.gridText + "\"";
+    if (!options.offsetText.empty()) error += " at --offset \"" + options.offsetText + "\"";
+    return error + " is larger than the " + std::to_string(run.SheetWidth()) + " x " +
+           std::to_string(run.SheetHeight()) + " pixels of \"" + shownName + "\"";
+}
+
 // One sheet of a command-line run: the transcript of a run with prompts,
-// less the prompts. Returns false when the sheet was refused or an output
-// failed; every failure also goes to standard error.
-bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console) {
+// less the prompts. Every failure also goes to standard error: a refused
+// sheet or a failed output (Failed), or a grid larger than the sheet
+// (Usage, found before anything of the sheet is written).
+SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console) {
     RunState run;
     run.Console = console;
     run.Errors = stderr;
     run.FileName = job.sheet;
     run.SpriteDistance = options.distance;
+    run.Background = options.background;
     try {
         const std::string shownName = PrintableName(job.sheet);
         std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());
@@ -145,8 +183,17 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
             } else {
                 Tell(stderr, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
             }
-            return false;
+            return SheetEnd::Failed;
         }
+        if (const std::string error = GridFitError(options, run, shownName); !error.empty()) {
+            std::fputs(" Error: the grid's cells do not fit the sheet\n", console);
+            Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+            return SheetEnd::Usage;
+        }
+        // The frame format named on the command line instead of the sheet's
+        // own: the name as the list of frame formats holds it.
+        for (const FrameFormat& format : FrameFormats())
+            if (format.name == options.frameFormat) run.SheetKind = format.name;
         SheetOutputs outputs;
         outputs.writeFrames = !job.frameFolder.empty();
         outputs.frames.folder = job.frameFolder;
@@ -155,10 +202,15 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         outputs.atlasFormat = options.atlasFormat;
         outputs.image = SheetFileName(job.sheet);
         outputs.preview = job.preview;
-        return CutLoadedSheet(run, outputs);
+        outputs.previewMask = options.previewMask;
+        CutOptions cut;
+        cut.grid = options.grid;
+        cut.minSize = options.minSize;
+        cut.transparent = options.transparent;
+        return CutLoadedSheet(run, outputs, cut) ? SheetEnd::Cut : SheetEnd::Failed;
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
         Tell(stderr, "%s: %s\n", job.sheet.c_str(), kMemoryLostText);
-        return false;
+        return SheetEnd::Failed;
     }
 }
 
@@ -185,17 +237,23 @@ int RunCommandLine(int argc, char* argv[]) {
         }
     }
     std::fprintf(console, "Zuvavo Raw V:%s - by Dorovuzav\n", kVersion);
-    bool allCut = true;
+    // A grid larger than one sheet leaves that sheet alone and the others
+    // are still cut; the status is then 2, as for any usage error.
+    bool allCut = true, usage = false;
     for (const SheetJob& job : jobs) {
         std::fputs("\n", console);
-        allCut &= CutSheetJob(options, job, console);
+        const SheetEnd end = CutSheetJob(options, job, console);
+        allCut &= end == SheetEnd::Cut;
+        usage |= end == SheetEnd::Usage;
         std::fflush(console);
     }
+    const int failedStatus = usage ? 2 : 1;
     if (console != stdout) {
         std::fclose(console);
-        return allCut ? 0 : 1;
+        return allCut ? 0 : failedStatus;
     }
-    return ReportLostConsole(FlushConsole(stdout)) || !allCut ? 1 : 0;
+    if (ReportLostConsole(FlushConsole(stdout))) return usage ? 2 : 1;
+    return allCut ? 0 : failedStatus;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/version.h"
 #include "core/work_buffer.h"
@@ -21,9 +22,10 @@ void SetBoxes(RunState& run) {
     for (const int32_t word : words) WriteWord(run.Coordinate, loc, word);
 }
 
-std::string JsonHash(const RunState& run, const FrameRegion& region, const LargestBox& largest) {
+std::string JsonHash(const RunState& run, const FrameRegion& region, const LargestBox& largest,
+                     std::span<const FrameBox> cells = {}) {
     const AtlasInput atlas{
-        BoxList(run), [](int32_t frame) { return FrameName(frame, ".bmp"); }, region, largest, "sheet.bmp", 8, 5,
+        BoxList(run), [](int32_t frame) { return FrameName(frame, ".bmp"); }, region, largest, "sheet.bmp", 8, 5, cells,
     };
     const AtlasWriter* writer = FindAtlasWriter("json-hash");
     if (writer == nullptr) {
@@ -73,4 +75,26 @@ TEST(AtlasWriter, JsonHashIsWrittenByteForByte) {
                   meta);
     RunState none;
     EXPECT_EQ(JsonHash(none, {}, {}), "{\n  \"frames\": {},\n" + meta);
+}
+
+// Boxes trimmed from the cells of a grid: each frame's source is its cell,
+// with the margin around it, and the box stands where it stood in the cell.
+TEST(AtlasWriter, TrimmedCellsAreTheFramesSourceSize) {
+    RunState run;
+    SetBoxes(run);
+    const std::vector<FrameBox> cells = {{0, 3, 0, 3}, {4, 7, 0, 3}};
+    FrameRegion margin;
+    margin.margin = 2;
+    const std::string frames = JsonHash(run, margin, {2, 4}, cells);
+    EXPECT_NE(frames.find(R"("00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
+                          R"("spriteSourceSize":{"x":3,"y":3,"w":2,"h":2},"sourceSize":{"w":8,"h":8}})"),
+              std::string::npos)
+        << frames;
+    EXPECT_NE(frames.find(R"("00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":true,)"
+                          R"("spriteSourceSize":{"x":3,"y":2,"w":1,"h":4},"sourceSize":{"w":8,"h":8}})"),
+              std::string::npos)
+        << frames;
+    // A box that fills its cell is not trimmed.
+    const std::vector<FrameBox> whole = {{1, 2, 1, 2}, {5, 5, 0, 3}};
+    EXPECT_EQ(JsonHash(run, {}, {2, 4}, whole), JsonHash(run, {}, {2, 4}));
 }

@@ -85,6 +85,118 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
     }
 }
 
+TEST(CommandLine, CutOptionsTakeTheirValues) {
+    const ParsedCommandLine p =
+        Parse({"--background", "#10203040", "--tolerance", "40", "--alpha-threshold", "255", "--min-size", "4",
+               "--transparent", "--frame-format", "png", "--preview", "p.png", "--preview-mask", "a.bmp"});
+    ASSERT_EQ(p.error, "");
+    const CommandLine& o = p.options;
+    // As Bitmap holds a pixel: 255 - alpha, blue, green, red.
+    EXPECT_EQ(o.background.pick, BackgroundPick::Colour);
+    EXPECT_EQ(std::vector<int>(o.background.value, o.background.value + 4), (std::vector<int>{0xBF, 0x30, 0x20, 0x10}));
+    EXPECT_EQ(o.background.tolerance, 40);
+    EXPECT_EQ(o.background.alphaThreshold, 255);
+    EXPECT_EQ(o.minSize, 4);
+    EXPECT_TRUE(o.transparent);
+    EXPECT_EQ(o.frameFormat, "png");
+    EXPECT_TRUE(o.previewMask);
+    EXPECT_EQ(Parse({"a.bmp"}).options.minSize, -1);
+
+    struct Colour {
+        const char* text;
+        BackgroundPick pick;
+        std::vector<int> value;
+    };
+    const Colour colours[] = {
+        {"corner", BackgroundPick::Corner, {0, 0, 0, 0}},
+        {"auto", BackgroundPick::Auto, {0, 0, 0, 0}},
+        {"transparent", BackgroundPick::Transparent, {0xFF, 0, 0, 0}},
+        {"aBcDeF", BackgroundPick::Colour, {0, 0xEF, 0xCD, 0xAB}},
+        {"#ABCDEF", BackgroundPick::Colour, {0, 0xEF, 0xCD, 0xAB}},
+        {"abcdefff", BackgroundPick::Colour, {0, 0xEF, 0xCD, 0xAB}},
+        // Alpha 0 is every fully transparent pixel, whatever colour it hid.
+        {"abcdef00", BackgroundPick::Colour, {0xFF, 0, 0, 0}},
+    };
+    for (const Colour& c : colours) {
+        const BackgroundRule rule = Parse({"--background", c.text, "a.bmp"}).options.background;
+        EXPECT_EQ(rule.pick, c.pick) << c.text;
+        EXPECT_EQ(std::vector<int>(rule.value, rule.value + 4), c.value) << c.text;
+    }
+
+    const CommandLine grid =
+        Parse({"--grid", "32X16", "--offset", "4,5", "--spacing", "0,2", "--keep-empty", "--trim", "a.bmp"}).options;
+    EXPECT_EQ(grid.grid.cellWidth, 32);
+    EXPECT_EQ(grid.grid.cellHeight, 16);
+    EXPECT_EQ(grid.grid.offsetX, 4);
+    EXPECT_EQ(grid.grid.offsetY, 5);
+    EXPECT_EQ(grid.grid.spacingX, 0);
+    EXPECT_EQ(grid.grid.spacingY, 2);
+    EXPECT_TRUE(grid.grid.keepEmpty);
+    EXPECT_TRUE(grid.grid.trim);
+    EXPECT_EQ(grid.gridText, "32X16");
+    EXPECT_EQ(grid.offsetText, "4,5");
+}
+
+TEST(CommandLine, CutOptionsRefuseBadValuesAndOptionsThatDoNotGoTogether) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    };
+    const std::string background =
+        "--background takes corner, auto, transparent or a colour RRGGBB or RRGGBBAA (hexadecimal), not ";
+    const std::string grid = "--grid takes the size of a cell as WIDTHxHEIGHT in pixels, such as 32x32, not ";
+    const std::string offset = "--offset takes X,Y in pixels, such as 4,4, not ";
+    const Case cases[] = {
+        {{"--tolerance", "300", "a.bmp"}, "--tolerance takes a number from 0 to 255, not \"300\""},
+        {{"--tolerance", "-1", "a.bmp"}, "--tolerance takes a number from 0 to 255, not \"-1\""},
+        {{"--tolerance", "", "a.bmp"}, "--tolerance takes a number from 0 to 255, not \"\""},
+        {{"--alpha-threshold", "256", "a.bmp"}, "--alpha-threshold takes a number from 0 to 255, not \"256\""},
+        {{"--alpha-threshold", "1.5", "a.bmp"}, "--alpha-threshold takes a number from 0 to 255, not \"1.5\""},
+        {{"--min-size", "-4", "a.bmp"}, "--min-size takes a number of pixels from 0 to 2147483647, not \"-4\""},
+        {{"--min-size", "2147483648", "a.bmp"},
+         "--min-size takes a number of pixels from 0 to 2147483647, not \"2147483648\""},
+        {{"--background", "red", "a.bmp"}, background + "\"red\""},
+        {{"--background", "#12345", "a.bmp"}, background + "\"#12345\""},
+        {{"--background", "1234567", "a.bmp"}, background + "\"1234567\""},
+        {{"--background", "12345g", "a.bmp"}, background + "\"12345g\""},
+        {{"--background", "##123456", "a.bmp"}, background + "\"##123456\""},
+        {{"--background", "Corner", "a.bmp"}, background + "\"Corner\""},
+        {{"--grid", "32", "a.bmp"}, grid + "\"32\""},
+        {{"--grid", "0x32", "a.bmp"}, grid + "\"0x32\""},
+        {{"--grid", "32x", "a.bmp"}, grid + "\"32x\""},
+        {{"--grid", "32x32x2", "a.bmp"}, grid + "\"32x32x2\""},
+        {{"--grid", "32,32", "a.bmp"}, grid + "\"32,32\""},
+        {{"--grid", "8x8", "--offset", "4", "a.bmp"}, offset + "\"4\""},
+        {{"--grid", "8x8", "--offset", "-1,0", "a.bmp"}, offset + "\"-1,0\""},
+        {{"--grid", "8x8", "--offset", "4x4", "a.bmp"}, offset + "\"4x4\""},
+        {{"--grid", "8x8", "--spacing", "2,", "a.bmp"}, "--spacing takes X,Y in pixels, such as 2,2, not \"2,\""},
+        {{"--frame-format", "gif", "a.bmp"}, "--frame-format takes bmp or png, not \"gif\""},
+        {{"--frame-format", "PNG", "a.bmp"}, "--frame-format takes bmp or png, not \"PNG\""},
+        {{"--offset", "4,4", "a.bmp"}, "--offset places the cells of --grid; give both"},
+        {{"--spacing", "2,2", "a.bmp"}, "--spacing sets the gaps between the cells of --grid; give both"},
+        {{"--keep-empty", "a.bmp"}, "--keep-empty keeps the empty cells of --grid; give both"},
+        {{"--trim", "a.bmp"}, "--trim trims the cells of --grid; give both"},
+        {{"--grid", "8x8", "-d", "1", "a.bmp"},
+         "-d/--distance joins the pieces of sprites, which --grid does not look for; give one or the other"},
+        {{"--grid", "8x8", "--min-size", "2", "a.bmp"},
+         "--min-size drops small sprites, which --grid does not look for; give one or the other"},
+        {{"--grid", "8x8", "--trim", "--same-size", "a.bmp"},
+         "--trim keeps each cell's own size, --same-size pads to the largest frame; give one or the other"},
+        {{"--preview-mask", "a.bmp"}, "--preview-mask tints the background in the picture of --preview; give both"},
+        {{"--no-frames", "--frame-format", "bmp", "a.bmp"},
+         "--frame-format names the format of the frame files, which --no-frames leaves out; give one or the other"},
+        {{"--no-frames", "--transparent", "a.bmp"},
+         "--transparent clears the background of the frame files, which --no-frames leaves out; give one or the "
+         "other"},
+        {{"a.bmp", "--tolerance"}, "--tolerance needs a value"},
+        {{"--trim=1", "a.bmp"}, "--trim takes no value"},
+        {{"--t", "a.bmp"}, "unknown or ambiguous option --t"},  // --tolerance, --transparent or --trim
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Parse(c.words).error, c.error) << c.words[0] << " " << c.words[1];
+    }
+}
+
 // The atlas's format: --atlas-format's, else the one that FILE's extension
 // picks, whatever its case, else the default.
 TEST(CommandLine, AtlasFormatIsTheOneNamedOrTheOneTheExtensionPicks) {

@@ -108,5 +108,5 @@ TEST(CommandShell, HelpExampleQuotesAsTheSystemsShellsDo) {
 #else
     const std::string example = "  ZazoveVur -d 3 --same-size --atlas '{name}.json' -o frames walk.bmp run.bmp\n";
 #endif
-    EXPECT_TRUE(HelpText().ends_with("\nExample:\n" + example)) << HelpText();
+    EXPECT_NE(HelpText().find("\nExamples:\n" + example), std::string::npos) << HelpText();
 }

@@ -240,8 +240,8 @@ for side in windows linux; do
   cp "$top/samples/sheet.bmp" "$work/example-$side/walk.bmp"
   cp "$work/S.bmp" "$work/example-$side/run.bmp"
 done
-example="$(timeout 60 wine "$exe" --help </dev/null | tr -d '\r' | sed -n '/^Example:$/{n;s/^  //p}')"
-linuxExample="$("$linux/ZazoveVur" --help | sed -n '/^Example:$/{n;s/^  //p}')"
+example="$(timeout 60 wine "$exe" --help </dev/null | tr -d '\r' | sed -n '/^Examples:$/{n;s/^  //p}')"
+linuxExample="$("$linux/ZazoveVur" --help | sed -n '/^Examples:$/{n;s/^  //p}')"
 [ "$(tr '"' "'" <<<"$example")" = "$linuxExample" ] ||
   fail "the help's example on Windows ($example) is not the Linux one ($linuxExample) in double quotes"
 cp "$exe" "$work/example-windows/ZazoveVur.exe"

@@ -2,12 +2,16 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "core/distance_check.h"
 #include "core/version.h"
 #include "output/atlas_writer.h"
+#include "output/frame_encoder.h"
 #include "res/dialog64.h"
 #include "system/command_shell.h"
 
@@ -22,6 +26,18 @@ enum : int {
     kAtlasFormat,
     kNoFrames,
     kPreview,
+    kBackground,
+    kTolerance,
+    kAlphaThreshold,
+    kMinSize,
+    kGrid,
+    kOffset,
+    kSpacing,
+    kKeepEmpty,
+    kTrim,
+    kTransparent,
+    kFrameFormat,
+    kPreviewMask,
     kHelp,
     kVersionOption,
 };
@@ -36,6 +52,18 @@ constexpr option kLongOptions[] = {
     {"atlas-format", required_argument, nullptr, kAtlasFormat},
     {"no-frames", no_argument, nullptr, kNoFrames},
     {"preview", required_argument, nullptr, kPreview},
+    {"background", required_argument, nullptr, kBackground},
+    {"tolerance", required_argument, nullptr, kTolerance},
+    {"alpha-threshold", required_argument, nullptr, kAlphaThreshold},
+    {"min-size", required_argument, nullptr, kMinSize},
+    {"grid", required_argument, nullptr, kGrid},
+    {"offset", required_argument, nullptr, kOffset},
+    {"spacing", required_argument, nullptr, kSpacing},
+    {"keep-empty", no_argument, nullptr, kKeepEmpty},
+    {"trim", no_argument, nullptr, kTrim},
+    {"transparent", no_argument, nullptr, kTransparent},
+    {"frame-format", required_argument, nullptr, kFrameFormat},
+    {"preview-mask", no_argument, nullptr, kPreviewMask},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersionOption},
@@ -59,6 +87,95 @@ std::string OptionName(int code, const char* written) {
         }
     }
     return written;
+}
+
+// The largest count of pixels taken: any that a sheet's side can hold.
+constexpr int32_t kPixelLimit = std::numeric_limits<int32_t>::max();
+
+// Reads text, all of it, as a decimal number from lowest to highest.
+bool ReadNumber(std::string_view text, int64_t lowest, int64_t highest, int32_t& number) {
+    const char* end = text.data() + text.size();
+    int64_t value = -1;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < lowest || value > highest) return false;
+    number = static_cast<int32_t>(value);
+    return true;
+}
+
+// --tolerance and --alpha-threshold: a channel's value.
+std::string ChannelError(const char* name, const std::string& text, int32_t& value) {
+    if (ReadNumber(text, 0, 255, value)) return "";
+    return std::string(name) + " takes a number from 0 to 255, not \"" + text + "\"";
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// corner, auto, transparent, or RRGGBB or RRGGBBAA with or without '#'.
+std::string BackgroundError(const std::string& text, BackgroundRule& rule) {
+    if (text == "corner") {
+        rule.pick = BackgroundPick::Corner;
+        return "";
+    }
+    if (text == "auto") {
+        rule.pick = BackgroundPick::Auto;
+        return "";
+    }
+    // As Bitmap holds every fully transparent pixel.
+    const unsigned char clear[4] = {0xFF, 0, 0, 0};
+    if (text == "transparent") {
+        rule.pick = BackgroundPick::Transparent;
+        std::memcpy(rule.value, clear, 4);
+        return "";
+    }
+    const std::string_view digits = std::string_view(text).substr(!text.empty() && text[0] == '#' ? 1 : 0);
+    unsigned char rgba[4] = {0, 0, 0, 255};
+    bool hex = digits.size() == 6 || digits.size() == 8;
+    for (size_t i = 0; hex && i < digits.size(); i += 2) {
+        const int high = HexDigit(digits[i]), low = HexDigit(digits[i + 1]);
+        hex = high >= 0 && low >= 0;
+        rgba[i / 2] = static_cast<unsigned char>(16 * high + low);
+    }
+    if (!hex) {
+        return "--background takes corner, auto, transparent or a colour RRGGBB or RRGGBBAA (hexadecimal), not \"" +
+               text + "\"";
+    }
+    rule.pick = BackgroundPick::Colour;
+    const unsigned char value[4] = {static_cast<unsigned char>(255 - rgba[3]), rgba[2], rgba[1], rgba[0]};
+    std::memcpy(rule.value, rgba[3] == 0 ? clear : value, 4);
+    return "";
+}
+
+// Two numbers of pixels with one separator between them: "32x32", "4,4".
+bool ReadPair(const std::string& text, const char* separators, int64_t lowest, int32_t& first, int32_t& second) {
+    const size_t at = text.find_first_of(separators);
+    if (at == std::string::npos) return false;
+    const std::string_view whole(text);
+    return ReadNumber(whole.substr(0, at), lowest, kPixelLimit, first) &&
+           ReadNumber(whole.substr(at + 1), lowest, kPixelLimit, second);
+}
+
+std::string GridError(const std::string& text, GridLayout& grid) {
+    if (ReadPair(text, "xX", 1, grid.cellWidth, grid.cellHeight)) return "";
+    return "--grid takes the size of a cell as WIDTHxHEIGHT in pixels, such as 32x32, not \"" + text + "\"";
+}
+
+std::string PairError(const char* name, const char* example, const std::string& text, int32_t& x, int32_t& y) {
+    if (ReadPair(text, ",", 0, x, y)) return "";
+    return std::string(name) + " takes X,Y in pixels, such as " + example + ", not \"" + text + "\"";
+}
+
+// The names of the frame formats, each once, in alphabetical order.
+std::vector<std::string_view> FrameFormatNames() {
+    std::vector<std::string_view> names;
+    for (const FrameFormat& format : FrameFormats()) names.push_back(format.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 // The distance dialog's check and its messages.
@@ -100,6 +217,15 @@ std::string Alternatives(const std::vector<std::string_view>& words) {
     return text;
 }
 
+std::string FrameFormatError(const std::string& text, std::string& format) {
+    const std::vector<std::string_view> names = FrameFormatNames();
+    if (std::find(names.begin(), names.end(), text) != names.end()) {
+        format = text;
+        return "";
+    }
+    return "--frame-format takes " + Alternatives(names) + ", not \"" + text + "\"";
+}
+
 std::string AtlasFormatError(const std::string& text, std::string& format) {
     if (FindAtlasWriter(text) != nullptr) {
         format = text;
@@ -110,6 +236,36 @@ std::string AtlasFormatError(const std::string& text, std::string& format) {
     return "--atlas-format takes " + Alternatives(names) + ", not \"" + text + "\"";
 }
 
+// Options given without the one they go with, or with one they contradict.
+std::string ConflictError(const CommandLine& options, bool distanceGiven, bool offsetGiven, bool spacingGiven) {
+    const bool grid = options.grid.Given();
+    if (offsetGiven && !grid) return "--offset places the cells of --grid; give both";
+    if (spacingGiven && !grid) return "--spacing sets the gaps between the cells of --grid; give both";
+    if (options.grid.keepEmpty && !grid) return "--keep-empty keeps the empty cells of --grid; give both";
+    if (options.grid.trim && !grid) return "--trim trims the cells of --grid; give both";
+    if (grid && distanceGiven) {
+        return "-d/--distance joins the pieces of sprites, which --grid does not look for; give one or the other";
+    }
+    if (grid && options.minSize >= 0) {
+        return "--min-size drops small sprites, which --grid does not look for; give one or the other";
+    }
+    if (options.grid.trim && options.region.sameSize) {
+        return "--trim keeps each cell's own size, --same-size pads to the largest frame; give one or the other";
+    }
+    if (options.previewMask && options.preview.empty()) {
+        return "--preview-mask tints the background in the picture of --preview; give both";
+    }
+    if (!options.frameFormat.empty() && options.noFrames) {
+        return "--frame-format names the format of the frame files, which --no-frames leaves out; give one or the "
+               "other";
+    }
+    if (options.transparent && options.noFrames) {
+        return "--transparent clears the background of the frame files, which --no-frames leaves out; give one or "
+               "the other";
+    }
+    return "";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
@@ -118,6 +274,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     optind = 0;  // start afresh, also when parsing a second command line
     opterr = 0;
     std::string& error = parsed.error;
+    bool distanceGiven = false, offsetGiven = false, spacingGiven = false;
     for (;;) {
         int index = -1;
         const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, &index);
@@ -127,6 +284,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case 'd':
                 error = DistanceError(value, options.distance);
                 if (!error.empty()) error = "-d/--distance \"" + value + "\": " + error;
+                distanceGiven = true;
                 break;
             case 'o':
                 if (value.empty()) error = "-o/--output needs a folder";
@@ -148,6 +306,35 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 if (value.empty()) error = "--preview needs a file name";
                 options.preview = value;
                 break;
+            case kBackground: error = BackgroundError(value, options.background); break;
+            case kTolerance: error = ChannelError("--tolerance", value, options.background.tolerance); break;
+            case kAlphaThreshold:
+                error = ChannelError("--alpha-threshold", value, options.background.alphaThreshold);
+                break;
+            case kMinSize:
+                if (!ReadNumber(value, 0, kPixelLimit, options.minSize)) {
+                    error = "--min-size takes a number of pixels from 0 to " + std::to_string(kPixelLimit) +
+                            ", not \"" + value + "\"";
+                }
+                break;
+            case kGrid:
+                error = GridError(value, options.grid);
+                options.gridText = value;
+                break;
+            case kOffset:
+                error = PairError("--offset", "4,4", value, options.grid.offsetX, options.grid.offsetY);
+                options.offsetText = value;
+                offsetGiven = true;
+                break;
+            case kSpacing:
+                error = PairError("--spacing", "2,2", value, options.grid.spacingX, options.grid.spacingY);
+                spacingGiven = true;
+                break;
+            case kKeepEmpty: options.grid.keepEmpty = true; break;
+            case kTrim: options.grid.trim = true; break;
+            case kTransparent: options.transparent = true; break;
+            case kFrameFormat: error = FrameFormatError(value, options.frameFormat); break;
+            case kPreviewMask: options.previewMask = true; break;
             case 'q': options.quiet = true; break;
             case kHelp: options.action = CommandLine::Action::Help; return parsed;
             case kVersionOption: options.action = CommandLine::Action::Version; return parsed;
@@ -187,6 +374,9 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
     } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
         error = "--atlas-format names the format of --atlas; give both";
+    } else if (const std::string conflict = ConflictError(options, distanceGiven, offsetGiven, spacingGiven);
+               !conflict.empty()) {
+        error = conflict;
     } else if (!options.atlas.empty() && options.atlasFormat.empty()) {
         // An extension that no format claims ("atlas.txt") keeps the default.
         const AtlasWriter* writer = AtlasWriterForFile(options.atlas);
@@ -212,15 +402,19 @@ std::string HelpText() {
     return std::string(kUsageLine) +
            "\n"
            "Cuts each sprite sheet into one image per sprite, without prompts.\n"
-           "The top-left pixel is the background; every sprite is the bounding box of\n"
-           "its pixels, pieces closer than the distance counting as one sprite.\n"
+           "By default the top-left pixel is the background; every sprite is the bounding\n"
+           "box of its pixels, pieces closer than the distance counting as one sprite.\n"
            "Run without any argument, ZazoveVur asks for the sheet and the distance.\n"
            "\n"
            "Options:\n"
            "  -d, --distance HEX     separation distance in hexadecimal (default 1)\n"
+           "      --min-size N       drop the sprites narrower and shorter than N pixels\n"
            "  -o, --output DIR       folder for the frames (default ./Frames); with several\n"
            "                         sheets, each sheet's frames go into DIR/NAME/, NAME\n"
            "                         being the sheet's file name without its extension\n"
+           "      --frame-format F   the frames' format, bmp or png (default: the sheet's)\n"
+           "      --transparent      make the background fully transparent in the frames\n"
+           "                         (from a BMP sheet, 32-bit BMP frames with alpha)\n"
            "      --margin N         N pixels of background around every frame\n"
            "      --same-size        pad every frame of a sheet to the largest frame's size\n"
            "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
@@ -236,20 +430,45 @@ std::string HelpText() {
            "                         is the atlas image)\n"
            "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
            "                         with several sheets FILE must hold {name}\n"
+           "      --preview-mask     in the preview, tint every pixel taken as background\n"
            "  -q, --quiet            print no transcript; errors still go to standard error\n"
            "      --help             print this help and exit\n"
            "      --version          print the version and exit\n"
+           "\n"
+           "Which pixels are background:\n"
+           "      --background WHICH corner (the top-left pixel, the default), auto (the\n"
+           "                         commonest pixel on the sheet's edges), transparent\n"
+           "                         (every pixel of alpha 0), or a colour RRGGBB or\n"
+           "                         RRGGBBAA in hexadecimal, with or without #\n"
+           "      --tolerance N      also every pixel whose red, green, blue and alpha are\n"
+           "                         each within N (0 to 255) of the background's\n"
+           "      --alpha-threshold N\n"
+           "                         also every pixel whose alpha is below N (0 to 255)\n"
+           "\n"
+           "A grid instead of detection (not with -d or --min-size):\n"
+           "      --grid WxH         the frames are the cells of W x H pixels, row by row;\n"
+           "                         cells of background alone are skipped, and so are\n"
+           "                         cells that the sheet's right or bottom edge cuts off\n"
+           "      --offset X,Y       where the first cell starts (default 0,0)\n"
+           "      --spacing X,Y      the pixels between two cells (default 0,0)\n"
+           "      --keep-empty       keep the cells of background alone\n"
+           "      --trim             trim each frame to its sprite pixels; the atlas keeps\n"
+           "                         its cell as the frame's source size\n"
            "\n"
            "Atlas formats, by NAME and the extension that picks each; any other extension\n"
            "picks " +
            std::string(AtlasWriters().front().name) + ":\n" + formats +
            "\n"
            "Exit status: 0 when every sheet was cut and everything written, 1 when a sheet\n"
-           "was refused or a file could not be written, 2 for a usage error.\n"
+           "was refused or a file could not be written, 2 for a usage error (a grid larger\n"
+           "than a sheet among them: that sheet is left alone, the others are cut).\n"
            "\n"
-           "Example:\n"
+           "Examples:\n"
            "  ZazoveVur -d 3 --same-size --atlas " +
-           kShellQuote + "{name}.json" + kShellQuote + " -o frames walk.bmp run.bmp\n";
+           kShellQuote + "{name}.json" + kShellQuote +
+           " -o frames walk.bmp run.bmp\n"
+           "  ZazoveVur --alpha-threshold 32 --min-size 4 --transparent hero.png\n"
+           "  ZazoveVur --grid 32x32 --offset 4,4 --spacing 2,2 --atlas tiles.json tiles.png\n";
 }
 
 std::string VersionText() { return std::string("ZazoveVur (Zuvavo Raw) ") + kVersion + "\n"; }

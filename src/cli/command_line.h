@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/background_rule.h"
+#include "core/grid_layout.h"
 #include "output/frame_region.h"
 
 struct CommandLine {
@@ -26,6 +28,25 @@ struct CommandLine {
     // The sheet arguments, with the patterns that the system leaves to the
     // program expanded (see system/command_shell.h).
     std::vector<std::string> sheets;
+
+    // Which pixels are background: --background, --tolerance and
+    // --alpha-threshold.
+    BackgroundRule background;
+    // --min-size: boxes narrower and shorter than this are dropped; -1 when
+    // not given.
+    int32_t minSize = -1;
+    // --grid and its options: the cells instead of detection. gridText and
+    // offsetText are as the user wrote them, for the error of a grid larger
+    // than a sheet.
+    GridLayout grid;
+    std::string gridText, offsetText;
+    // --transparent: the background cleared in the frames.
+    bool transparent = false;
+    // --frame-format: the name of a frame format (output/frame_encoders.cpp);
+    // empty for the sheet's own.
+    std::string frameFormat;
+    // --preview-mask: the preview tints the background.
+    bool previewMask = false;
 };
 
 struct ParsedCommandLine {

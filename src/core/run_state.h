@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/background_rule.h"
+
 struct RunState {
     RunState() = default;
     RunState(const RunState&) = delete;
@@ -62,7 +64,12 @@ struct RunState {
     char* SpriteDistText = nullptr;
     int32_t SpriteDistTextLoc = 0;
 
-    // The background colour: the four bytes of the top-left pixel.
+    // How a pixel is told from the background (core/background.h); by
+    // default, the exact four bytes of the top-left pixel.
+    BackgroundRule Background;
+
+    // The background colour: the four bytes of the top-left pixel, or the
+    // value the rule picked.
     char* Palette = nullptr;
     int32_t PaletteSize = 0;
 

@@ -1,10 +1,13 @@
-// Run scan: the background colour is the top-left pixel; every row becomes
-// the (start, end) pairs of its stretches of other colours, then the row
-// terminator, and the list ends with the list terminator.
+// Run scan: the background colour is the top-left pixel, or the value the
+// run's rule picked; every row becomes the (start, end) pairs of its
+// stretches of other pixels, then the row terminator, and the list ends with
+// the list terminator.
 //
-// Pixels are compared as whole 32-bit values straight from Bitmap, several at
-// a time where the processor allows; the words go straight into PixelList,
-// which grows by doubling and is trimmed to the list at the end.
+// By default pixels are compared as whole 32-bit values straight from
+// Bitmap, several at a time where the processor allows; a rule with a
+// tolerance or an alpha threshold classifies them through BackgroundTest
+// (core/background.h), sixteen at a time. The words go straight into
+// PixelList, which grows by doubling and is trimmed to the list at the end.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/background.h"
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -98,21 +102,13 @@ private:
     uint32_t* limit_ = nullptr;
 };
 
-}  // namespace
-
-void FindSpriteCoordinates(RunState& run) {
-    std::fputs(" -> Finding Sprite Co-ordinates\n", run.Console);
-
-    run.PaletteSize += 4;
-    AdjustRam(&run.Palette, run.PaletteSize);
-    std::memcpy(run.Palette, run.Bitmap, 4);
-    const uint32_t background = LoadPixel(run.Palette);
-
+// Every row's runs into words; spriteMask(row, x, count) gives bit i set
+// where the pixel at column x + i is not background.
+template <class Mask>
+void ScanRows(RunState& run, ListWriter& words, Mask&& spriteMask) {
     const int32_t rows = run.BitmapSize / run.BitmapLine;
     const int32_t rowLength = run.BitmapLine / 4;
     const uint32_t rowEnd = BigEndian(kRowEnd);
-
-    ListWriter words(run, static_cast<size_t>(rows) * 3 + 1);
     const char* row = run.Bitmap;
     for (int32_t y = 0; y < rows; ++y, row += run.BitmapLine) {
         // Sixteen pixels at a time: a bit of edges marks a column whose pixel
@@ -121,7 +117,7 @@ void FindSpriteCoordinates(RunState& run) {
         uint32_t inRun = 0;
         for (int32_t x = 0; x < rowLength; x += 16) {
             const int32_t count = rowLength - x < 16 ? rowLength - x : 16;
-            const uint32_t mask = SpriteMask(row, x, count, background);
+            const uint32_t mask = spriteMask(row, x, count);
             uint32_t edges = (mask ^ ((mask << 1) | inRun)) & ((uint32_t{1} << count) - 1);
             while (edges != 0) {
                 // A start is its own column, an end the column before.
@@ -132,6 +128,31 @@ void FindSpriteCoordinates(RunState& run) {
         }
         if (inRun) words.Put(BigEndian(rowLength - 1));
         words.Put(rowEnd);
+    }
+}
+
+}  // namespace
+
+void FindSpriteCoordinates(RunState& run) {
+    std::fputs(" -> Finding Sprite Co-ordinates\n", run.Console);
+
+    run.PaletteSize += 4;
+    AdjustRam(&run.Palette, run.PaletteSize);
+    std::memcpy(run.Palette, BackgroundBytes(run), 4);
+    const uint32_t background = LoadPixel(run.Palette);
+
+    const int32_t rows = run.BitmapSize / run.BitmapLine;
+    ListWriter words(run, static_cast<size_t>(rows) * 3 + 1);
+    if (run.Background.ExactCompare()) {
+        ScanRows(run, words, [background](const char* row, int32_t x, int32_t count) {
+            return SpriteMask(row, x, count, background);
+        });
+    } else {
+        const BackgroundTest test(reinterpret_cast<const unsigned char*>(run.Palette), run.Background.tolerance,
+                                  run.Background.alphaThreshold);
+        ScanRows(run, words, [&test](const char* row, int32_t x, int32_t count) {
+            return test.SpriteMask(row + size_t{4} * static_cast<size_t>(x), count);
+        });
     }
     words.Put(BigEndian(kListEnd));
     run.BitmapLoc = run.BitmapSize;

@@ -48,7 +48,7 @@ std::string WriteJsonHashAtlas(const AtlasInput& atlas, ByteSink& sink) {
     int32_t frame = 0;
     for (const FrameBox box : atlas.boxes) {
         const int64_t x = box.xStart, y = box.yStart, w = box.Width(), h = box.Height();
-        const FramePlacement place = atlas.Place(box);
+        const FramePlacement place = atlas.Place(static_cast<size_t>(frame), box);
         out += frame == 0 ? "\n    \"" : ",\n    \"";
         out += atlas.frameName(frame);
         out += R"(": {"frame":)";

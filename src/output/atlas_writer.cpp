@@ -37,7 +37,7 @@ const AtlasWriter* AtlasWriterForFile(std::string_view path) {
 }
 
 bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const std::string& image,
-                const FrameRegion& region) {
+                const FrameRegion& region, std::span<const FrameBox> cells) {
     // The keys are the names the frame files of this sheet get.
     const std::string extension(FrameExtension(run));
     const AtlasInput atlas{
@@ -48,6 +48,7 @@ bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& pat
         image,
         run.SheetWidth(),
         run.SheetHeight(),
+        cells,
     };
     return WriteOutputFile(run, "atlas", path, [&](ByteSink& sink) { return writer.write(atlas, sink); });
 }

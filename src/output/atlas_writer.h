@@ -31,9 +31,20 @@ struct AtlasInput {
     // size in pixels.
     std::string image;
     int32_t width = 0, height = 0;
+    // Empty, or (a grid cut with --trim) the cell that each frame was
+    // trimmed from, frame 0 first: the frame as an engine places it is
+    // then its cell with the margin around it.
+    std::span<const FrameBox> cells = {};
 
-    // The frame a box is cut into: its size and the box's offset in it.
-    FramePlacement Place(const FrameBox& box) const { return PlaceBox(region, box.Width(), box.Height(), largest); }
+    // The frame that box `frame` is cut into, or for a trimmed cell the
+    // cell: its size and the box's offset in it.
+    FramePlacement Place(size_t frame, const FrameBox& box) const {
+        if (frame >= cells.size()) return PlaceBox(region, box.Width(), box.Height(), largest);
+        const FrameBox& cell = cells[frame];
+        const int64_t margin = region.margin;
+        return {cell.Width() + 2 * margin, cell.Height() + 2 * margin, int64_t{box.xStart} - cell.xStart + margin,
+                int64_t{box.yStart} - cell.yStart + margin};
+    }
 };
 
 struct AtlasWriter {
@@ -59,6 +70,7 @@ const AtlasWriter* AtlasWriterForFile(std::string_view path);
 
 // Writes the atlas of the boxes of Coordinate to path in the writer's format,
 // with its line in the transcript. The keys are the names of the run's frame
-// files. False when it could not be written.
+// files; cells, when not empty, are the cells the boxes were trimmed from.
+// False when it could not be written.
 bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const std::string& image,
-                const FrameRegion& region);
+                const FrameRegion& region, std::span<const FrameBox> cells = {});

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/background.h"
 #include "core/box_list.h"
 #include "core/tell.h"
 #include "output/frame_encoder.h"
@@ -87,15 +88,16 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         folderReason = "the folder could not be made: " + folderReason;
     }
 
-    // A row of the pixels around the boxes: the background colour, or
-    // transparency where the sheet has it.
+    // A row of the pixels around the boxes: the background colour (the
+    // top-left pixel's, or the one the rule picked), or transparency where
+    // the sheet has it.
     const LargestBox largest = FindLargestBox(run);
     std::vector<uint32_t> blank;
     const bool padded = output.region.margin > 0 || output.region.sameSize;
     if (padded && run.Bitmap != nullptr) {
         static const unsigned char kTransparent[4] = {0xFF, 0, 0, 0};
         uint32_t background;
-        std::memcpy(&background, run.SheetAlpha ? reinterpret_cast<const char*>(kTransparent) : run.Bitmap, 4);
+        std::memcpy(&background, run.SheetAlpha ? kTransparent : BackgroundBytes(run), 4);
         blank.assign(static_cast<size_t>(largest.width + 2 * int64_t{output.region.margin}), background);
     }
 

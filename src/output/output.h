@@ -5,11 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "core/grid_layout.h"
 #include "core/run_state.h"
 #include "output/frame_region.h"
 
 // Prints the numbered list of the boxes in Coordinate and the count line.
 void ReportSprites(const RunState& run);
+
+// After the count line, when --min-size dropped boxes: how many were
+// dropped, as " -> 3 boxes narrower and shorter than 4 pixels were dropped".
+void ReportDroppedBoxes(const RunState& run, int32_t dropped, int32_t minSize);
+
+// The report of a grid cut: the numbered list as ReportSprites prints it,
+// the count line of the cells, how many empty cells were skipped (or kept)
+// and how many the sheet's edges cut off.
+void ReportGridCells(const RunState& run, const GridLayout& grid, const GridCount& cells);
 
 // The packed decimal digits of n (above 99999999 counts as 99999999).
 uint32_t HexDec(unsigned int n);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/background.h"
 #include "core/box_list.h"
 #include "core/hidden_colours.h"
 #include "format/spng_context.h"
@@ -63,39 +64,71 @@ int WriteToSink(spng_ctx*, void* user, void* data, size_t length) {
     return static_cast<ByteSink*>(user)->Write(data, length) ? 0 : SPNG_IO_ERROR;
 }
 
-}  // namespace
+// The loud colours an outline or a tint may take, in the order they are
+// preferred, as 0xRRGGBB.
+constexpr uint32_t kLoudColours[] = {0xFF00FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFFFF00, 0x0000FF};
+constexpr size_t kLoudCount = sizeof kLoudColours / sizeof kLoudColours[0];
 
-uint32_t OutlineColour(const RunState& run) {
-    static const uint32_t kCandidates[] = {0xFF00FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFFFF00, 0x0000FF};
-    constexpr size_t kCount = sizeof kCandidates / sizeof kCandidates[0];
+// How many pixels of the sheet are each of kLoudColours, opaque.
+void CountLoudColours(const RunState& run, uint64_t (&uses)[kLoudCount]) {
     // As the first 4 bytes of a pixel read little-endian would hold them.
-    uint32_t wanted[kCount];
-    for (size_t i = 0; i < kCount; ++i) {
-        const uint32_t c = kCandidates[i];
+    uint32_t wanted[kLoudCount];
+    for (size_t i = 0; i < kLoudCount; ++i) {
+        const uint32_t c = kLoudColours[i];
         const unsigned char bytes[4] = {0, static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
                                         static_cast<unsigned char>(c >> 16)};
         std::memcpy(&wanted[i], bytes, 4);
     }
-    uint64_t uses[kCount] = {};
+    for (uint64_t& use : uses) use = 0;
     for (int32_t at = 0; run.BitmapSize - at >= 4; at += 4) {
         uint32_t pixel;
         std::memcpy(&pixel, run.Bitmap + at, 4);
-        for (size_t i = 0; i < kCount; ++i) uses[i] += pixel == wanted[i];
+        for (size_t i = 0; i < kLoudCount; ++i) uses[i] += pixel == wanted[i];
     }
-    return kCandidates[std::min_element(uses, uses + kCount) - uses];
 }
 
-std::string EncodePreview(const RunState& run, ByteSink& sink) {
+// Half the pixel's colour, over mid grey by its alpha, and half the tint.
+void Tint(const unsigned char* source, const unsigned char tint[3], unsigned char* target) {
+    const int alpha = 255 - source[0];
+    const unsigned char colour[3] = {source[3], source[2], source[1]};
+    for (int c = 0; c < 3; ++c) {
+        const int over = (colour[c] * alpha + 128 * (255 - alpha) + 127) / 255;
+        target[c] = static_cast<unsigned char>((over + tint[c] + 1) / 2);
+    }
+}
+
+void Ink(uint32_t colour, unsigned char ink[3]) {
+    ink[0] = static_cast<unsigned char>(colour >> 16);
+    ink[1] = static_cast<unsigned char>(colour >> 8);
+    ink[2] = static_cast<unsigned char>(colour);
+}
+
+}  // namespace
+
+uint32_t OutlineColour(const RunState& run) {
+    uint64_t uses[kLoudCount];
+    CountLoudColours(run, uses);
+    return kLoudColours[std::min_element(uses, uses + kLoudCount) - uses];
+}
+
+uint32_t TintColour(const RunState& run) {
+    uint64_t uses[kLoudCount];
+    CountLoudColours(run, uses);
+    const size_t outline = static_cast<size_t>(std::min_element(uses, uses + kLoudCount) - uses);
+    uses[outline] = UINT64_MAX;
+    return kLoudColours[std::min_element(uses, uses + kLoudCount) - uses];
+}
+
+std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask) {
     const SheetPixels sheet{reinterpret_cast<const unsigned char*>(run.Bitmap), static_cast<size_t>(run.BitmapLine),
                             run.SheetWidth(), run.SheetHeight()};
     if (run.Bitmap == nullptr || sheet.width <= 0 || sheet.height <= 0) return "there is no sheet to draw";
-    const uint32_t colour = OutlineColour(run);
-    const unsigned char ink[3] = {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
-                                  static_cast<unsigned char>(colour)};
+    unsigned char ink[3], tint[3] = {0, 0, 0};
+    Ink(OutlineColour(run), ink);
+    if (mask) Ink(TintColour(run), tint);
     const bool alpha = run.SheetAlpha;
     const size_t channels = alpha ? 4 : 3;
-    unsigned char background[4];
-    std::memcpy(background, sheet.At(0, 0), 4);
+    const BackgroundTest background(run);
 
     // Every mark, in the order of its first row.
     std::vector<Mark> marks;
@@ -143,6 +176,11 @@ std::string EncodePreview(const RunState& run, ByteSink& sink) {
         const unsigned char* source = sheet.At(0, y);
         unsigned char* target = row.data();
         for (int32_t x = 0; x < sheet.width; ++x, source += 4, target += channels) {
+            if (mask && background.IsBackground(source)) {
+                Tint(source, tint, target);
+                if (alpha) target[3] = 255;
+                continue;
+            }
             if (IsTransparentPixel(source)) {
                 HiddenColourAt(run, x, y, target);
             } else {
@@ -169,7 +207,7 @@ std::string EncodePreview(const RunState& run, ByteSink& sink) {
                 const char* line = digit_font::kGlyphs[mark->digits[d] - '0'][glyphRow];
                 for (int32_t i = 0; i < digit_font::kWidth; ++i) {
                     const int32_t x = mark->left + static_cast<int32_t>(d) * digit_font::kAdvance + i;
-                    if (line[i] == '#' && x < sheet.width && std::memcmp(sheet.At(x, y), background, 4) == 0) paint(x);
+                    if (line[i] == '#' && x < sheet.width && background.IsBackground(sheet.At(x, y))) paint(x);
                 }
             }
         }
@@ -179,6 +217,7 @@ std::string EncodePreview(const RunState& run, ByteSink& sink) {
     return "";
 }
 
-bool WritePreview(RunState& run, const std::string& path) {
-    return WriteOutputFile(run, "preview", path, [&run](ByteSink& sink) { return EncodePreview(run, sink); });
+bool WritePreview(RunState& run, const std::string& path, bool mask) {
+    return WriteOutputFile(run, "preview", path,
+                           [&run, mask](ByteSink& sink) { return EncodePreview(run, sink, mask); });
 }

@@ -11,14 +11,20 @@
 // Encodes the preview of the boxes of Coordinate over Bitmap into sink. The outline
 // runs along each box's outermost pixels; the number stands above the box,
 // or below or inside it where there is no room, and is drawn over background
-// pixels only, so no sprite pixel outside the outlines changes. Returns "" or
-// the reason the picture could not be made.
-std::string EncodePreview(const RunState& run, ByteSink& sink);
+// pixels only (by the run's rule, core/background.h), so no sprite pixel
+// outside the outlines changes. With mask, every background pixel is tinted:
+// half its colour (over mid grey, by its alpha) and half the tint colour,
+// fully opaque. Returns "" or the reason the picture could not be made.
+std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask = false);
 
 // The outline colour: the first of a few loud colours that the sheet does
 // not use, or the one it uses least. As 0xRRGGBB.
 uint32_t OutlineColour(const RunState& run);
 
+// The mask's tint: of the same colours, the first that the sheet uses least
+// after the outline colour. As 0xRRGGBB.
+uint32_t TintColour(const RunState& run);
+
 // Writes the preview to path, with its line in the transcript. False when it
 // could not be written.
-bool WritePreview(RunState& run, const std::string& path);
+bool WritePreview(RunState& run, const std::string& path, bool mask = false);
