@@ -191,3 +191,24 @@ TEST(SheetFile, ReadsAtOffsetsAndSaysWhatItIs) {
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_FALSE(reason.empty());
 }
+
+// A name near the system's longest still gets its temporary file: the part
+// of the name that the temporary name shows is cut so that it fits, and a
+// stale one left at that length is still taken for the target's.
+TEST(SafeWrite, ANameNearTheLongestGetsATemporaryNameThatFits) {
+    const TempFolder folder;
+    for (const size_t length : {size_t{243}, size_t{250}, size_t{255}}) {
+        const std::string name = std::string(length - 5, 'a') + ".json";
+        const std::string temporary = fs::path(TemporaryNameFor(folder / name)).filename().string();
+        EXPECT_LE(temporary.size(), kLongestTemporaryName) << length;
+        const auto isTarget = [&name](std::string_view shown) { return shown == TemporaryStem(name); };
+        EXPECT_TRUE(IsTemporaryName(temporary, isTarget)) << length;
+
+        ReplacingFile file;
+        std::string reason;
+        ASSERT_TRUE(file.Create(folder / name, reason)) << length << ": " << reason;
+        ASSERT_TRUE(file.Write("{}", 2));
+        ASSERT_TRUE(file.Commit(reason)) << length << ": " << reason;
+        EXPECT_EQ(Contents(folder / name), "{}") << length;
+    }
+}

@@ -30,10 +30,16 @@ std::string TemporaryNameFor(const std::string& path) {
     static std::minstd_rand pick(std::random_device{}());
     const size_t slash = path.find_last_of(kPathSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + std::string(kTemporaryMark);
+    std::string name = path.substr(0, nameStart) + "." +
+                       std::string(TemporaryStem(std::string_view(path).substr(nameStart))) +
+                       std::string(kTemporaryMark);
     std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
     for (size_t i = 0; i < kTemporaryLetters; ++i) name += kLetters[letter(pick)];
     return name;
+}
+
+std::string_view TemporaryStem(std::string_view name) {
+    return name.substr(0, kLongestTemporaryName - 1 - kTemporaryMark.size() - kTemporaryLetters);
 }
 
 bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {

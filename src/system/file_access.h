@@ -129,13 +129,23 @@ private:
     size_t used_ = 0;
 };
 
+// The longest name (without folder) that a temporary file gets: the
+// shortest NAME_MAX of the file systems in use, 255 bytes.
+inline constexpr size_t kLongestTemporaryName = 255;
+
 // The temporary name for a file: "." + its name + ".tmp-" + six letters or
 // digits, in the same folder. The leading dot keeps it apart from every name
-// a target can have, and out of ordinary listings.
+// a target can have, and out of ordinary listings. A name too long for that
+// to fit kLongestTemporaryName is cut to the bytes that fit (TemporaryStem).
 std::string TemporaryNameFor(const std::string& path);
 
+// The part of a target's name (without folder) that its temporary names
+// show: the name itself, or its first bytes when it is long.
+std::string_view TemporaryStem(std::string_view name);
+
 // Which target names (without folder) a caller writes: only their temporary
-// files are ever taken for stale ones.
+// files are ever taken for stale ones. It is handed the part that the
+// temporary name shows (TemporaryStem of the target's name).
 using TargetNameTest = std::function<bool(std::string_view name)>;
 
 // Whether name (without folder) has the form of a temporary file whose
