@@ -157,7 +157,7 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         outputs.preview = job.preview;
         return CutLoadedSheet(run, outputs);
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
-        Tell(stderr, "%s: %s\n", job.sheet.c_str(), kMemoryLostText);
+        Tell(stderr, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
         return false;
     }
 }

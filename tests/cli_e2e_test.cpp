@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -366,6 +367,25 @@ TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {
          0,
          "",
          [](const std::string& dir) { return Exists(dir + "/hero.json") && Exists(dir + "/look/at/walk.png"); }},
+        {"temporary files that a killed run left beside the atlas and the preview go, look-alikes stay",
+         [](const std::string& dir) {
+             std::filesystem::create_directory(dir + "/look");
+             for (const char* name : {"/.hero.json.tmp-Ab3dE9", "/look/.walk.png.tmp-zzzzzz"})
+                 WriteFileBytes(dir + name, "left by a killed run");
+             for (const char* name :
+                  {"/look/.other.png.tmp-Ab3dE9", "/look/.walk.png.tmp-Ab3d", "/look/walk.png.tmp-Ab3dE9"})
+                 WriteFileBytes(dir + name, "someone's file");
+         },
+         {"--no-frames", "--atlas", "hero.json", "--preview", "look/{name}.png", "walk.bmp"},
+         0,
+         "",
+         [](const std::string& dir) {
+             std::set<std::string> names;
+             for (const auto& entry : std::filesystem::directory_iterator(dir + "/look"))
+                 names.insert(entry.path().filename().string());
+             return names == std::set<std::string>{".other.png.tmp-Ab3dE9", ".walk.png.tmp-Ab3d", "walk.png.tmp-Ab3dE9",
+                                                   "walk.png"};
+         }},
     };
     for (const Case& c : cases) {
         WorkDir dir;

@@ -131,26 +131,27 @@ TEST(SafeWrite, CleanUpRemovesOnlyWhatNoLiveRunHolds) {
     const std::string frame = folder / "00000.bmp";
     const auto isFrame = [](std::string_view name) { return name == "00000.bmp"; };
     // What a run does before it writes its frames.
-    const auto cleanUp = [&](FolderClaim& claim) {
-        if (claim.TakeAlone(folder.path())) RemoveStaleTemporaries(folder.path(), isFrame);
+    std::string reason;
+    const auto cleanUp = [&](OutputFolder& claim) {
+        ASSERT_TRUE(claim.Open(folder.path(), reason)) << reason;
+        if (claim.TakeAlone()) claim.RemoveStaleTemporaries(isFrame);
         claim.Share();
     };
     const std::string left = TemporaryNameFor(frame);
     Put(left, "left by a killed run");
-    std::string reason;
     {
-        FolderClaim live;
+        OutputFolder live;
         cleanUp(live);
         Put(left, "left by a killed run");  // as if it had stood beside the live run's
         ReplacingFile file;
-        ASSERT_TRUE(file.Create(frame, reason)) << reason;
+        ASSERT_TRUE(file.Create(live, "00000.bmp", reason)) << reason;
         ASSERT_TRUE(file.Write("the live run's frame", 20));
-        FolderClaim starting;
+        OutputFolder starting;
         cleanUp(starting);
         ASSERT_TRUE(file.Commit(reason)) << reason;
     }
     EXPECT_EQ(Contents(frame), "the live run's frame");
-    FolderClaim later;
+    OutputFolder later;
     cleanUp(later);
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"00000.bmp"}));
 }

@@ -1,6 +1,6 @@
 // The parts of file access that are the same on every system: the names of
-// temporary files, the removal of stale ones, making a folder, and the
-// buffering of the safe write.
+// temporary files, the removal of stale ones, making a folder, whether
+// writes are durable, and the buffering of the safe write.
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -52,15 +52,18 @@ bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
     return isTarget(name.substr(1, name.size() - 1 - tail));
 }
 
-int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget) {
-    std::error_code error;
+namespace {
+bool durableWrites = false;
+}  // namespace
+
+void SetDurableWrites(bool durable) { durableWrites = durable; }
+bool DurableWrites() { return durableWrites; }
+
+int OutputFolder::RemoveStaleTemporaries(const TargetNameTest& isTarget) const {
     int removed = 0;
-    for (fs::directory_iterator entry(SystemPath(folder), error), end; !error && entry != end; entry.increment(error)) {
-        if (!IsTemporaryName(SystemBytes(entry->path().filename()), isTarget)) continue;
-        std::error_code ignored;
-        if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
-        if (fs::remove(entry->path(), ignored)) ++removed;
-    }
+    List([&](std::string_view name, bool regular) {
+        if (regular && IsTemporaryName(name, isTarget) && RemoveName(name)) ++removed;
+    });
     return removed;
 }
 

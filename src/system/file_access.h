@@ -91,6 +91,81 @@ protected:
     ~ByteSink() = default;
 };
 
+// Which target names (without folder) a caller writes: only their temporary
+// files are ever taken for stale ones. It is handed the part that the
+// temporary name shows (TemporaryStem of the target's name).
+using TargetNameTest = std::function<bool(std::string_view name)>;
+
+// A folder that a run writes files into, held open from its first write to
+// its last. Every file is made, renamed and removed through this handle on
+// POSIX (openat, renameat, unlinkat), so that a link put at the folder's
+// name mid-run cannot send part of the run's files elsewhere. On Windows
+// the files are named by path, and the open handle, which shares no delete,
+// keeps the folder from being renamed or removed until the run lets it go.
+//
+// The folder is also the run's claim on it, so that a run starting beside a
+// live one never takes the live run's temporary files for a killed run's.
+// TakeAlone claims the folder for this run alone, and says whether it
+// could: no other run holds a claim there. Only then are the temporary
+// files standing there a gone run's. Share then lets later runs claim the
+// folder beside this one; while another run holds it alone (to clean up,
+// which is short) it waits for it. On Windows the claim needs no lock: a
+// temporary file being written is open without sharing, so that no other
+// run can delete it.
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    ~OutputFolder() { Close(); }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Opens the folder at path, following a link standing at its name.
+    bool Open(const std::string& path, std::string& reason);
+    bool IsOpen() const { return handle_ != kNoFile; }
+    void Close();
+    // The path as it was given, for messages.
+    const std::string& Path() const { return path_; }
+    FileHandle Handle() const { return handle_; }
+
+    bool TakeAlone();
+    void Share();
+
+    // Removes the temporary files that a run killed mid-write left here:
+    // regular files whose name IsTemporaryName with isTarget, and nothing
+    // else. Returns how many were removed. Only after TakeAlone: otherwise
+    // they may be another live run's.
+    int RemoveStaleTemporaries(const TargetNameTest& isTarget) const;
+
+    // Calls seen(name, isRegularFile) for each name in the folder.
+    void List(const std::function<void(std::string_view name, bool regular)>& seen) const;
+
+    // Makes the renames done in the folder durable (its own fsync); false,
+    // with reason, when the system cannot.
+    bool Sync(std::string& reason) const;
+
+private:
+    // Removes the file `name` of the folder (one implementation a system).
+    bool RemoveName(std::string_view name) const;
+
+    FileHandle handle_ = kNoFile;
+    std::string path_;
+};
+
+// Whether every file that a ReplacingFile commits is first made durable: its
+// bytes on the disk before the rename (fdatasync), and the rename itself
+// once its folder is synced (OutputFolder::Sync; a ReplacingFile that opened
+// its folder itself syncs it at Commit). Off by default: a name then only
+// ever stands for a complete file, but after a power loss a file replaced
+// just before may be lost. Set once by the run, from --sync.
+void SetDurableWrites(bool durable);
+bool DurableWrites();
+
+// Where the run's own temporary files go when it is ended by SIGINT or
+// SIGTERM: each file being written is removed, then the signal ends the run
+// as it would have (its default action), after any handler that stood
+// before. Installed by the first ReplacingFile::Create; nothing on Windows.
+void RemoveTemporariesOnSignals();
+
 // A file written whole or not at all. The bytes go into a new temporary
 // file in the target's folder (created exclusively, never through a link,
 // mode 0666 less the umask); Commit renames it onto the target. That
@@ -107,6 +182,10 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+    // The file `name` (without folder) in an open folder, which must stay
+    // open until Commit or Abandon.
+    bool Create(const OutputFolder& folder, const std::string& name, std::string& reason);
+    // The file at path, in a folder that it opens itself.
     bool Create(const std::string& path, std::string& reason);
     bool Write(const void* data, size_t size) override;
     // Closes the temporary file and renames it onto the target.
@@ -123,7 +202,10 @@ private:
     static bool WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason);
 
     FileHandle handle_ = kNoFile;
-    std::string path_, temporary_, writeError_;
+    const OutputFolder* folder_ = nullptr;  // where the file is being written
+    OutputFolder own_;                      // the folder of Create(path)
+    std::string name_, temporary_, writeError_;
+    int slot_ = -1;  // its entry among the files a signal removes
     // Small writes are gathered here; large ones go straight to the file.
     std::unique_ptr<unsigned char[]> buffer_;
     size_t used_ = 0;
@@ -143,38 +225,6 @@ std::string TemporaryNameFor(const std::string& path);
 // show: the name itself, or its first bytes when it is long.
 std::string_view TemporaryStem(std::string_view name);
 
-// Which target names (without folder) a caller writes: only their temporary
-// files are ever taken for stale ones. It is handed the part that the
-// temporary name shows (TemporaryStem of the target's name).
-using TargetNameTest = std::function<bool(std::string_view name)>;
-
 // Whether name (without folder) has the form of a temporary file whose
 // target name isTarget accepts.
 bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget);
-
-// Removes the temporary files that a run killed mid-write left in folder:
-// regular files whose name IsTemporaryName with isTarget, and nothing else.
-// Returns how many were removed. Only for a folder claimed alone (below):
-// otherwise the files may be another live run's.
-int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget);
-
-// A run's claim on a folder it writes into, held until the object goes, so
-// that a run starting beside a live one never takes the live run's
-// temporary files for a killed run's. TakeAlone claims the folder for this
-// run alone, and says whether it could: no other run holds a claim there.
-// Only then are the temporary files standing there a gone run's. Share then
-// lets later runs claim the folder beside this one.
-class FolderClaim {
-public:
-    FolderClaim() = default;
-    ~FolderClaim() { Release(); }
-    FolderClaim(const FolderClaim&) = delete;
-    FolderClaim& operator=(const FolderClaim&) = delete;
-
-    bool TakeAlone(const std::string& folder);
-    void Share();
-    void Release();
-
-private:
-    FileHandle handle_ = kNoFile;
-};
