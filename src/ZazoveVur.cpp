@@ -134,6 +134,7 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
     run.Errors = stderr;
     run.FileName = job.sheet;
     run.SpriteDistance = options.distance;
+    run.PixelBudget = options.maxPixels;
     try {
         const std::string shownName = PrintableName(job.sheet);
         std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());
@@ -176,6 +177,7 @@ int RunCommandLine(int argc, char* argv[]) {
     if (options.action == CommandLine::Action::Help) return std::fputs(HelpText().c_str(), stdout) < 0 ? 1 : 0;
     if (options.action == CommandLine::Action::Version) return std::fputs(VersionText().c_str(), stdout) < 0 ? 1 : 0;
 
+    SetDurableWrites(options.sync);
     FILE* console = stdout;
     if (options.quiet) {
         console = std::fopen(kNullDevice, "w");

@@ -99,6 +99,11 @@ TEST(CommandLineRun, BatchCutsEverySheetItCanAndEndsWithStatusOne) {
     two.Fill(4, 1, 4, 3, {0, 255, 0});
     WriteFileBytes(dir.path + "/run.bmp", EncodeBmp(two));
 
+    const ProgramResult small = RunZazoveVur({"-q", "--max-pixels", "215", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(small.status, 1);
+    EXPECT_EQ(small.err,
+              "ZazoveVur: walk.bmp: the sprite sheet is not a usable 24-bit bitmap (its 18 x 12 pixels pass the "
+              "budget of 215 pixels; --max-pixels raises it)\n");
     const ProgramResult r = RunZazoveVur({"-o", "out", "walk.bmp", "broken.bmp", "run.bmp"}, "", In(dir.path));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(LinesNaming(r.err, "broken.bmp"), 1) << r.err;
@@ -135,6 +140,7 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
         {{"a/walk.bmp", "b/walk.bmp"}, "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
         {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
         {{"--atlas-format", "json-hash", "walk.bmp"}, "--atlas-format names the format of --atlas; give both"},
+        {{"--max-pixels", "-5", "walk.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"-5\""},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));

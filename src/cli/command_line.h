@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/list_layout.h"
 #include "output/frame_region.h"
 
 struct CommandLine {
@@ -23,6 +24,8 @@ struct CommandLine {
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
     bool quiet = false;
+    int64_t maxPixels = kDefaultPixelBudget;  // the pixel budget (core/list_layout.h)
+    bool sync = false;                        // every file made durable before its rename
     std::vector<std::string> sheets;
 };
 

@@ -67,7 +67,7 @@ std::string FileEnds(int64_t fileSize, const char* what, int64_t need) { return 
 
 }  // namespace
 
-std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header, int64_t pixelBudget) {
     header = SheetHeader{};
     FileKind kind = FileKind::Other;
     std::string systemReason;
@@ -131,6 +131,7 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     const int64_t rows = header.height < 0 ? -int64_t{header.height} : header.height;
     if (!PixelBytesFit(header.width, rows)) return TooManyPixels(header.width, rows);
     if (!RunListFits(rows)) return TooManyRows(rows);
+    if (std::string reason = OverBudget(header.width, rows, pixelBudget); !reason.empty()) return reason;
     header.rows = static_cast<int32_t>(rows);
 
     // The masks: those of bit fields, or the fixed ones of the depth.

@@ -12,7 +12,7 @@ bool IsBmp(const unsigned char* head, size_t size) {
 
 std::string ReadBmp(RunState& run, const ReadOnlyFile& file) {
     SheetHeader header;
-    std::string reason = GetBitmapInfo(file, header);
+    std::string reason = GetBitmapInfo(file, header, run.PixelBudget);
     if (reason.empty()) reason = LoadSheet(run, file, header);
     if (reason.empty()) return "";
     // A BMP is taken for 24-bit until its header says otherwise.

@@ -84,7 +84,7 @@ std::string SystemBytes(const std::filesystem::path& path) {
 // ------------------------------------------------------------ reading
 
 ReadOnlyFile::~ReadOnlyFile() {
-    if (IsOpen()) CloseHandle(Handle(handle_));
+    if (IsOpen()) CloseHandle(::Handle(handle_));
 }
 
 bool ReadOnlyFile::Open(const std::string& path, std::string& reason) {
@@ -98,7 +98,7 @@ bool ReadOnlyFile::Open(const std::string& path, std::string& reason) {
         reason = SystemReason(GetLastError());
         return false;
     }
-    if (IsOpen()) CloseHandle(Handle(handle_));
+    if (IsOpen()) CloseHandle(::Handle(handle_));
     handle_ = Held(file);
     return true;
 }
@@ -178,7 +178,7 @@ bool OutputFolder::Open(const std::string& path, std::string& reason) {
 }
 
 void OutputFolder::Close() {
-    if (handle_ != kNoFile) CloseHandle(Handle(handle_));
+    if (handle_ != kNoFile) CloseHandle(::Handle(handle_));
     handle_ = kNoFile;
 }
 
@@ -319,7 +319,7 @@ void ReplacingFile::Abandon() {
         FILE_DISPOSITION_INFO dispose{};
         dispose.DeleteFile = TRUE;
         SetFileInformationByHandle(Handle(handle_), FileDispositionInfo, &dispose, sizeof dispose);
-        CloseHandle(Handle(handle_));
+        CloseHandle(::Handle(handle_));
     }
     handle_ = kNoFile;
     if (!temporary_.empty() && folder_ != nullptr) DeleteFileA((folder_->Path() + "\\" + temporary_).c_str());
