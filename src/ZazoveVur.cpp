@@ -32,6 +32,7 @@
 #include "dialog/distance_dialog.h"
 #include "dialog/sheet_request.h"
 #include "output/atlas_writer.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/preview_writer.h"
 #include "platform/final_prompt.h"
@@ -163,13 +164,22 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
     }
 }
 
+// The extensions that the frames of the sheet at path get: those of the
+// frame format that its reader gives, or any frame format's when no reader
+// takes it now.
+std::vector<std::string> SheetFrameExtensions(const std::string& path) {
+    const std::string_view format = SheetFrameFormat(path);
+    return format.empty() ? AnyFrameExtension(path) : FrameExtensionsNamed(format);
+}
+
 // The run of `ZazoveVur [OPTIONS] SHEET...`. Returns the exit status.
 int RunCommandLine(int argc, char* argv[]) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     const CommandLine& options = parsed.options;
     std::vector<SheetJob> jobs;
     std::string error = parsed.error;
-    if (error.empty() && options.action == CommandLine::Action::Cut) error = PlanSheets(options, jobs);
+    if (error.empty() && options.action == CommandLine::Action::Cut)
+        error = PlanSheets(options, jobs, SheetFrameExtensions);
     if (!error.empty()) {
         Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
         return 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +157,59 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
+}
+
+// An output is compared with the sheets and the other outputs as a file,
+// however it is spelt: through a link to a folder, with "..", by its full
+// path; and a sheet, an atlas or a preview in a frames folder under a name
+// that a frame of the run takes would be written over by that frame. Each
+// is a usage error before anything is read or written.
+TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
+    WorkDir dir;
+    const std::string sheet = EncodeBmp(ThreeSprites());
+    for (const char* folder : {"/sub", "/Frames", "/dd"}) std::filesystem::create_directory(dir.path + folder);
+    for (const char* name : {"/keep.bmp", "/Frames/00004.bmp", "/dd/00000.bmp", "/..bmp"})
+        WriteFileBytes(dir.path + name, sheet);
+    WriteFileBytes(dir.path + "/art.png", EncodePng(RandomPng(5, 2, 8, false, false, 6, 6)));
+    std::filesystem::create_directory_symlink(".", dir.path + "/here");
+    const std::string over = " would be written over a sheet";
+    struct Case {
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"--atlas", dir.path + "/keep.bmp", "keep.bmp"}, "\"" + dir.path + "/keep.bmp\"" + over},
+        {{"--preview", "sub/../keep.bmp", "keep.bmp"}, "\"sub/../keep.bmp\"" + over},
+        {{"--preview", "made/../keep.bmp", "keep.bmp"}, "\"made/../keep.bmp\"" + over},
+        {{"--atlas", "here/keep.bmp", "keep.bmp"}, "\"here/keep.bmp\"" + over},
+        {{"Frames/00004.bmp"}, "\"Frames/00004.bmp\" would be written over by a frame of \"Frames/00004.bmp\""},
+        {{"-o", "dd", "dd/00000.bmp"}, "\"dd/00000.bmp\" would be written over by a frame of \"dd/00000.bmp\""},
+        {{"--atlas", "Frames/00000.bmp", "keep.bmp"},
+         "\"Frames/00000.bmp\" would be written over by a frame of \"keep.bmp\""},
+        {{"--preview", "here/Frames/00001.bmp", "keep.bmp"},
+         "\"here/Frames/00001.bmp\" would be written over by a frame of \"keep.bmp\""},
+        {{"--atlas", "Frames/00002.png", "art.png"},
+         "\"Frames/00002.png\" would be written over by a frame of \"art.png\""},
+        {{"--atlas", "x.json", "--preview", "here/x.json", "keep.bmp"},
+         "\"keep.bmp\" and \"keep.bmp\" would both write \"here/x.json\""},
+        {{"--atlas", "{name}/x.json", "..bmp"}, "\"..bmp\" has no file name to put for {name}"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
+        EXPECT_EQ(r.status, 2) << c.firstLine;
+        EXPECT_EQ(r.err, "ZazoveVur: " + c.firstLine + "\n" + kUsageEnd);
+        for (const char* name : {"/keep.bmp", "/Frames/00004.bmp", "/dd/00000.bmp", "/..bmp"})
+            EXPECT_EQ(ReadFileBytes(dir.path + name), sheet) << c.firstLine << ": " << name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path + "/Frames"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.firstLine;
+        EXPECT_FALSE(Exists(dir.path + "/made")) << c.firstLine;
+        EXPECT_FALSE(Exists(dir.path + "/x.json")) << c.firstLine;
+    }
+    // What is no frame of the run stays allowed: a PNG name beside BMP frames.
+    const ProgramResult r = RunZazoveVur({"-q", "--atlas", "Frames/00000.png", "keep.bmp"}, "", In(dir.path));
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames) {

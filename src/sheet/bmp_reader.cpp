@@ -24,4 +24,5 @@ std::string ReadBmp(RunState& run, const ReadOnlyFile& file) {
 }  // namespace
 
 // What is not a regular file comes here too: GetBitmapInfo says what it is.
-const SheetReader kBmpSheetReader{.name = "BMP", .IsMine = IsBmp, .Read = ReadBmp, .takesOtherFiles = true};
+const SheetReader kBmpSheetReader{
+    .name = "BMP", .IsMine = IsBmp, .Read = ReadBmp, .takesOtherFiles = true, .frameFormat = "bmp"};

@@ -322,4 +322,4 @@ std::string ReadPng(RunState& run, const ReadOnlyFile& file) {
 
 }  // namespace
 
-const SheetReader kPngSheetReader{.name = "PNG", .IsMine = HasPngSignature, .Read = ReadPng};
+const SheetReader kPngSheetReader{.name = "PNG", .IsMine = HasPngSignature, .Read = ReadPng, .frameFormat = "png"};

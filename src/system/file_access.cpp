@@ -67,6 +67,33 @@ int OutputFolder::RemoveStaleTemporaries(const TargetNameTest& isTarget) const {
     return removed;
 }
 
+FileIdentity IdentityOf(const std::string& path, bool followLast) {
+    FileIdentity identity;
+    identity.exists = FileNumber(path, followLast, identity.device, identity.file);
+    std::error_code error;
+    fs::path full = fs::absolute(SystemPath(path), error);
+    const fs::path name = full.filename();
+    if (!followLast && !name.empty() && name != "." && name != "..") {
+        full = fs::weakly_canonical(full.parent_path(), error) / name;
+    } else {
+        full = fs::weakly_canonical(full, error);
+    }
+    identity.canonical = SystemBytes(full.lexically_normal());
+    while (identity.canonical.size() > 1 &&
+           std::string_view(kPathSeparators).find(identity.canonical.back()) != std::string_view::npos)
+        identity.canonical.pop_back();
+    if (kNamesIgnoreCase) {
+        for (char& c : identity.canonical)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists && a.device == b.device && a.file == b.file) return true;
+    return !a.canonical.empty() && a.canonical == b.canonical;
+}
+
 bool MakeFolder(const std::string& path, std::string& reason) {
     std::error_code error;
     fs::create_directories(SystemPath(path), error);  // an existing folder is no error

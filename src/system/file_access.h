@@ -76,6 +76,30 @@ void AdviseLargePages(void* block, size_t size);
 std::filesystem::path SystemPath(const std::string& path);
 std::string SystemBytes(const std::filesystem::path& path);
 
+// What a path names, to tell whether two paths name one file.
+struct FileIdentity {
+    // Where something stands at the path: its device (on Windows the
+    // volume's serial number) and its number there (the file index).
+    bool exists = false;
+    uint64_t device = 0, file = 0;
+    // The absolute path with ".", ".." and the links on the way resolved, as
+    // far as it exists (in lower case where names ignore case).
+    std::string canonical;
+};
+
+// The identity of path. followLast: whether a link at its last name counts
+// as what it leads to (a sheet read through it, a folder written into) or
+// as itself (an output, whose rename replaces the link).
+FileIdentity IdentityOf(const std::string& path, bool followLast);
+
+// Whether two identities are of one file: one device and number, or one
+// canonical path.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// The device and number of what stands at path (one implementation a
+// system); false when nothing does.
+bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint64_t& file);
+
 // Makes the folder and those above it (0777 less the umask). An existing
 // folder, or a link to one, is fine as it is.
 bool MakeFolder(const std::string& path, std::string& reason);

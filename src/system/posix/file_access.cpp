@@ -96,6 +96,14 @@ bool ReadOnlyFile::ReadAt(void* into, size_t n, int64_t offset, size_t& got, std
     return true;
 }
 
+bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint64_t& file) {
+    struct stat st {};
+    if ((followLast ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    file = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 void AdviseLargePages(void* block, size_t size) {
 #if defined(MADV_HUGEPAGE)
     constexpr uintptr_t kLargePage = uintptr_t{2} << 20;

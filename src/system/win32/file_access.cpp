@@ -141,6 +141,20 @@ bool ReadOnlyFile::ReadAt(void* into, size_t n, int64_t offset, size_t& got, std
     return true;
 }
 
+bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint64_t& file) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE opened = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(opened, &info) != 0;
+    CloseHandle(opened);
+    if (!known) return false;
+    device = info.dwVolumeSerialNumber;
+    file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 void AdviseLargePages(void* block, size_t size) {
     // Large pages need a privilege that a user's program does not hold.
     (void)block;
