@@ -350,6 +350,32 @@ TEST(CommandLineRun, PaddedFramesHoldTheSpriteAtItsOffsetAndBackgroundAround) {
     }
 }
 
+// A frame padded past the pixel budget is refused before it is encoded, in
+// every format alike, and at once: not after minutes of encoding.
+TEST(CommandLineRun, FramesPastThePixelBudgetAreRefusedAtOnceInEveryFormat) {
+    WorkDir dir;
+    Sheet sheet(6, 4, kWhite);
+    sheet.Fill(1, 1, 2, 2, {0, 0, 255});
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(sheet));
+    PngImage png;
+    png.width = 6;
+    png.height = 4;
+    png.colourType = 2;
+    for (const Rgb& p : sheet.pixels) png.samples.insert(png.samples.end(), {p.r, p.g, p.b});
+    WriteFileBytes(dir.path + "/walk.png", EncodePng(png));
+    const std::string budget = " pixels pass the budget of 268435456 pixels; --max-pixels raises it)\n";
+    for (const std::string extension : {".bmp", ".png"}) {
+        ProgramOptions options = In(dir.path);
+        options.timeoutSeconds = 10;
+        const ProgramResult r = RunZazoveVur({"-q", "--margin", "65535", "walk" + extension}, "", options);
+        EXPECT_EQ(r.status, 1) << extension;
+        EXPECT_EQ(r.err, "ZazoveVur: ./Frames/00000" + extension + ": could not write the frame (its 131072 x 131072" +
+                             budget + "ZazoveVur: 1 of 1 frame could not be written\n")
+            << extension;
+        EXPECT_FALSE(Exists(dir.path + "/Frames/00000" + extension)) << extension;
+    }
+}
+
 TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
     WorkDir dir;
     Sheet magenta = ThreeSprites();

@@ -22,6 +22,12 @@ namespace {
 std::string WriteFrame(const RunState& run, const Frame& frame, const OutputFolder& folder, const std::string& name,
                        FrameEncoder& encoder, ReplacingFile& file) {
     if (!BoxInsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
+    // Every format's frames are held to the sheets' own bound, before any
+    // encoding: a wide margin must not make any encoder work for minutes.
+    if (frame.place.height > run.PixelBudget / frame.place.width) {
+        return "its " + std::to_string(frame.place.width) + " x " + std::to_string(frame.place.height) +
+               " pixels pass the budget of " + std::to_string(run.PixelBudget) + " pixels; --max-pixels raises it";
+    }
     std::string reason;
     if (!file.Create(folder, name, reason)) return reason;
     if (!encoder.Encode(run, frame, file, reason)) {
