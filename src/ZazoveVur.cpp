@@ -181,7 +181,8 @@ int RunCommandLine(int argc, char* argv[]) {
     if (error.empty() && options.action == CommandLine::Action::Cut)
         error = PlanSheets(options, jobs, SheetFrameExtensions);
     if (!error.empty()) {
-        Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+        // The line may quote what was typed: shown as the names are.
+        Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", PrintableName(error).c_str(), kUsageLine);
         return 2;
     }
     if (options.action == CommandLine::Action::Help) return std::fputs(HelpText().c_str(), stdout) < 0 ? 1 : 0;

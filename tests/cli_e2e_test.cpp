@@ -212,6 +212,37 @@ TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A control byte in a name would drive the terminal: the frames folder, the
+// atlas and the preview are shown with '?' for each, in the transcript and
+// on standard error, and the files keep their real names.
+TEST(CommandLineRun, ControlBytesInEveryPrintedNameAreShownAsQuestionMarks) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    const std::string folder = "out\x1b[2J", atlas = "a\x1b]0;x\x07.json", preview = "p\x1b[31m.png";
+    const ProgramResult r =
+        RunZazoveVur({"-o", folder, "--atlas", atlas, "--preview", preview, "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    for (const char* line : {" -> Creating bitmap frames in the \"out?[2J\" folder:\n",
+                             " -> Writing the atlas \"a?]0;x?.json\"...   Complete\n",
+                             " -> Writing the preview \"p?[31m.png\"...   Complete\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_TRUE(Exists(dir.path + "/" + folder + "/" + FrameName(2)));
+    EXPECT_TRUE(Exists(dir.path + "/" + atlas));
+    EXPECT_TRUE(Exists(dir.path + "/" + preview));
+
+    // Failures name them the same way; so does a usage error quoting a value.
+    WriteFileBytes(dir.path + "/stop\x1b[2J", "a file where the folder would be");
+    const ProgramResult failed = RunZazoveVur({"-q", "-o", "stop\x1b[2J", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("ZazoveVur: stop?[2J/00000.bmp: could not write the frame"), std::string::npos)
+        << failed.err;
+    const ProgramResult usage = RunZazoveVur({"--margin", "\x1b[2J", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err.find('\x1b'), std::string::npos) << usage.err;
+    EXPECT_EQ(failed.err.find('\x1b'), std::string::npos) << failed.err;
+}
+
 TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames) {
     WorkDir dir;
     // A name that JSON must escape: a quote, a backslash, a control
@@ -251,6 +282,9 @@ TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames
         args.insert(args.end(), {"--no-frames", "--atlas", "atlas.json", sheetName});
         const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "ZazoveVur: w\"a\\l?k\xc3\xa9\xff.bmp: the sheet's name is not UTF-8: the atlas shows U+FFFD in "
+                  "place of what is not\n");
         std::string expected = meta;
         for (size_t k = 0; k < kBoxes.size(); ++k) {
             const Box& b = kBoxes[k];
