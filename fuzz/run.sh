@@ -7,6 +7,12 @@
 #
 #   ZUVAVO_FUZZ_SECONDS   run time per target (default 60)
 #   ZUVAVO_FUZZ_BUILD_DIR build folder (default build-fuzz)
+#   ZUVAVO_FUZZ_JOBS      libFuzzer jobs per target (default 1: one process;
+#                         more run as -jobs, each job logging to its own file)
+#
+# Each target runs in a folder of its own under the work folder and is
+# handed its corpus folders by relative paths, as a user at the shell would:
+# a target must never change folder itself.
 #
 # The seed corpus is written by the generator beside this script:
 #   build-fuzz/fuzz/make_corpus fuzz/corpus
@@ -17,6 +23,7 @@ set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_FUZZ_BUILD_DIR:-$top/build-fuzz}"
 seconds="${ZUVAVO_FUZZ_SECONDS:-60}"
+jobs="${ZUVAVO_FUZZ_JOBS:-1}"
 targets=(loader cut png detect)
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DZUVAVO_FUZZ=ON -DZUVAVO_TESTS=OFF \
@@ -33,10 +40,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_sta
 # the corpus kept in the repository.
 pids=()
 for t in "${targets[@]}"; do
-  mkdir -p "$work/$t"
-  "$build/fuzz/${t}_fuzz" "$work/$t" "$top/fuzz/corpus/$t" \
+  mkdir -p "$work/$t/new" "$work/$t/jobs"
+  jobOptions=()
+  if [ "$jobs" -gt 1 ]; then jobOptions=(-jobs="$jobs" -workers="$jobs"); fi
+  seeds="$(realpath --relative-to="$work/$t/jobs" "$top/fuzz/corpus/$t")"
+  (cd "$work/$t/jobs" && exec "$build/fuzz/${t}_fuzz" ../new "$seeds" "${jobOptions[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-    -print_final_stats=1 -artifact_prefix="$work/$t-" >"$work/$t.log" 2>&1 &
+    -print_final_stats=1 -artifact_prefix="$work/$t-") >"$work/$t.log" 2>&1 &
   pids+=($!)
 done
 
@@ -46,6 +56,10 @@ for i in "${!targets[@]}"; do
   wait "${pids[$i]}"
   status=$?
   log="$work/$t.log"
+  # With -jobs, each job wrote its own log in the target's folder.
+  for jobLog in "$work/$t/jobs"/fuzz-*.log; do
+    [ -f "$jobLog" ] && cat "$jobLog" >>"$log"
+  done
   if [ "$status" -ne 0 ] || grep -qE "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|SUMMARY: " "$log"; then
     echo "== fuzz target $t FAILED (status $status); log: $log" >&2
     grep -E -A40 "runtime error:|==ERROR|ERROR: libFuzzer|Test unit written" "$log" | head -80 >&2
