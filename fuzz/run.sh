@@ -71,9 +71,10 @@ done
 echo "== fuzzing results ($seconds s per target)"
 for t in "${targets[@]}"; do
   log="$work/$t.log"
-  pcs=$(grep -oE "Loaded 1 modules +\([0-9]+ inline 8-bit counters" "$log" | grep -oE "[0-9]+ inline" | grep -oE "[0-9]+")
+  # With -jobs the log holds each job's lines: the last are taken.
+  pcs=$(grep -oE "Loaded 1 modules +\([0-9]+ inline 8-bit counters" "$log" | grep -oE "[0-9]+ inline" | grep -oE "[0-9]+" | tail -1)
   last=$(grep -E "^#[0-9]+.*cov: " "$log" | tail -1)
-  execs=$(grep -oE "stat::number_of_executed_units: [0-9]+" "$log" | grep -oE "[0-9]+$")
+  execs=$(grep -oE "stat::number_of_executed_units: [0-9]+" "$log" | grep -oE "[0-9]+$" | awk '{ n += $1 } END { if (NR) print n }')
   cov=$(echo "$last" | grep -oE "cov: [0-9]+" | grep -oE "[0-9]+")
   ft=$(echo "$last" | grep -oE "ft: [0-9]+" | grep -oE "[0-9]+")
   corp=$(echo "$last" | grep -oE "corp: [0-9]+/[0-9a-zA-Z]+" | cut -d' ' -f2)
