@@ -98,6 +98,14 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
     return written;
 }
 
+// The extensions that the frames of the sheet at path get: those of the
+// frame format that its reader gives, or any frame format's when no reader
+// takes it now.
+std::vector<std::string> SheetFrameExtensions(const std::string& path) {
+    const std::string_view format = SheetFrameFormat(path);
+    return format.empty() ? AnyFrameExtension(path) : FrameExtensionsNamed(format);
+}
+
 // The run with prompts, up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
     std::printf("Zuvavo Raw V:%s - by Dorovuzav\n\n", kVersion);
@@ -114,6 +122,11 @@ int CutSheet(RunState& run) {
     // A control byte in the name would drive the terminal.
     const std::string shownName = PrintableName(run.FileName);
     std::printf("\"%s\"\n", shownName.c_str());
+    if (StandsAsAFrame(run.FileName, FrameOutput{}.folder, SheetFrameExtensions(run.FileName))) {
+        std::puts(
+            " Error: the sprite sheet stands in the Frames folder under a frame's name, and a frame would replace it");
+        return 1;
+    }
     std::string openReason;
     if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
@@ -162,14 +175,6 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         Tell(stderr, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
         return false;
     }
-}
-
-// The extensions that the frames of the sheet at path get: those of the
-// frame format that its reader gives, or any frame format's when no reader
-// takes it now.
-std::vector<std::string> SheetFrameExtensions(const std::string& path) {
-    const std::string_view format = SheetFrameFormat(path);
-    return format.empty() ? AnyFrameExtension(path) : FrameExtensionsNamed(format);
 }
 
 // The run of `ZazoveVur [OPTIONS] SHEET...`. Returns the exit status.

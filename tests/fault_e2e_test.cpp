@@ -430,3 +430,26 @@ TEST(OutputFaults, SyncMakesEachFileDurableBeforeItsRenameAndEachFolderOnce) {
             EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]));
     }
 }
+
+// A sheet chosen at a prompt inside ./Frames under a frame's name would be
+// replaced by that frame: it is refused before it is read, and stays as it
+// was. A name of another format's frames is no frame of this run.
+TEST(OutputFaults, APromptedSheetThatAFrameWouldReplaceIsRefused) {
+    const WorkDir work;
+    const std::string sheet = EncodeBmp(ThreeSprites());
+    fs::create_directory(work.path + "/Frames");
+    WriteFileBytes(work.path + "/Frames/00001.bmp", sheet);
+    const ProgramResult r = RunZazoveVur("Frames/00001.bmp\n1\n", {work.path, ""});
+    EXPECT_EQ(r.out, kBanner +
+                         " Bitmap:  \"Frames/00001.bmp\"\n Error: the sprite sheet stands in the Frames folder under a "
+                         "frame's name, and a frame would replace it\n" +
+                         kFinal);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00001.bmp"), sheet);
+    EXPECT_EQ(Listing(work.path + "/Frames"), (std::set<std::string>{"00001.bmp"}));
+
+    fs::rename(work.path + "/Frames/00001.bmp", work.path + "/Frames/00001.png");
+    const ProgramResult other = RunZazoveVur("Frames/00001.png\n1\n", {work.path, ""});
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00001.png"), sheet);
+}

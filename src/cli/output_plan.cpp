@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "core/printable_name.h"
 #include "output/frame_encoder.h"
@@ -48,6 +49,21 @@ std::string PathKey(const std::string& path) {
     return key;
 }
 
+// Whether name (without folder) is a frame's name with one of the extensions.
+bool IsFrameName(const std::string& name, const std::vector<std::string>& extensions) {
+    int32_t number = 0;
+    for (const std::string& extension : extensions)
+        if (FrameNumberOf(name, extension, number)) return true;
+    return false;
+}
+
+// The folder that path stands in, and its last name.
+std::pair<std::string, std::string> FolderAndName(const std::string& path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    if (slash == std::string::npos) return {".", path};
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
+}
+
 // One path of the plan: a sheet or an output, what it names, and what its
 // folder does.
 struct PlannedPath {
@@ -60,14 +76,8 @@ struct PlannedPath {
 };
 
 PlannedPath Planned(const SheetJob& job, const std::string& path, bool isSheet, bool followLast) {
-    const size_t slash = path.find_last_of(kPathSeparators);
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    return {&job,
-            &path,
-            isSheet,
-            IdentityOf(path, followLast),
-            IdentityOf(folder, true),
-            slash == std::string::npos ? path : path.substr(slash + 1)};
+    const auto [folder, name] = FolderAndName(path);
+    return {&job, &path, isSheet, IdentityOf(path, followLast), IdentityOf(folder, true), name};
 }
 
 std::string Quoted(const std::string& path) { return "\"" + PrintableName(path) + "\""; }
@@ -96,16 +106,10 @@ std::string RefuseClashes(const std::vector<SheetJob>& jobs, const FrameExtensio
     for (const PlannedPath& frames : outputs) {
         if (frames.path != &frames.job->frameFolder) continue;
         const std::vector<std::string> extensions = extensionsOf(frames.job->sheet);
-        auto isFrame = [&extensions](const std::string& name) {
-            int32_t number = 0;
-            for (const std::string& extension : extensions)
-                if (FrameNumberOf(name, extension, number)) return true;
-            return false;
-        };
         for (const std::vector<PlannedPath>* list : {&sheets, &outputs}) {
             for (const PlannedPath& other : *list) {
                 if (other.path == &other.job->frameFolder || !SameFile(other.folder, frames.file) ||
-                    !isFrame(other.name))
+                    !IsFrameName(other.name, extensions))
                     continue;
                 return Quoted(*other.path) + " would be written over by a frame of " + Quoted(frames.job->sheet);
             }
@@ -115,6 +119,11 @@ std::string RefuseClashes(const std::vector<SheetJob>& jobs, const FrameExtensio
 }
 
 }  // namespace
+
+bool StandsAsAFrame(const std::string& path, const std::string& folder, const std::vector<std::string>& extensions) {
+    const auto [parent, name] = FolderAndName(path);
+    return IsFrameName(name, extensions) && SameFile(IdentityOf(parent, true), IdentityOf(folder, true));
+}
 
 std::vector<std::string> AnyFrameExtension(const std::string&) {
     std::set<std::string> extensions;

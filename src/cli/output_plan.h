@@ -31,6 +31,11 @@ std::vector<std::string> AnyFrameExtension(const std::string& sheet);
 std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs,
                        const FrameExtensionsOf& extensionsOf = AnyFrameExtension);
 
+// Whether the file at path stands in folder (the two compared as files, see
+// IdentityOf) under a name that a frame with one of the extensions takes:
+// a frame written there would replace it.
+bool StandsAsAFrame(const std::string& path, const std::string& folder, const std::vector<std::string>& extensions);
+
 // The sheet's file name without its folders.
 std::string SheetFileName(const std::string& path);
 
