@@ -198,7 +198,14 @@ TEST(SheetFile, ReadsAtOffsetsAndSaysWhatItIs) {
 // stale one left at that length is still taken for the target's.
 TEST(SafeWrite, ANameNearTheLongestGetsATemporaryNameThatFits) {
     const TempFolder folder;
-    for (const size_t length : {size_t{243}, size_t{250}, size_t{255}}) {
+#ifdef _WIN32
+    // The A functions take a path of up to MAX_PATH (260) bytes whole: there
+    // the path runs out before a name nears 255 bytes.
+    const size_t lengths[] = {259 - folder.path().size() - 1 - 12};
+#else
+    const size_t lengths[] = {243, 250, 255};
+#endif
+    for (const size_t length : lengths) {
         const std::string name = std::string(length - 5, 'a') + ".json";
         const std::string temporary = fs::path(TemporaryNameFor(folder / name)).filename().string();
         EXPECT_LE(temporary.size(), kLongestTemporaryName) << length;
