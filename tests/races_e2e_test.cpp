@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -24,6 +26,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Under valgrind (tools/valgrind.sh traces the runs too) a run is many times
+// slower: the sheets are smaller and the runs get longer before SIGALRM.
+bool UnderValgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
+// Scales a count of sprites or tries down under valgrind.
+int32_t Scaled(int32_t count, int32_t underValgrind) { return UnderValgrind() ? underValgrind : count; }
 
 // columns x rows sprites of (step - 2) x (step - 2) pixels, each of its own
 // colour, so that a frame in the wrong name or cut short shows.
@@ -58,7 +70,7 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
 }
 
 // The program started in dir with args, its standard error into errFile;
-// ended by SIGALRM if it runs past 30 s.
+// ended by SIGALRM if it runs past 30 s (4 minutes under valgrind).
 pid_t Start(const std::string& dir, const std::vector<std::string>& args, const std::string& errFile) {
     std::vector<std::string> words = {"ZazoveVur"};
     words.insert(words.end(), args.begin(), args.end());
@@ -73,7 +85,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args, const 
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
-        alarm(30);
+        alarm(UnderValgrind() ? 240 : 30);
         execv(ZAZOVEVUR_PATH, argv.data());
         _exit(127);
     }
@@ -95,9 +107,9 @@ struct Fixture {
     std::chrono::microseconds runTime{};
     std::vector<std::string> args;  // the run's command line
 
-    // 3000 small frames by default; cut with `options` and then the sheet,
-    // a BMP or a PNG.
-    explicit Fixture(int32_t columns = 60, int32_t rows = 50, std::vector<std::string> options = {"-q"},
+    // 3000 small frames by default (200 under valgrind); cut with `options`
+    // and then the sheet, a BMP or a PNG.
+    explicit Fixture(int32_t columns = 60, int32_t rows = Scaled(50, 4), std::vector<std::string> options = {"-q"},
                      bool png = false)
         : args(std::move(options)) {
         const Sheet sheet = SpriteGrid(columns, rows, 5);
@@ -146,7 +158,7 @@ TEST(Races, KilledRunsLeaveWholeFramesAndTheNextRunCleansUp) {
     std::mt19937 pick(20261225);
     std::uniform_int_distribution<long long> moment(0, fixture.runTime.count());
     for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        for (int attempt = 0; attempt < Scaled(4, 2); ++attempt) {
             const std::string what = std::string(strsignal(signal)) + " try " + std::to_string(attempt);
             const pid_t pid = Start(fixture.work.path, {"-q", "sheet.bmp"}, fixture.work.path + "/err");
             std::this_thread::sleep_for(std::chrono::microseconds(moment(pick)));
@@ -187,13 +199,13 @@ size_t CountStarting(const std::string& folder, const std::string& prefix) {
 // and then hold its claim, so that the third, finding it there, leaves its
 // files alone: every run writes all its frames.
 TEST(Races, ARunStartingDuringAnothersCleanUpKeepsItsClaim) {
-    const Fixture fixture(10, 10, {"-q", "--margin", "300"}, true);
+    const Fixture fixture(10, 10, {"-q", "--margin", UnderValgrind() ? "40" : "300"}, true);
     const std::string& dir = fixture.work.path;
     Sheet one(3, 3, {255, 255, 255});
     one.at(1, 1) = {0, 0, 0};
     WriteFileBytes(dir + "/one.bmp", EncodeBmp(one));
     constexpr int kPlanted = 3000;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < Scaled(3, 1); ++round) {
         const std::string what = "round " + std::to_string(round);
         fs::remove_all(dir + "/Frames");
         fs::create_directory(dir + "/Frames");
@@ -228,7 +240,7 @@ TEST(Races, AFolderSwappedMidRunKeepsTheRunsFramesTogether) {
     const std::string& dir = fixture.work.path;
     std::mt19937 pick(11);
     std::uniform_int_distribution<long long> moment(fixture.runTime.count() / 5, fixture.runTime.count() * 3 / 5);
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < Scaled(4, 1); ++attempt) {
         const std::string what = "try " + std::to_string(attempt);
         for (const char* name : {"/first", "/second", "/Frames"}) fs::remove_all(dir + name);
         fs::create_directory(dir + "/first");

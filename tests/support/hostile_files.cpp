@@ -39,7 +39,7 @@ std::string ZerosStream(uint64_t zeros) {
     // it, so that the same bytes can follow themselves; the rest ends the
     // stream.
     std::string stream = "\x78\xDA";  // zlib header: deflate, 32K window, best compression
-    const std::string piece = RawDeflate(kPiece, Z_FULL_FLUSH);
+    static const std::string piece = RawDeflate(kPiece, Z_FULL_FLUSH);
     for (uint64_t i = 0; i < zeros / kPiece; ++i) stream += piece;
     stream += RawDeflate(zeros % kPiece, Z_FINISH);
     // The Adler-32 of n zeros: a stays 1, b adds it n times.
