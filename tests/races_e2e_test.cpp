@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -94,7 +95,7 @@ pid_t Start(const std::string& dir, const std::vector<std::string>& args, const 
 
 int Wait(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
 }
@@ -238,8 +239,11 @@ TEST(Races, ARunStartingDuringAnothersCleanUpKeepsItsClaim) {
 TEST(Races, AFolderSwappedMidRunKeepsTheRunsFramesTogether) {
     const Fixture fixture;
     const std::string& dir = fixture.work.path;
+    // The swap comes once the run has written from a tenth to a half of its
+    // frames, a different share each try.
+    const size_t frames = fixture.expected.size();
     std::mt19937 pick(11);
-    std::uniform_int_distribution<long long> moment(fixture.runTime.count() / 5, fixture.runTime.count() * 3 / 5);
+    std::uniform_int_distribution<size_t> share(frames / 10, frames / 2);
     for (int attempt = 0; attempt < Scaled(4, 1); ++attempt) {
         const std::string what = "try " + std::to_string(attempt);
         for (const char* name : {"/first", "/second", "/Frames"}) fs::remove_all(dir + name);
@@ -247,10 +251,16 @@ TEST(Races, AFolderSwappedMidRunKeepsTheRunsFramesTogether) {
         fs::create_directory(dir + "/second");
         fs::create_directory_symlink("first", dir + "/Frames");
         const pid_t pid = Start(dir, {"-q", "sheet.bmp"}, dir + "/err");
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(pick)));
+        const size_t before = share(pick);
+        int status = 0;
+        bool ended = false;
+        while (!ended && CountStarting(dir + "/first", "") < before) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
         fs::create_directory_symlink("second", dir + "/Frames.new");
         fs::rename(dir + "/Frames.new", dir + "/Frames");
-        const int status = Wait(pid);
+        if (!ended) status = Wait(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << ReadFileBytes(dir + "/err");
         EXPECT_EQ(Contents(dir + "/first"), fixture.expected) << what;
         EXPECT_EQ(Contents(dir + "/second").size(), 0u) << what;
