@@ -412,8 +412,11 @@ TEST(OutputFaults, SyncMakesEachFileDurableBeforeItsRenameAndEachFolderOnce) {
     for (const bool sync : {false, true}) {
         const WorkDir work;
         WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
-        const std::string trace = "exec strace -qq -o trace.txt -e trace=fdatasync,fsync,rename,renameat,renameat2 \"" +
-                                  std::string(ZAZOVEVUR_PATH) + "\" \"$@\"\nexit 126";
+        // LeakSanitizer cannot run under ptrace: an ASan build leaves it out here.
+        const std::string trace =
+            "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+            "exec strace -qq -o trace.txt -e trace=fdatasync,fsync,rename,renameat,renameat2 \"" +
+            std::string(ZAZOVEVUR_PATH) + "\" \"$@\"\nexit 126";
         std::vector<std::string> args = {"-q", "--atlas", "out/atlas.json", "sheet.bmp"};
         if (sync) args.insert(args.begin(), "--sync");
         const ProgramResult r = RunZazoveVur(args, "", {work.path, trace});
