@@ -69,15 +69,14 @@ std::pair<std::string, std::string> FolderAndName(const std::string& path) {
 struct PlannedPath {
     const SheetJob* job;
     const std::string* path;
-    bool isSheet;
     FileIdentity file;    // a link at its name followed for a sheet and the frames folder
     FileIdentity folder;  // the folder it stands in
     std::string name;     // its last name
 };
 
-PlannedPath Planned(const SheetJob& job, const std::string& path, bool isSheet, bool followLast) {
+PlannedPath Planned(const SheetJob& job, const std::string& path, bool followLast) {
     const auto [folder, name] = FolderAndName(path);
-    return {&job, &path, isSheet, IdentityOf(path, followLast), IdentityOf(folder, true), name};
+    return {&job, &path, IdentityOf(path, followLast), IdentityOf(folder, true), name};
 }
 
 std::string Quoted(const std::string& path) { return "\"" + PrintableName(path) + "\""; }
@@ -87,10 +86,10 @@ std::string Quoted(const std::string& path) { return "\"" + PrintableName(path) 
 std::string RefuseClashes(const std::vector<SheetJob>& jobs, const FrameExtensionsOf& extensionsOf) {
     std::vector<PlannedPath> sheets, outputs;
     for (const SheetJob& job : jobs) {
-        sheets.push_back(Planned(job, job.sheet, true, true));
-        if (!job.frameFolder.empty()) outputs.push_back(Planned(job, job.frameFolder, false, true));
-        if (!job.atlas.empty()) outputs.push_back(Planned(job, job.atlas, false, false));
-        if (!job.preview.empty()) outputs.push_back(Planned(job, job.preview, false, false));
+        sheets.push_back(Planned(job, job.sheet, true));
+        if (!job.frameFolder.empty()) outputs.push_back(Planned(job, job.frameFolder, true));
+        if (!job.atlas.empty()) outputs.push_back(Planned(job, job.atlas, false));
+        if (!job.preview.empty()) outputs.push_back(Planned(job, job.preview, false));
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const PlannedPath& output = outputs[i];
