@@ -88,7 +88,7 @@ private:
             if (offset_ == nextChunk_ && !PassOver()) return SPNG_IO_ERROR;
             // Never past the next chunk's start, where PassOver looks again.
             size_t n = length;
-            if (offset_ < nextChunk_) n = static_cast<size_t>(std::min<long long>(n, nextChunk_ - offset_));
+            if (offset_ < nextChunk_) n = std::min(n, static_cast<size_t>(nextChunk_ - offset_));
             if (offset_ < begin_ || offset_ >= end_) {
                 // A large request goes straight into its destination.
                 if (n >= buffer_.size()) {

@@ -356,8 +356,7 @@ bool ReplacingFile::Commit(std::string& reason) {
     // The name is gone from the folder: a signal from here on has nothing to remove.
     FreeSlot(slot_);
     temporary_.clear();
-    if (DurableWrites() && folder_ == &own_ && !own_.Sync(reason)) return false;
-    return true;
+    return !DurableWrites() || folder_ != &own_ || own_.Sync(reason);
 }
 
 void ReplacingFile::Abandon() {
