@@ -2,10 +2,9 @@
 //   "3\n" BM....
 // The sheet is loaded as the program loads it, the five detection stages
 // run, the report goes to /dev/null and the frames are written into a
-// private scratch folder. Every box must lie inside the sheet, and with the
+// private scratch folder, named by its full path. Every box must lie inside the sheet, and with the
 // boxes inside, every frame must be written.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -54,12 +53,14 @@ void CheckBoxes(const RunState& run, int32_t width, int32_t height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A scratch folder of our own for ./Frames, in memory where possible.
+    // A scratch folder of our own for the frames, in memory where possible.
+    // The working folder stays as it is: libFuzzer reads the corpus folders
+    // and writes its -jobs logs by the paths it was given, after this.
     std::string base = "/dev/shm";
     struct stat st {};
     if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
     std::string dir = base + "/zuvavo-cut-fuzz-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
+    if (mkdtemp(dir.data()) == nullptr) std::abort();
     g_scratch = dir;
     std::atexit(RemoveScratch);
     g_console = std::fopen("/dev/null", "w");
@@ -98,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckBoxes(run, header.width, header.rows);
         ReportSprites(run);
         run.CoordinateSize = std::min(run.CoordinateSize, kBoxRecordBytes * kMaxFrames);
-        WriteFrames(run);
+        FrameOutput output;
+        output.folder = g_scratch + "/Frames";
+        WriteFrames(run, output);
         if (run.FrameFailed) std::abort();  // a box inside the sheet always makes a frame
     } catch (const MemoryLost&) {
         return 0;

@@ -137,6 +137,28 @@ std::vector<Seed> MalformedSheets() {
     for (uint16_t bits : {1, 4, 8, 16, 32}) seeds.push_back({"bits-" + std::to_string(bits), with16(28, bits)});
     for (uint32_t method = 1; method <= 6; ++method)
         seeds.push_back({"compression-" + std::to_string(method), with32(30, method)});
+    // The methods that mean something else after an OS/2 2.x header: 3 is
+    // Huffman 1D, 4 RLE24.
+    for (uint32_t method = 3; method <= 4; ++method) {
+        std::string b = with32(14, 64);
+        PutLe32(b, 10, 14 + 64);
+        PutLe32(b, 30, method);
+        seeds.push_back({"os2-compression-" + std::to_string(method), b});
+    }
+    // RLE8 that declares far more pixels than the pixel budget: 23170 x 23170
+    // from a 256-colour palette and one end-of-bitmap code.
+    {
+        std::string b = with32(10, 14 + 40 + 1024);
+        b.resize(14 + 40 + 1024);
+        PutLe32(b, 18, 23170);
+        PutLe32(b, 22, 23170);
+        PutLe16(b, 28, 8);
+        PutLe32(b, 30, 1);
+        PutLe32(b, 46, 0);
+        b += std::string("\x00\x01", 2);
+        PutLe32(b, 2, static_cast<uint32_t>(b.size()));
+        seeds.push_back({"rle8-past-the-budget", b});
+    }
     return seeds;
 }
 

@@ -121,6 +121,14 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions
     return written;
 }
 
+// The extensions that the frames of the sheet at path get: those of the
+// frame format that its reader gives, or any frame format's when no reader
+// takes it now.
+std::vector<std::string> SheetFrameExtensions(const std::string& path) {
+    const std::string_view format = SheetFrameFormat(path);
+    return format.empty() ? AnyFrameExtension(path) : FrameExtensionsNamed(format);
+}
+
 // The run with prompts, up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
     std::printf("Zuvavo Raw V:%s - by Dorovuzav\n\n", kVersion);
@@ -137,6 +145,11 @@ int CutSheet(RunState& run) {
     // A control byte in the name would drive the terminal.
     const std::string shownName = PrintableName(run.FileName);
     std::printf("\"%s\"\n", shownName.c_str());
+    if (StandsAsAFrame(run.FileName, FrameOutput{}.folder, SheetFrameExtensions(run.FileName))) {
+        std::puts(
+            " Error: the sprite sheet stands in the Frames folder under a frame's name, and a frame would replace it");
+        return 1;
+    }
     std::string openReason;
     if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
@@ -172,6 +185,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
     run.FileName = job.sheet;
     run.SpriteDistance = options.distance;
     run.Background = options.background;
+    run.PixelBudget = options.maxPixels;
     try {
         const std::string shownName = PrintableName(job.sheet);
         std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());
@@ -209,7 +223,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         cut.transparent = options.transparent;
         return CutLoadedSheet(run, outputs, cut) ? SheetEnd::Cut : SheetEnd::Failed;
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
-        Tell(stderr, "%s: %s\n", job.sheet.c_str(), kMemoryLostText);
+        Tell(stderr, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
         return SheetEnd::Failed;
     }
 }
@@ -220,14 +234,17 @@ int RunCommandLine(int argc, char* argv[]) {
     const CommandLine& options = parsed.options;
     std::vector<SheetJob> jobs;
     std::string error = parsed.error;
-    if (error.empty() && options.action == CommandLine::Action::Cut) error = PlanSheets(options, jobs);
+    if (error.empty() && options.action == CommandLine::Action::Cut)
+        error = PlanSheets(options, jobs, SheetFrameExtensions);
     if (!error.empty()) {
-        Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+        // The line may quote what was typed: shown as the names are.
+        Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", PrintableName(error).c_str(), kUsageLine);
         return 2;
     }
     if (options.action == CommandLine::Action::Help) return std::fputs(HelpText().c_str(), stdout) < 0 ? 1 : 0;
     if (options.action == CommandLine::Action::Version) return std::fputs(VersionText().c_str(), stdout) < 0 ? 1 : 0;
 
+    SetDurableWrites(options.sync);
     FILE* console = stdout;
     if (options.quiet) {
         console = std::fopen(kNullDevice, "w");

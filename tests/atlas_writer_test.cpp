@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printable_name.h"
 #include "core/version.h"
 #include "core/work_buffer.h"
 #include "output/atlas_writer.h"
@@ -97,4 +98,14 @@ TEST(AtlasWriter, TrimmedCellsAreTheFramesSourceSize) {
     // A box that fills its cell is not trimmed.
     const std::vector<FrameBox> whole = {{1, 2, 1, 2}, {5, 5, 0, 3}};
     EXPECT_EQ(JsonHash(run, {}, {2, 4}, whole), JsonHash(run, {}, {2, 4}));
+}
+
+// Which sheet names the atlas can hold as they are, and which get the
+// warning: every malformed form of UTF-8 is told apart from the sound ones.
+TEST(AtlasWriter, SheetNamesAreToldUtf8OrNot) {
+    for (const char* sound : {"walk.bmp", "w\xc3\xa9.bmp", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", ""})
+        EXPECT_TRUE(IsUtf8(sound)) << sound;
+    for (const char* broken : {"\xff", "\xc3", "\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                               "\xf5\x80\x80\x80", "\xe2\x82"})
+        EXPECT_FALSE(IsUtf8(broken)) << broken;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +100,11 @@ TEST(CommandLineRun, BatchCutsEverySheetItCanAndEndsWithStatusOne) {
     two.Fill(4, 1, 4, 3, {0, 255, 0});
     WriteFileBytes(dir.path + "/run.bmp", EncodeBmp(two));
 
+    const ProgramResult small = RunZazoveVur({"-q", "--max-pixels", "215", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(small.status, 1);
+    EXPECT_EQ(small.err,
+              "ZazoveVur: walk.bmp: the sprite sheet is not a usable 24-bit bitmap (its 18 x 12 pixels pass the "
+              "budget of 215 pixels; --max-pixels raises it)\n");
     const ProgramResult r = RunZazoveVur({"-o", "out", "walk.bmp", "broken.bmp", "run.bmp"}, "", In(dir.path));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(LinesNaming(r.err, "broken.bmp"), 1) << r.err;
@@ -134,6 +141,7 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
         {{"a/walk.bmp", "b/walk.bmp"}, "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
         {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
         {{"--atlas-format", "json-hash", "walk.bmp"}, "--atlas-format names the format of --atlas; give both"},
+        {{"--max-pixels", "-5", "walk.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"-5\""},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
@@ -149,6 +157,90 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
+}
+
+// An output is compared with the sheets and the other outputs as a file,
+// however it is spelt: through a link to a folder, with "..", by its full
+// path; and a sheet, an atlas or a preview in a frames folder under a name
+// that a frame of the run takes would be written over by that frame. Each
+// is a usage error before anything is read or written.
+TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
+    WorkDir dir;
+    const std::string sheet = EncodeBmp(ThreeSprites());
+    for (const char* folder : {"/sub", "/Frames", "/dd"}) std::filesystem::create_directory(dir.path + folder);
+    for (const char* name : {"/keep.bmp", "/Frames/00004.bmp", "/dd/00000.bmp", "/..bmp"})
+        WriteFileBytes(dir.path + name, sheet);
+    WriteFileBytes(dir.path + "/art.png", EncodePng(RandomPng(5, 2, 8, false, false, 6, 6)));
+    std::filesystem::create_directory_symlink(".", dir.path + "/here");
+    const std::string over = " would be written over a sheet";
+    struct Case {
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"--atlas", dir.path + "/keep.bmp", "keep.bmp"}, "\"" + dir.path + "/keep.bmp\"" + over},
+        {{"--preview", "sub/../keep.bmp", "keep.bmp"}, "\"sub/../keep.bmp\"" + over},
+        {{"--preview", "made/../keep.bmp", "keep.bmp"}, "\"made/../keep.bmp\"" + over},
+        {{"--atlas", "here/keep.bmp", "keep.bmp"}, "\"here/keep.bmp\"" + over},
+        {{"Frames/00004.bmp"}, "\"Frames/00004.bmp\" would be written over by a frame of \"Frames/00004.bmp\""},
+        {{"-o", "dd", "dd/00000.bmp"}, "\"dd/00000.bmp\" would be written over by a frame of \"dd/00000.bmp\""},
+        {{"--atlas", "Frames/00000.bmp", "keep.bmp"},
+         "\"Frames/00000.bmp\" would be written over by a frame of \"keep.bmp\""},
+        {{"--preview", "here/Frames/00001.bmp", "keep.bmp"},
+         "\"here/Frames/00001.bmp\" would be written over by a frame of \"keep.bmp\""},
+        {{"--atlas", "Frames/00002.png", "art.png"},
+         "\"Frames/00002.png\" would be written over by a frame of \"art.png\""},
+        {{"--atlas", "x.json", "--preview", "here/x.json", "keep.bmp"},
+         "\"keep.bmp\" and \"keep.bmp\" would both write \"here/x.json\""},
+        {{"--atlas", "{name}/x.json", "..bmp"}, "\"..bmp\" has no file name to put for {name}"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
+        EXPECT_EQ(r.status, 2) << c.firstLine;
+        EXPECT_EQ(r.err, "ZazoveVur: " + c.firstLine + "\n" + kUsageEnd);
+        for (const char* name : {"/keep.bmp", "/Frames/00004.bmp", "/dd/00000.bmp", "/..bmp"})
+            EXPECT_EQ(ReadFileBytes(dir.path + name), sheet) << c.firstLine << ": " << name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path + "/Frames"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.firstLine;
+        EXPECT_FALSE(Exists(dir.path + "/made")) << c.firstLine;
+        EXPECT_FALSE(Exists(dir.path + "/x.json")) << c.firstLine;
+    }
+    // What is no frame of the run stays allowed: a PNG name beside BMP frames.
+    const ProgramResult r = RunZazoveVur({"-q", "--atlas", "Frames/00000.png", "keep.bmp"}, "", In(dir.path));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A control byte in a name would drive the terminal: the frames folder, the
+// atlas and the preview are shown with '?' for each, in the transcript and
+// on standard error, and the files keep their real names.
+TEST(CommandLineRun, ControlBytesInEveryPrintedNameAreShownAsQuestionMarks) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    const std::string folder = "out\x1b[2J", atlas = "a\x1b]0;x\x07.json", preview = "p\x1b[31m.png";
+    const ProgramResult r =
+        RunZazoveVur({"-o", folder, "--atlas", atlas, "--preview", preview, "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    for (const char* line : {" -> Creating bitmap frames in the \"out?[2J\" folder:\n",
+                             " -> Writing the atlas \"a?]0;x?.json\"...   Complete\n",
+                             " -> Writing the preview \"p?[31m.png\"...   Complete\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_TRUE(Exists(dir.path + "/" + folder + "/" + FrameName(2)));
+    EXPECT_TRUE(Exists(dir.path + "/" + atlas));
+    EXPECT_TRUE(Exists(dir.path + "/" + preview));
+
+    // Failures name them the same way; so does a usage error quoting a value.
+    WriteFileBytes(dir.path + "/stop\x1b[2J", "a file where the folder would be");
+    const ProgramResult failed = RunZazoveVur({"-q", "-o", "stop\x1b[2J", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("ZazoveVur: stop?[2J/00000.bmp: could not write the frame"), std::string::npos)
+        << failed.err;
+    const ProgramResult usage = RunZazoveVur({"--margin", "\x1b[2J", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err.find('\x1b'), std::string::npos) << usage.err;
+    EXPECT_EQ(failed.err.find('\x1b'), std::string::npos) << failed.err;
 }
 
 TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames) {
@@ -190,6 +282,9 @@ TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames
         args.insert(args.end(), {"--no-frames", "--atlas", "atlas.json", sheetName});
         const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "ZazoveVur: w\"a\\l?k\xc3\xa9\xff.bmp: the sheet's name is not UTF-8: the atlas shows U+FFFD in "
+                  "place of what is not\n");
         std::string expected = meta;
         for (size_t k = 0; k < kBoxes.size(); ++k) {
             const Box& b = kBoxes[k];
@@ -289,6 +384,32 @@ TEST(CommandLineRun, PaddedFramesHoldTheSpriteAtItsOffsetAndBackgroundAround) {
     }
 }
 
+// A frame padded past the pixel budget is refused before it is encoded, in
+// every format alike, and at once: not after minutes of encoding.
+TEST(CommandLineRun, FramesPastThePixelBudgetAreRefusedAtOnceInEveryFormat) {
+    WorkDir dir;
+    Sheet sheet(6, 4, kWhite);
+    sheet.Fill(1, 1, 2, 2, {0, 0, 255});
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(sheet));
+    PngImage png;
+    png.width = 6;
+    png.height = 4;
+    png.colourType = 2;
+    for (const Rgb& p : sheet.pixels) png.samples.insert(png.samples.end(), {p.r, p.g, p.b});
+    WriteFileBytes(dir.path + "/walk.png", EncodePng(png));
+    const std::string budget = " pixels pass the budget of 268435456 pixels; --max-pixels raises it)\n";
+    for (const std::string extension : {".bmp", ".png"}) {
+        ProgramOptions options = In(dir.path);
+        options.timeoutSeconds = 10;
+        const ProgramResult r = RunZazoveVur({"-q", "--margin", "65535", "walk" + extension}, "", options);
+        EXPECT_EQ(r.status, 1) << extension;
+        EXPECT_EQ(r.err, "ZazoveVur: ./Frames/00000" + extension + ": could not write the frame (its 131072 x 131072" +
+                             budget + "ZazoveVur: 1 of 1 frame could not be written\n")
+            << extension;
+        EXPECT_FALSE(Exists(dir.path + "/Frames/00000" + extension)) << extension;
+    }
+}
+
 TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
     WorkDir dir;
     Sheet magenta = ThreeSprites();
@@ -366,6 +487,25 @@ TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {
          0,
          "",
          [](const std::string& dir) { return Exists(dir + "/hero.json") && Exists(dir + "/look/at/walk.png"); }},
+        {"temporary files that a killed run left beside the atlas and the preview go, look-alikes stay",
+         [](const std::string& dir) {
+             std::filesystem::create_directory(dir + "/look");
+             for (const char* name : {"/.hero.json.tmp-Ab3dE9", "/look/.walk.png.tmp-zzzzzz"})
+                 WriteFileBytes(dir + name, "left by a killed run");
+             for (const char* name :
+                  {"/look/.other.png.tmp-Ab3dE9", "/look/.walk.png.tmp-Ab3d", "/look/walk.png.tmp-Ab3dE9"})
+                 WriteFileBytes(dir + name, "someone's file");
+         },
+         {"--no-frames", "--atlas", "hero.json", "--preview", "look/{name}.png", "walk.bmp"},
+         0,
+         "",
+         [](const std::string& dir) {
+             std::set<std::string> names;
+             for (const auto& entry : std::filesystem::directory_iterator(dir + "/look"))
+                 names.insert(entry.path().filename().string());
+             return names == std::set<std::string>{".other.png.tmp-Ab3dE9", ".walk.png.tmp-Ab3d", "walk.png.tmp-Ab3dE9",
+                                                   "walk.png"};
+         }},
     };
     for (const Case& c : cases) {
         WorkDir dir;

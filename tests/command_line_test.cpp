@@ -22,11 +22,11 @@ ParsedCommandLine Parse(std::vector<std::string> words) {
 }  // namespace
 
 TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
-    const ParsedCommandLine p = Parse({"a.bmp",          "-d",        "1A",          "--output=out",
-                                       "--margin",       "3",         "b.bmp",       "--same-size",
-                                       "--anchor",       "top-left",  "--atlas",     "{name}.json",
-                                       "--atlas-format", "json-hash", "--no-frames", "--preview",
-                                       "{name}.png",     "-q",        "--",          "-c.bmp"});
+    const ParsedCommandLine p =
+        Parse({"a.bmp",          "-d",          "1A",          "--output=out", "--margin",   "3",
+               "b.bmp",          "--same-size", "--anchor",    "top-left",     "--atlas",    "{name}.json",
+               "--atlas-format", "json-hash",   "--no-frames", "--preview",    "{name}.png", "-q",
+               "--max-pixels",   "1000",        "--sync",      "--",           "-c.bmp"});
     ASSERT_EQ(p.error, "");
     const CommandLine& o = p.options;
     EXPECT_EQ(o.distance, 0x1A);
@@ -39,12 +39,17 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_EQ(o.preview, "{name}.png");
     EXPECT_TRUE(o.noFrames);
     EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.maxPixels, 1000);
+    EXPECT_TRUE(o.sync);
     EXPECT_EQ(o.sheets, (std::vector<std::string>{"a.bmp", "b.bmp", "-c.bmp"}));
 
     // The distance takes the dialog's parse: the last eight digits, all 32 bits.
     EXPECT_EQ(Parse({"-d", "123456789", "a.bmp"}).options.distance, 0x23456789);
     EXPECT_EQ(Parse({"-dFFFFFFFF", "a.bmp"}).options.distance, -1);
     EXPECT_EQ(Parse({"a.bmp"}).options.distance, 1);
+    EXPECT_EQ(Parse({"a.bmp"}).options.maxPixels, int64_t{16384} * 16384);
+    EXPECT_FALSE(Parse({"a.bmp"}).options.sync);
+    EXPECT_EQ(Parse({"--max-pixels=536870911", "a.bmp"}).options.maxPixels, 536870911);
     EXPECT_EQ(Parse({"a.bmp", "--help"}).options.action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"--version"}).options.action, CommandLine::Action::Version);
 }
@@ -79,6 +84,11 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"a.bmp", "--atlas-format"}, "--atlas-format needs a value"},
         {{"--atl", "x.json", "a.bmp"}, "unknown or ambiguous option --atl"},  // --atlas or --atlas-format
         {{"-q"}, "no sheet given"},
+        {{"--max-pixels", "0", "a.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"0\""},
+        {{"--max-pixels", "536870912", "a.bmp"},
+         "--max-pixels takes a number of pixels from 1 to 536870911, not \"536870912\""},
+        {{"--max-pixels", "1e6", "a.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"1e6\""},
+        {{"--sync=1", "a.bmp"}, "--sync takes no value"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.words).error, c.error) << c.words[0];

@@ -53,6 +53,16 @@ std::string ExpectedFrame(const Sheet& sheet, const Box& b) { return FrameBmp(sh
 // How the transcript ends when frame k is written where written[k] holds.
 std::string Ending(const std::vector<bool>& written) { return FrameLines(written) + " -> Complete\n" + kFinal; }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -392,4 +402,57 @@ TEST(OutputFaults, ControlBytesInTheSheetsNameAreShownAsQuestionMarks) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', kBanner.size()) + 1), kBanner + " Bitmap:  \"a?[2J???\xc3\xa9.bmp\"\n");
     EXPECT_TRUE(EndsWith(r.out, Ending({true, true, true}))) << r.out;
+}
+
+// With --sync every file is made durable before it takes its name (its
+// fdatasync before its rename) and each folder written into once after its
+// renames; without it the run asks for neither. strace watches the calls.
+TEST(OutputFaults, SyncMakesEachFileDurableBeforeItsRenameAndEachFolderOnce) {
+    const Sheet sheet = ThreeSprites();
+    for (const bool sync : {false, true}) {
+        const WorkDir work;
+        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+        // LeakSanitizer cannot run under ptrace: an ASan build leaves it out here.
+        const std::string trace =
+            "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+            "exec strace -qq -o trace.txt -e trace=fdatasync,fsync,rename,renameat,renameat2 \"" +
+            std::string(ZAZOVEVUR_PATH) + "\" \"$@\"\nexit 126";
+        std::vector<std::string> args = {"-q", "--atlas", "out/atlas.json", "sheet.bmp"};
+        if (sync) args.insert(args.begin(), "--sync");
+        const ProgramResult r = RunZazoveVur(args, "", {work.path, trace});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string calls;  // one letter a call, in order: d fdatasync, f fsync, r rename
+        for (const std::string& line : Lines(ReadFileBytes(work.path + "/trace.txt"))) {
+            if (line.rfind("fdatasync(", 0) == 0) calls += 'd';
+            if (line.rfind("fsync(", 0) == 0) calls += 'f';
+            if (line.rfind("rename", 0) == 0) calls += 'r';
+        }
+        // Three frames, then the atlas.
+        EXPECT_EQ(calls, sync ? "drdrdrfdrf" : "rrrr") << ReadFileBytes(work.path + "/trace.txt");
+        for (size_t k = 0; k < kBoxes.size(); ++k)
+            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]));
+    }
+}
+
+// A sheet chosen at a prompt inside ./Frames under a frame's name would be
+// replaced by that frame: it is refused before it is read, and stays as it
+// was. A name of another format's frames is no frame of this run.
+TEST(OutputFaults, APromptedSheetThatAFrameWouldReplaceIsRefused) {
+    const WorkDir work;
+    const std::string sheet = EncodeBmp(ThreeSprites());
+    fs::create_directory(work.path + "/Frames");
+    WriteFileBytes(work.path + "/Frames/00001.bmp", sheet);
+    const ProgramResult r = RunZazoveVur("Frames/00001.bmp\n1\n", {work.path, ""});
+    EXPECT_EQ(r.out, kBanner +
+                         " Bitmap:  \"Frames/00001.bmp\"\n Error: the sprite sheet stands in the Frames folder under a "
+                         "frame's name, and a frame would replace it\n" +
+                         kFinal);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00001.bmp"), sheet);
+    EXPECT_EQ(Listing(work.path + "/Frames"), (std::set<std::string>{"00001.bmp"}));
+
+    fs::rename(work.path + "/Frames/00001.bmp", work.path + "/Frames/00001.png");
+    const ProgramResult other = RunZazoveVur("Frames/00001.png\n1\n", {work.path, ""});
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_EQ(ReadFileBytes(work.path + "/Frames/00001.png"), sheet);
 }

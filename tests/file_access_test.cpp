@@ -131,26 +131,27 @@ TEST(SafeWrite, CleanUpRemovesOnlyWhatNoLiveRunHolds) {
     const std::string frame = folder / "00000.bmp";
     const auto isFrame = [](std::string_view name) { return name == "00000.bmp"; };
     // What a run does before it writes its frames.
-    const auto cleanUp = [&](FolderClaim& claim) {
-        if (claim.TakeAlone(folder.path())) RemoveStaleTemporaries(folder.path(), isFrame);
+    std::string reason;
+    const auto cleanUp = [&](OutputFolder& claim) {
+        ASSERT_TRUE(claim.Open(folder.path(), reason)) << reason;
+        if (claim.TakeAlone()) claim.RemoveStaleTemporaries(isFrame);
         claim.Share();
     };
     const std::string left = TemporaryNameFor(frame);
     Put(left, "left by a killed run");
-    std::string reason;
     {
-        FolderClaim live;
+        OutputFolder live;
         cleanUp(live);
         Put(left, "left by a killed run");  // as if it had stood beside the live run's
         ReplacingFile file;
-        ASSERT_TRUE(file.Create(frame, reason)) << reason;
+        ASSERT_TRUE(file.Create(live, "00000.bmp", reason)) << reason;
         ASSERT_TRUE(file.Write("the live run's frame", 20));
-        FolderClaim starting;
+        OutputFolder starting;
         cleanUp(starting);
         ASSERT_TRUE(file.Commit(reason)) << reason;
     }
     EXPECT_EQ(Contents(frame), "the live run's frame");
-    FolderClaim later;
+    OutputFolder later;
     cleanUp(later);
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"00000.bmp"}));
 }
@@ -190,4 +191,32 @@ TEST(SheetFile, ReadsAtOffsetsAndSaysWhatItIs) {
     EXPECT_FALSE(missing.Open(folder / "no such sheet.bmp", reason));
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_FALSE(reason.empty());
+}
+
+// A name near the system's longest still gets its temporary file: the part
+// of the name that the temporary name shows is cut so that it fits, and a
+// stale one left at that length is still taken for the target's.
+TEST(SafeWrite, ANameNearTheLongestGetsATemporaryNameThatFits) {
+    const TempFolder folder;
+#ifdef _WIN32
+    // The A functions take a path of up to MAX_PATH (260) bytes whole: there
+    // the path runs out before a name nears 255 bytes.
+    const size_t lengths[] = {259 - folder.path().size() - 1 - 12};
+#else
+    const size_t lengths[] = {243, 250, 255};
+#endif
+    for (const size_t length : lengths) {
+        const std::string name = std::string(length - 5, 'a') + ".json";
+        const std::string temporary = fs::path(TemporaryNameFor(folder / name)).filename().string();
+        EXPECT_LE(temporary.size(), kLongestTemporaryName) << length;
+        const auto isTarget = [&name](std::string_view shown) { return shown == TemporaryStem(name); };
+        EXPECT_TRUE(IsTemporaryName(temporary, isTarget)) << length;
+
+        ReplacingFile file;
+        std::string reason;
+        ASSERT_TRUE(file.Create(folder / name, reason)) << length << ": " << reason;
+        ASSERT_TRUE(file.Write("{}", 2));
+        ASSERT_TRUE(file.Commit(reason)) << length << ": " << reason;
+        EXPECT_EQ(Contents(folder / name), "{}") << length;
+    }
 }

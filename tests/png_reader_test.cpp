@@ -170,7 +170,8 @@ std::vector<Broken> BrokenFiles() {
         chunks = SplitPng(good);
         PutBe32(chunks[0].data, 0, 23170);
         PutBe32(chunks[0].data, 4, 23170);
-        cases.push_back({"BombJustInsideTheLimit", JoinPng(chunks), "IDAT stream too short; read to byte 159 of 175"});
+        cases.push_back({"BombJustInsideTheLimit", JoinPng(chunks),
+                         "its 23170 x 23170 pixels pass the budget of 268435456 pixels; --max-pixels raises it"});
         // Few enough pixels, but too many rows for the list of sprite runs.
         chunks = SplitPng(good);
         PutBe32(chunks[0].data, 0, 1);

@@ -4,12 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/hostile_files.h"
 #include "support/png_builder.h"
 #include "support/run_program.h"
 #include "support/sheet_gen.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUVAVO_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZUVAVO_UNDER_ASAN 1
+#endif
 
 namespace {
 
@@ -70,5 +82,43 @@ TEST(PngSheetEndToEnd, TransparentSheetGivesTheBoxesOfItsFlattenedBmp) {
             ASSERT_NE(bmp.out.find("Sprite: 0002"), std::string::npos) << bmp.out;
             EXPECT_EQ(WithoutSheetName(png.out, "sheet.png"), WithoutSheetName(bmp.out, "sheet.bmp"));
         }
+    }
+}
+
+// A colour profile that inflates to 1 GiB, and sixteen texts of 64 MiB each,
+// in files of about 1 MB: the chunks are passed over unread, so that the
+// sheet is cut as the same sheet without them, in 200 MB of address space.
+// (AddressSanitizer reserves more than that: there the run has no limit.)
+TEST(PngSheetEndToEnd, ProfilesAndTextsOfAnySizeArePassedOver) {
+    Sheet sheet(12, 8, {255, 255, 255});
+    sheet.Fill(1, 1, 3, 3, {0, 0, 200});
+    sheet.Fill(7, 2, 10, 6, {0, 150, 0});
+    PngImage image;
+    image.width = 12;
+    image.height = 8;
+    image.colourType = 2;
+    for (const Rgb& p : sheet.pixels) image.samples.insert(image.samples.end(), {p.r, p.g, p.b});
+    const std::string plain = EncodePng(image);
+    const std::vector<HostileFile> files = HostileFiles(plain);
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/plain.png", plain);
+    const ProgramResult expected = RunZazoveVur({"-o", "frames", "plain.png"}, "", {dir.path, ""});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const std::string frames[] = {ReadFileBytes(dir.path + "/frames/00000.png"),
+                                  ReadFileBytes(dir.path + "/frames/00001.png")};
+#if defined(ZUVAVO_UNDER_ASAN)
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 200000";
+#endif
+    for (const HostileFile& file : {files[0], files[1]}) {
+        WriteFileBytes(dir.path + "/" + file.name, file.bytes);
+        EXPECT_LT(file.bytes.size(), size_t{2} << 20) << file.name;
+        std::filesystem::remove_all(dir.path + "/frames");
+        const ProgramResult r = RunZazoveVur({"-o", "frames", file.name}, "", {dir.path, limit});
+        EXPECT_EQ(r.status, 0) << file.name << "\n" << r.err;
+        EXPECT_EQ(WithoutSheetName(r.out, file.name), WithoutSheetName(expected.out, "plain.png")) << file.name;
+        EXPECT_EQ(ReadFileBytes(dir.path + "/frames/00000.png"), frames[0]) << file.name;
+        EXPECT_EQ(ReadFileBytes(dir.path + "/frames/00001.png"), frames[1]) << file.name;
     }
 }

@@ -68,14 +68,17 @@ TEST(SheetLoader, RowPaddingForEveryWidthModFour) {
 }
 
 // Top-down sheets, larger information headers and a gap before the pixels
-// all load to the same Bitmap as the plain bottom-up sheet.
+// all load to the same Bitmap as the plain bottom-up sheet. An information
+// header of any size from 40 bytes on, known (108, 124) or not (44, 100,
+// 200), is the 40-byte header and fields after it that are not read.
 TEST(SheetLoader, HeaderVariantsLoadTheSamePixels) {
     Sheet sheet(7, 5, {1, 2, 3});
     sheet.Fill(2, 1, 4, 3, {200, 100, 50});
     sheet.at(6, 4) = {9, 8, 7};
     RunState plain;
     ASSERT_EQ(Load(plain, EncodeBmp(sheet)), "");
-    const BmpOptions variants[] = {{40, true, 0}, {108, false, 0}, {124, false, 0}, {124, true, 0}, {40, false, 10}};
+    const BmpOptions variants[] = {{40, true, 0},   {108, false, 0}, {124, false, 0}, {124, true, 0},
+                                   {40, false, 10}, {44, false, 0},  {100, true, 0},  {200, false, 0}};
     for (const BmpOptions& options : variants) {
         RunState run;
         ASSERT_EQ(Load(run, EncodeBmp(sheet, options)), "") << options.infoHeaderSize;

@@ -40,6 +40,8 @@ enum : int {
     kPreviewMask,
     kHelp,
     kVersionOption,
+    kMaxPixels,
+    kSync,
 };
 
 constexpr option kLongOptions[] = {
@@ -67,6 +69,8 @@ constexpr option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersionOption},
+    {"max-pixels", required_argument, nullptr, kMaxPixels},
+    {"sync", no_argument, nullptr, kSync},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -191,6 +195,18 @@ std::string MarginError(const std::string& text, int32_t& margin) {
         return "--margin takes a number of pixels from 0 to " + std::to_string(kMarginLimit) + ", not \"" + text + "\"";
     }
     margin = static_cast<int32_t>(value);
+    return "";
+}
+
+std::string MaxPixelsError(const std::string& text, int64_t& pixels) {
+    const char* end = text.data() + text.size();
+    int64_t value = -1;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < 1 || value > kMostPixels) {
+        return "--max-pixels takes a number of pixels from 1 to " + std::to_string(kMostPixels) + ", not \"" + text +
+               "\"";
+    }
+    pixels = value;
     return "";
 }
 
@@ -336,6 +352,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case kFrameFormat: error = FrameFormatError(value, options.frameFormat); break;
             case kPreviewMask: options.previewMask = true; break;
             case 'q': options.quiet = true; break;
+            case kMaxPixels: error = MaxPixelsError(value, options.maxPixels); break;
+            case kSync: options.sync = true; break;
             case kHelp: options.action = CommandLine::Action::Help; return parsed;
             case kVersionOption: options.action = CommandLine::Action::Version; return parsed;
             case ':': {
@@ -432,6 +450,14 @@ std::string HelpText() {
            "                         with several sheets FILE must hold {name}\n"
            "      --preview-mask     in the preview, tint every pixel taken as background\n"
            "  -q, --quiet            print no transcript; errors still go to standard error\n"
+           "      --max-pixels N     refuse a sheet of more than N pixels (default " +
+           std::to_string(kDefaultPixelBudget) +
+           ",\n"
+           "                         at most " +
+           std::to_string(kMostPixels) +
+           ")\n"
+           "      --sync             make every file written durable before it takes its\n"
+           "                         name (slower)\n"
            "      --help             print this help and exit\n"
            "      --version          print the version and exit\n"
            "\n"

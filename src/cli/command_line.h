@@ -9,6 +9,7 @@
 
 #include "core/background_rule.h"
 #include "core/grid_layout.h"
+#include "core/list_layout.h"
 #include "output/frame_region.h"
 
 struct CommandLine {
@@ -25,6 +26,8 @@ struct CommandLine {
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
     bool quiet = false;
+    int64_t maxPixels = kDefaultPixelBudget;  // the pixel budget (core/list_layout.h)
+    bool sync = false;                        // every file made durable before its rename
     // The sheet arguments, with the patterns that the system leaves to the
     // program expanded (see system/command_shell.h).
     std::vector<std::string> sheets;

@@ -2,6 +2,7 @@
 // options before anything is read or written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,25 @@ struct SheetJob {
     std::string preview;      // empty: none
 };
 
+// The extensions (".bmp") that the frames of a sheet may get: by default
+// every frame format's; the run asks the sheet's first bytes.
+using FrameExtensionsOf = std::function<std::vector<std::string>(const std::string& sheet)>;
+std::vector<std::string> AnyFrameExtension(const std::string& sheet);
+
 // The outputs of every sheet: with one sheet, the frames go into the output
 // folder itself; with several, each into a folder of its own below it, named
 // by the sheet's file name without its extension. Returns "" or the usage
-// error of two sheets whose outputs would land on the same path.
-std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs);
+// error of an output that would land on a sheet (spelt alike or not: the
+// files are compared, see IdentityOf), on another output, or on a frame of
+// the run (a name of the frame form of a sheet's extensions in its frames
+// folder); or of a sheet without a name where its name is needed.
+std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs,
+                       const FrameExtensionsOf& extensionsOf = AnyFrameExtension);
+
+// Whether the file at path stands in folder (the two compared as files, see
+// IdentityOf) under a name that a frame with one of the extensions takes:
+// a frame written there would replace it.
+bool StandsAsAFrame(const std::string& path, const std::string& folder, const std::vector<std::string>& extensions);
 
 // The sheet's file name without its folders.
 std::string SheetFileName(const std::string& path);

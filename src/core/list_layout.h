@@ -46,6 +46,13 @@ constexpr int32_t kListByteLimit = std::numeric_limits<int32_t>::max();
 // The longest list.
 constexpr size_t kMostListBytes = static_cast<size_t>(kListByteLimit - 1);
 
+// --- The pixel budget --------------------------------------------------------
+// The most pixels a sheet may have before it is refused at its header:
+// 16384 x 16384 by default (1 GiB of Bitmap); --max-pixels sets it, up to
+// kMostPixels, the most that Bitmap and the 0 byte behind it can hold.
+constexpr int64_t kMostPixels = (int64_t{kListByteLimit} - 1) / 4;
+constexpr int64_t kDefaultPixelBudget = int64_t{16384} * 16384;
+
 // Gives a list the byte count `bytes` and resizes its block to it. A list
 // longer than kMostListBytes is memory that cannot be had: AdjustRam is
 // handed a count it refuses, so it fails as for any block it cannot get.

@@ -9,3 +9,7 @@
 // shows a name at a terminal. Every other byte, UTF-8 included, stays as
 // it is.
 std::string PrintableName(std::string_view name);
+
+// Whether name is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF).
+bool IsUtf8(std::string_view name);

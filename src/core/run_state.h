@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/background_rule.h"
+#include "core/list_layout.h"
 
 struct RunState {
     RunState() = default;
@@ -58,6 +59,10 @@ struct RunState {
     unsigned char HiddenColour[3] = {0, 0, 0};
     char* HiddenColours = nullptr;
     int32_t HiddenColoursSize = 0;
+
+    // The most pixels a sheet may have (core/list_layout.h): a larger one is
+    // refused at its header, before its pixels take any memory.
+    int64_t PixelBudget = kDefaultPixelBudget;
 
     // The separation distance; every comparison with it is signed.
     int32_t SpriteDistance = 1;

@@ -1,5 +1,7 @@
 #include "output/atlas_writer.h"
 
+#include "core/printable_name.h"
+#include "core/tell.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
@@ -50,5 +52,10 @@ bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& pat
         run.SheetHeight(),
         cells,
     };
+    // JSON holds text: a byte that is not UTF-8 becomes U+FFFD there.
+    if (!IsUtf8(image) && run.Errors != nullptr) {
+        Tell(run.Errors, "%s: the sheet's name is not UTF-8: the atlas shows U+FFFD in place of what is not\n",
+             PrintableName(image).c_str());
+    }
     return WriteOutputFile(run, "atlas", path, [&](ByteSink& sink) { return writer.write(atlas, sink); });
 }

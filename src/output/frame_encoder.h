@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/box_list.h"
 #include "core/run_state.h"
@@ -113,6 +114,9 @@ std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run);
 // The extension of the run's frame files (".bmp", ".png"), from the same
 // entry, without making an encoder.
 std::string_view FrameExtension(const RunState& run);
+
+// The extensions that the entries of this name give, whichever run they take.
+std::vector<std::string> FrameExtensionsNamed(std::string_view name);
 
 // 24-bit BMP: 14-byte file header, 40-byte information header, rows from the
 // frame's bottom row up, 3 bytes a pixel as they stood in the sheet, each row

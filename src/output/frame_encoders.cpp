@@ -7,6 +7,7 @@
 // gives it), which runs it takes (AnyRun, or a test of the run) and
 // Make<TheEncoder>. Of two entries of one name, the one that takes only some
 // runs comes first.
+#include <algorithm>
 #include <iterator>
 
 #include "output/frame_encoder.h"
@@ -48,3 +49,12 @@ std::span<const FrameFormat> FrameFormats() { return kFrameFormats; }
 std::unique_ptr<FrameEncoder> MakeFrameEncoder(const RunState& run) { return FormatFor(run).Make(); }
 
 std::string_view FrameExtension(const RunState& run) { return FormatFor(run).extension; }
+
+std::vector<std::string> FrameExtensionsNamed(std::string_view name) {
+    std::vector<std::string> extensions;
+    for (const FrameFormat& format : kFrameFormats)
+        if (format.name == name &&
+            std::find(extensions.begin(), extensions.end(), format.extension) == extensions.end())
+            extensions.emplace_back(format.extension);
+    return extensions;
+}

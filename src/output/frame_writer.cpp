@@ -5,12 +5,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "core/background.h"
 #include "core/box_list.h"
+#include "core/printable_name.h"
 #include "core/tell.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
@@ -19,15 +18,19 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Writes one frame file whole, or leaves whatever stood at its name as it
 // was. Returns "" or why the frame could not be written.
-std::string WriteFrame(const RunState& run, const Frame& frame, const std::string& path, FrameEncoder& encoder,
-                       ReplacingFile& file) {
+std::string WriteFrame(const RunState& run, const Frame& frame, const OutputFolder& folder, const std::string& name,
+                       FrameEncoder& encoder, ReplacingFile& file) {
     if (!BoxInsideSheet(run, frame.box)) return "its box does not lie inside the sheet";
+    // Every format's frames are held to the sheets' own bound, before any
+    // encoding: a wide margin must not make any encoder work for minutes.
+    if (frame.place.height > run.PixelBudget / frame.place.width) {
+        return "its " + std::to_string(frame.place.width) + " x " + std::to_string(frame.place.height) +
+               " pixels pass the budget of " + std::to_string(run.PixelBudget) + " pixels; --max-pixels raises it";
+    }
     std::string reason;
-    if (!file.Create(path, reason)) return reason;
+    if (!file.Create(folder, name, reason)) return reason;
     if (!encoder.Encode(run, frame, file, reason)) {
         if (reason.empty()) reason = file.WriteError();
         file.Abandon();
@@ -39,21 +42,18 @@ std::string WriteFrame(const RunState& run, const Frame& frame, const std::strin
 
 // Frame files numbered from count on: left by an earlier run with more
 // frames. They are only counted, never removed: they may be someone's work.
-void NoteEarlierFrames(const RunState& run, const std::string& folder, std::string_view extension, int32_t count) {
-    std::error_code error;
+void NoteEarlierFrames(const RunState& run, const OutputFolder& folder, std::string_view extension, int32_t count) {
     int32_t found = 0, lowest = INT32_MAX, highest = -1;
-    for (fs::directory_iterator entry(SystemPath(folder), error), end; !error && entry != end; entry.increment(error)) {
+    folder.List([&](std::string_view name, bool regular) {
         int32_t frame = 0;
-        if (!FrameNumberOf(SystemBytes(entry->path().filename()), extension, frame) || frame < count) continue;
-        std::error_code ignored;
-        if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
+        if (!regular || !FrameNumberOf(name, extension, frame) || frame < count) return;
         ++found;
         lowest = std::min(lowest, frame);
         highest = std::max(highest, frame);
-    }
+    });
     if (found == 0) return;
     const std::string first = FrameName(lowest, extension);
-    const std::string label = FolderLabel(folder);
+    const std::string label = PrintableName(FolderLabel(folder.Path()));
     if (found == 1) {
         Tell(run.Errors, "%s also holds 1 frame from an earlier run (%s)\n", label.c_str(), first.c_str());
     } else {
@@ -69,23 +69,28 @@ std::string FolderLabel(const std::string& folder) {
 }
 
 void WriteFrames(RunState& run, const FrameOutput& output) {
-    std::fprintf(run.Console, " -> Creating bitmap frames in the \"%s\" folder:\n", FolderLabel(output.folder).c_str());
+    std::fprintf(run.Console, " -> Creating bitmap frames in the \"%s\" folder:\n",
+                 PrintableName(FolderLabel(output.folder)).c_str());
     const std::unique_ptr<FrameEncoder> encoder = MakeFrameEncoder(run);
     const std::string_view extension = encoder->Extension();
     // An existing folder is used as it is, and the folders above it are made
     // too; if it cannot be made, every frame below fails with that reason.
+    // The folder is opened once: every frame goes into the folder that its
+    // name stood for then, whatever is put at the name meanwhile.
     std::string folderReason;
-    FolderClaim claim;
-    if (MakeFolder(output.folder, folderReason)) {
-        if (claim.TakeAlone(output.folder)) {
-            RemoveStaleTemporaries(output.folder, [extension](std::string_view name) {
+    OutputFolder folder;
+    if (!MakeFolder(output.folder, folderReason)) {
+        folderReason = "the folder could not be made: " + folderReason;
+    } else if (!folder.Open(output.folder, folderReason)) {
+        folderReason = "the folder could not be opened: " + folderReason;
+    } else {
+        if (folder.TakeAlone()) {
+            folder.RemoveStaleTemporaries([extension](std::string_view name) {
                 int32_t frame = 0;
                 return FrameNumberOf(name, extension, frame);
             });
         }
-        claim.Share();
-    } else {
-        folderReason = "the folder could not be made: " + folderReason;
+        folder.Share();
     }
 
     // A row of the pixels around the boxes: the background colour (the
@@ -112,20 +117,29 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         // but no more lines are.
         const bool print = ConsoleWorks(run.Console);
         if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", count);
-        const std::string path = output.folder + "/" + FrameName(count, extension);
-        const std::string reason = folderReason.empty() ? WriteFrame(run, frame, path, *encoder, file) : folderReason;
+        const std::string name = FrameName(count, extension);
+        const std::string reason =
+            folderReason.empty() ? WriteFrame(run, frame, folder, name, *encoder, file) : folderReason;
         if (reason.empty()) {
             if (print) std::fputs("Complete\n", run.Console);
         } else {
             if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
             if (run.Errors != nullptr)
-                Tell(run.Errors, "%s: could not write the frame (%s)\n", path.c_str(), reason.c_str());
+                Tell(run.Errors, "%s: could not write the frame (%s)\n",
+                     PrintableName(output.folder + "/" + name).c_str(), reason.c_str());
             run.FrameFailed = true;
             ++failed;
         }
         ++count;
     }
+    // With --sync, the renames are made durable once for the whole folder.
+    std::string syncReason;
+    if (DurableWrites() && folderReason.empty() && count > failed && !folder.Sync(syncReason)) {
+        run.FrameFailed = true;
+        if (run.Errors != nullptr)
+            Tell(run.Errors, "%s: %s\n", PrintableName(output.folder).c_str(), syncReason.c_str());
+    }
     if (run.Errors == nullptr) return;
     if (failed > 0) Tell(run.Errors, "%d of %d frame%s could not be written\n", failed, count, count == 1 ? "" : "s");
-    NoteEarlierFrames(run, output.folder, extension, count);
+    NoteEarlierFrames(run, folder, extension, count);
 }

@@ -67,7 +67,7 @@ std::string FileEnds(int64_t fileSize, const char* what, int64_t need) { return 
 
 }  // namespace
 
-std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header, int64_t pixelBudget) {
     header = SheetHeader{};
     FileKind kind = FileKind::Other;
     std::string systemReason;
@@ -189,12 +189,14 @@ std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header) {
     if (header.dataOffset > header.fileSize)
         return Format("its pixel data starts at byte %u, past the end of the file at byte %lld", header.dataOffset,
                       static_cast<long long>(header.fileSize));
-    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return "";
+    // The budget comes last, so that a file cut short is told as such.
+    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4)
+        return OverBudget(header.width, rows, pixelBudget);
 
     const int64_t rowBytes = (int64_t{header.width} * bits + 31) / 32 * 4;
     header.rowSize = static_cast<int32_t>(rowBytes);
     header.padding = static_cast<int32_t>(rowBytes - (int64_t{header.width} * bits + 7) / 8);
     const int64_t dataEnd = int64_t{header.dataOffset} + rowBytes * rows;
     if (dataEnd > header.fileSize) return FileEnds(header.fileSize, "pixel rows", dataEnd);
-    return "";
+    return OverBudget(header.width, rows, pixelBudget);
 }

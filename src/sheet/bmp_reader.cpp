@@ -12,7 +12,7 @@ bool IsBmp(const unsigned char* head, size_t size) {
 
 std::string ReadBmp(RunState& run, const ReadOnlyFile& file) {
     SheetHeader header;
-    std::string reason = GetBitmapInfo(file, header);
+    std::string reason = GetBitmapInfo(file, header, run.PixelBudget);
     if (reason.empty()) reason = LoadSheet(run, file, header);
     if (reason.empty()) return "";
     // A BMP is taken for 24-bit until its header says otherwise.
@@ -24,4 +24,5 @@ std::string ReadBmp(RunState& run, const ReadOnlyFile& file) {
 }  // namespace
 
 // What is not a regular file comes here too: GetBitmapInfo says what it is.
-const SheetReader kBmpSheetReader{.name = "BMP", .IsMine = IsBmp, .Read = ReadBmp, .takesOtherFiles = true};
+const SheetReader kBmpSheetReader{
+    .name = "BMP", .IsMine = IsBmp, .Read = ReadBmp, .takesOtherFiles = true, .frameFormat = "bmp"};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/file_chunk.h"
+#include "core/list_layout.h"
 #include "core/run_state.h"
 #include "sheet/sheet_reader.h"
 #include "system/file_access.h"
@@ -56,9 +57,10 @@ struct SheetHeader {
 
 // Reads and checks the headers, masks and palette of the open sheet.
 // Returns "" when the sheet can be loaded, otherwise the reason it cannot,
-// with the numbers. When header.depthRead, header.bitCount is the sheet's
-// depth even if it is refused.
-std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header);
+// with the numbers: a sheet of more pixels than pixelBudget among them. When
+// header.depthRead, header.bitCount is the sheet's depth even if it is
+// refused.
+std::string GetBitmapInfo(const ReadOnlyFile& file, SheetHeader& header, int64_t pixelBudget = kDefaultPixelBudget);
 
 // Fills Bitmap (top row first, 4 bytes a pixel) from a checked sheet, and
 // sets the sheet's format and alpha in run. Returns "" or the reason the

@@ -25,6 +25,20 @@ std::string NoReaderTakes(std::span<const SheetReader* const> readers) {
 
 }  // namespace
 
+std::string_view SheetFrameFormat(const std::string& path) {
+    ReadOnlyFile file;
+    std::string reason;
+    FileKind kind = FileKind::Other;
+    int64_t size = 0;
+    if (!file.Open(path, reason) || !file.Stat(kind, size, reason) || kind != FileKind::Regular) return "";
+    unsigned char head[kSheetHeadBytes] = {};
+    const int64_t got = ReadSheetPrefix(file, head, sizeof head, 0, reason);
+    if (got < 0) return "";
+    for (const SheetReader* reader : SheetReaders())
+        if (reader->IsMine(head, static_cast<size_t>(got))) return reader->frameFormat;
+    return "";
+}
+
 std::string ReadSheet(RunState& run, const ReadOnlyFile& file) {
     const std::span<const SheetReader* const> readers = SheetReaders();
     FileKind kind = FileKind::Other;

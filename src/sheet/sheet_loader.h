@@ -16,3 +16,8 @@
 // (the BMP reader). Returns "" or the refusal: the text of the error line
 // after " Error: ".
 std::string ReadSheet(RunState& run, const ReadOnlyFile& file);
+
+// The name of the frame format that the sheet at path gives, by the reader
+// its first bytes call for; "" when it cannot be opened or no reader takes
+// it (it is then refused, and gives no frames).
+std::string_view SheetFrameFormat(const std::string& path);

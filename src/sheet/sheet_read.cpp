@@ -37,6 +37,12 @@ std::string TooManyPixels(int64_t width, int64_t rows) {
                   static_cast<long long>(width), static_cast<long long>(rows), kListByteLimit);
 }
 
+std::string OverBudget(int64_t width, int64_t rows, int64_t budget) {
+    if (width * rows <= budget) return "";
+    return Format("its %lld x %lld pixels pass the budget of %lld pixels; --max-pixels raises it",
+                  static_cast<long long>(width), static_cast<long long>(rows), static_cast<long long>(budget));
+}
+
 std::string TooManyRows(int64_t rows) {
     return Format(
         "its %lld rows are too many: the list of sprite runs takes 4 bytes a row, and 4 x height + 4 must "

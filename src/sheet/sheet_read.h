@@ -36,6 +36,10 @@ bool PixelBytesFit(int64_t width, int64_t rows);
 // The reason for a sheet that fails PixelBytesFit, with its width and rows.
 std::string TooManyPixels(int64_t width, int64_t rows);
 
+// The reason for a sheet of width x rows pixels, more than the budget
+// (RunState::PixelBudget) allows; "" when it is within it.
+std::string OverBudget(int64_t width, int64_t rows, int64_t budget);
+
 // Whether the list of sprite runs of a sheet without a single sprite fits a
 // signed 32-bit size: a 4-byte row end per row, the 4-byte list end and the
 // 0 byte behind them. A sheet of one column can pass PixelBytesFit and fail

@@ -32,6 +32,8 @@ struct SheetReader {
     // device, a file whose kind cannot be told), to say what it is. One
     // reader of the list has it.
     bool takesOtherFiles = false;
+    // The name of the frame format that Read sets run.SheetKind to.
+    std::string_view frameFormat;
 };
 
 // The readers, in the order the loader asks them.

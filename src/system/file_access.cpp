@@ -1,6 +1,6 @@
 // The parts of file access that are the same on every system: the names of
-// temporary files, the removal of stale ones, making a folder, and the
-// buffering of the safe write.
+// temporary files, the removal of stale ones, making a folder, whether
+// writes are durable, and the buffering of the safe write.
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -30,10 +30,16 @@ std::string TemporaryNameFor(const std::string& path) {
     static std::minstd_rand pick(std::random_device{}());
     const size_t slash = path.find_last_of(kPathSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + std::string(kTemporaryMark);
+    std::string name = path.substr(0, nameStart) + "." +
+                       std::string(TemporaryStem(std::string_view(path).substr(nameStart))) +
+                       std::string(kTemporaryMark);
     std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
     for (size_t i = 0; i < kTemporaryLetters; ++i) name += kLetters[letter(pick)];
     return name;
+}
+
+std::string_view TemporaryStem(std::string_view name) {
+    return name.substr(0, kLongestTemporaryName - 1 - kTemporaryMark.size() - kTemporaryLetters);
 }
 
 bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
@@ -46,16 +52,46 @@ bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget) {
     return isTarget(name.substr(1, name.size() - 1 - tail));
 }
 
-int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget) {
-    std::error_code error;
+namespace {
+bool durableWrites = false;
+}  // namespace
+
+void SetDurableWrites(bool durable) { durableWrites = durable; }
+bool DurableWrites() { return durableWrites; }
+
+int OutputFolder::RemoveStaleTemporaries(const TargetNameTest& isTarget) const {
     int removed = 0;
-    for (fs::directory_iterator entry(SystemPath(folder), error), end; !error && entry != end; entry.increment(error)) {
-        if (!IsTemporaryName(SystemBytes(entry->path().filename()), isTarget)) continue;
-        std::error_code ignored;
-        if (!fs::is_regular_file(entry->symlink_status(ignored))) continue;
-        if (fs::remove(entry->path(), ignored)) ++removed;
-    }
+    List([&](std::string_view name, bool regular) {
+        if (regular && IsTemporaryName(name, isTarget) && RemoveName(name)) ++removed;
+    });
     return removed;
+}
+
+FileIdentity IdentityOf(const std::string& path, bool followLast) {
+    FileIdentity identity;
+    identity.exists = FileNumber(path, followLast, identity.device, identity.file);
+    std::error_code error;
+    fs::path full = fs::absolute(SystemPath(path), error);
+    const fs::path name = full.filename();
+    if (!followLast && !name.empty() && name != "." && name != "..") {
+        full = fs::weakly_canonical(full.parent_path(), error) / name;
+    } else {
+        full = fs::weakly_canonical(full, error);
+    }
+    identity.canonical = SystemBytes(full.lexically_normal());
+    while (identity.canonical.size() > 1 &&
+           std::string_view(kPathSeparators).find(identity.canonical.back()) != std::string_view::npos)
+        identity.canonical.pop_back();
+    if (kNamesIgnoreCase) {
+        for (char& c : identity.canonical)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists && a.device == b.device && a.file == b.file) return true;
+    return !a.canonical.empty() && a.canonical == b.canonical;
 }
 
 bool MakeFolder(const std::string& path, std::string& reason) {

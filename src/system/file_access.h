@@ -76,6 +76,30 @@ void AdviseLargePages(void* block, size_t size);
 std::filesystem::path SystemPath(const std::string& path);
 std::string SystemBytes(const std::filesystem::path& path);
 
+// What a path names, to tell whether two paths name one file.
+struct FileIdentity {
+    // Where something stands at the path: its device (on Windows the
+    // volume's serial number) and its number there (the file index).
+    bool exists = false;
+    uint64_t device = 0, file = 0;
+    // The absolute path with ".", ".." and the links on the way resolved, as
+    // far as it exists (in lower case where names ignore case).
+    std::string canonical;
+};
+
+// The identity of path. followLast: whether a link at its last name counts
+// as what it leads to (a sheet read through it, a folder written into) or
+// as itself (an output, whose rename replaces the link).
+FileIdentity IdentityOf(const std::string& path, bool followLast);
+
+// Whether two identities are of one file: one device and number, or one
+// canonical path.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// The device and number of what stands at path (one implementation a
+// system); false when nothing does.
+bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint64_t& file);
+
 // Makes the folder and those above it (0777 less the umask). An existing
 // folder, or a link to one, is fine as it is.
 bool MakeFolder(const std::string& path, std::string& reason);
@@ -90,6 +114,81 @@ public:
 protected:
     ~ByteSink() = default;
 };
+
+// Which target names (without folder) a caller writes: only their temporary
+// files are ever taken for stale ones. It is handed the part that the
+// temporary name shows (TemporaryStem of the target's name).
+using TargetNameTest = std::function<bool(std::string_view name)>;
+
+// A folder that a run writes files into, held open from its first write to
+// its last. Every file is made, renamed and removed through this handle on
+// POSIX (openat, renameat, unlinkat), so that a link put at the folder's
+// name mid-run cannot send part of the run's files elsewhere. On Windows
+// the files are named by path, and the open handle, which shares no delete,
+// keeps the folder from being renamed or removed until the run lets it go.
+//
+// The folder is also the run's claim on it, so that a run starting beside a
+// live one never takes the live run's temporary files for a killed run's.
+// TakeAlone claims the folder for this run alone, and says whether it
+// could: no other run holds a claim there. Only then are the temporary
+// files standing there a gone run's. Share then lets later runs claim the
+// folder beside this one; while another run holds it alone (to clean up,
+// which is short) it waits for it. On Windows the claim needs no lock: a
+// temporary file being written is open without sharing, so that no other
+// run can delete it.
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    ~OutputFolder() { Close(); }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Opens the folder at path, following a link standing at its name.
+    bool Open(const std::string& path, std::string& reason);
+    bool IsOpen() const { return handle_ != kNoFile; }
+    void Close();
+    // The path as it was given, for messages.
+    const std::string& Path() const { return path_; }
+    FileHandle Handle() const { return handle_; }
+
+    bool TakeAlone();
+    void Share();
+
+    // Removes the temporary files that a run killed mid-write left here:
+    // regular files whose name IsTemporaryName with isTarget, and nothing
+    // else. Returns how many were removed. Only after TakeAlone: otherwise
+    // they may be another live run's.
+    int RemoveStaleTemporaries(const TargetNameTest& isTarget) const;
+
+    // Calls seen(name, isRegularFile) for each name in the folder.
+    void List(const std::function<void(std::string_view name, bool regular)>& seen) const;
+
+    // Makes the renames done in the folder durable (its own fsync); false,
+    // with reason, when the system cannot.
+    bool Sync(std::string& reason) const;
+
+private:
+    // Removes the file `name` of the folder (one implementation a system).
+    bool RemoveName(std::string_view name) const;
+
+    FileHandle handle_ = kNoFile;
+    std::string path_;
+};
+
+// Whether every file that a ReplacingFile commits is first made durable: its
+// bytes on the disk before the rename (fdatasync), and the rename itself
+// once its folder is synced (OutputFolder::Sync; a ReplacingFile that opened
+// its folder itself syncs it at Commit). Off by default: a name then only
+// ever stands for a complete file, but after a power loss a file replaced
+// just before may be lost. Set once by the run, from --sync.
+void SetDurableWrites(bool durable);
+bool DurableWrites();
+
+// Where the run's own temporary files go when it is ended by SIGINT or
+// SIGTERM: each file being written is removed, then the signal ends the run
+// as it would have (its default action), after any handler that stood
+// before. Installed by the first ReplacingFile::Create; nothing on Windows.
+void RemoveTemporariesOnSignals();
 
 // A file written whole or not at all. The bytes go into a new temporary
 // file in the target's folder (created exclusively, never through a link,
@@ -107,6 +206,10 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+    // The file `name` (without folder) in an open folder, which must stay
+    // open until Commit or Abandon.
+    bool Create(const OutputFolder& folder, const std::string& name, std::string& reason);
+    // The file at path, in a folder that it opens itself.
     bool Create(const std::string& path, std::string& reason);
     bool Write(const void* data, size_t size) override;
     // Closes the temporary file and renames it onto the target.
@@ -123,48 +226,29 @@ private:
     static bool WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason);
 
     FileHandle handle_ = kNoFile;
-    std::string path_, temporary_, writeError_;
+    const OutputFolder* folder_ = nullptr;  // where the file is being written
+    OutputFolder own_;                      // the folder of Create(path)
+    std::string name_, temporary_, writeError_;
+    int slot_ = -1;  // its entry among the files a signal removes
     // Small writes are gathered here; large ones go straight to the file.
     std::unique_ptr<unsigned char[]> buffer_;
     size_t used_ = 0;
 };
 
+// The longest name (without folder) that a temporary file gets: the
+// shortest NAME_MAX of the file systems in use, 255 bytes.
+inline constexpr size_t kLongestTemporaryName = 255;
+
 // The temporary name for a file: "." + its name + ".tmp-" + six letters or
 // digits, in the same folder. The leading dot keeps it apart from every name
-// a target can have, and out of ordinary listings.
+// a target can have, and out of ordinary listings. A name too long for that
+// to fit kLongestTemporaryName is cut to the bytes that fit (TemporaryStem).
 std::string TemporaryNameFor(const std::string& path);
 
-// Which target names (without folder) a caller writes: only their temporary
-// files are ever taken for stale ones.
-using TargetNameTest = std::function<bool(std::string_view name)>;
+// The part of a target's name (without folder) that its temporary names
+// show: the name itself, or its first bytes when it is long.
+std::string_view TemporaryStem(std::string_view name);
 
 // Whether name (without folder) has the form of a temporary file whose
 // target name isTarget accepts.
 bool IsTemporaryName(std::string_view name, const TargetNameTest& isTarget);
-
-// Removes the temporary files that a run killed mid-write left in folder:
-// regular files whose name IsTemporaryName with isTarget, and nothing else.
-// Returns how many were removed. Only for a folder claimed alone (below):
-// otherwise the files may be another live run's.
-int RemoveStaleTemporaries(const std::string& folder, const TargetNameTest& isTarget);
-
-// A run's claim on a folder it writes into, held until the object goes, so
-// that a run starting beside a live one never takes the live run's
-// temporary files for a killed run's. TakeAlone claims the folder for this
-// run alone, and says whether it could: no other run holds a claim there.
-// Only then are the temporary files standing there a gone run's. Share then
-// lets later runs claim the folder beside this one.
-class FolderClaim {
-public:
-    FolderClaim() = default;
-    ~FolderClaim() { Release(); }
-    FolderClaim(const FolderClaim&) = delete;
-    FolderClaim& operator=(const FolderClaim&) = delete;
-
-    bool TakeAlone(const std::string& folder);
-    void Share();
-    void Release();
-
-private:
-    FileHandle handle_ = kNoFile;
-};

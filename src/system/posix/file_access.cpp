@@ -1,13 +1,20 @@
-// File access on POSIX systems: descriptors, pread, and the exclusive
-// create and rename of the safe write.
+// File access on POSIX systems: descriptors, pread, the output folder held
+// open with its flock claim, the exclusive create and rename of the safe
+// write through the folder's descriptor, and the removal of the files being
+// written on SIGINT and SIGTERM.
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include "system/file_access.h"
 
@@ -89,6 +96,14 @@ bool ReadOnlyFile::ReadAt(void* into, size_t n, int64_t offset, size_t& got, std
     return true;
 }
 
+bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint64_t& file) {
+    struct stat st {};
+    if ((followLast ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    file = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 void AdviseLargePages(void* block, size_t size) {
 #if defined(MADV_HUGEPAGE)
     constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
@@ -104,38 +119,194 @@ void AdviseLargePages(void* block, size_t size) {
 
 // ------------------------------------------------------------ writing
 
-bool FolderClaim::TakeAlone(const std::string& folder) {
-    Release();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+namespace {
+
+// The temporary files being written, for the signal handler: a fixed table
+// that it can read without locks or allocation. An entry is filled while
+// `live` is 0 and is live from when it is set to 1; only the program's one
+// writing thread changes it, and a signal that comes in between sees it
+// either way whole.
+struct LiveTemporary {
+    volatile sig_atomic_t live = 0;
+    int folder = -1;
+    char name[kLongestTemporaryName + 1] = {};
+};
+constexpr int kLiveSlots = 8;
+LiveTemporary liveTemporaries[kLiveSlots];
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM};
+struct sigaction previousActions[std::size(kCleanedSignals)];
+
+int TakeSlot(int folder, const std::string& name) {
+    if (name.size() > kLongestTemporaryName) return -1;
+    for (int i = 0; i < kLiveSlots; ++i) {
+        LiveTemporary& slot = liveTemporaries[i];
+        if (slot.live != 0 || slot.folder != -1) continue;
+        slot.folder = folder;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot.live = 1;
+        return i;
+    }
+    return -1;
+}
+
+void FreeSlot(int& index) {
+    if (index < 0) return;
+    LiveTemporary& slot = liveTemporaries[index];
+    slot.live = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.folder = -1;
+    index = -1;
+}
+
+// Holds SIGINT and SIGTERM back while it lives; one that comes meanwhile is
+// handled when it goes.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kCleanedSignals) sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
+// Only async-signal-safe calls: unlinkat, sigaction, raise.
+void RemoveLiveTemporariesAndDie(int signal) {
+    for (LiveTemporary& slot : liveTemporaries)
+        if (slot.live != 0) ::unlinkat(slot.folder, slot.name, 0);
+    for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
+        if (kCleanedSignals[i] != signal) continue;
+        const struct sigaction& before = previousActions[i];
+        const bool handled = (before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
+                             before.sa_handler != SIG_IGN && before.sa_handler != nullptr;
+        if (handled) before.sa_handler(signal);  // a terminal's own restore, which ends the run itself
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporariesOnSignals() {
+    for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
+        struct sigaction current {};
+        if (sigaction(kCleanedSignals[i], nullptr, &current) != 0) continue;
+        // Already ours; or ignored, as under nohup, and then left so.
+        if ((current.sa_flags & SA_SIGINFO) == 0 &&
+            (current.sa_handler == RemoveLiveTemporariesAndDie || current.sa_handler == SIG_IGN))
+            continue;
+        struct sigaction ours {};
+        ours.sa_handler = RemoveLiveTemporariesAndDie;
+        sigfillset(&ours.sa_mask);
+        previousActions[i] = current;
+        sigaction(kCleanedSignals[i], &ours, nullptr);
+    }
+}
+
+bool OutputFolder::Open(const std::string& path, std::string& reason) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = errno == ENOTDIR ? "something that is not a folder stands in its place" : SystemReason(errno);
+        return false;
+    }
     handle_ = fd;
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    path_ = path;
+    return true;
 }
 
-void FolderClaim::Share() {
-    // Turns a claim taken alone into a shared one, or joins the runs that
-    // share the folder. It never waits: while another run holds the folder
-    // alone to clean up, this run writes unclaimed.
-    if (handle_ != kNoFile) ::flock(Fd(handle_), LOCK_SH | LOCK_NB);
-}
-
-void FolderClaim::Release() {
+void OutputFolder::Close() {
     if (handle_ != kNoFile) ::close(Fd(handle_));
     handle_ = kNoFile;
+}
+
+bool OutputFolder::TakeAlone() { return handle_ != kNoFile && ::flock(Fd(handle_), LOCK_EX | LOCK_NB) == 0; }
+
+void OutputFolder::Share() {
+    // Turns a claim taken alone into a shared one, or joins the runs that
+    // share the folder. While another run holds the folder alone, it is
+    // cleaning up: this run waits for it before its first write, so that
+    // the clean-up never takes this run's files for a killed run's.
+    if (handle_ == kNoFile || ::flock(Fd(handle_), LOCK_SH | LOCK_NB) == 0) return;
+    while (::flock(Fd(handle_), LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
+void OutputFolder::List(const std::function<void(std::string_view name, bool regular)>& seen) const {
+    if (handle_ == kNoFile) return;
+    const int fd = ::openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular = ::fstatat(Fd(handle_), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        seen(name, regular);
+    }
+    ::closedir(dir);
+}
+
+bool OutputFolder::RemoveName(std::string_view name) const {
+    return ::unlinkat(Fd(handle_), std::string(name).c_str(), 0) == 0;
+}
+
+bool OutputFolder::Sync(std::string& reason) const {
+    if (handle_ == kNoFile || ::fsync(Fd(handle_)) == 0) return true;
+    reason = "its folder could not be synced: " + SystemReason(errno);
+    return false;
 }
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
 bool ReplacingFile::Create(const std::string& path, std::string& reason) {
     Abandon();
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!own_.Open(folder, reason)) {
+        reason = "its folder could not be opened: " + reason;
+        return false;
+    }
+    return Create(own_, slash == std::string::npos ? path : path.substr(slash + 1), reason);
+}
+
+bool ReplacingFile::Create(const OutputFolder& folder, const std::string& name, std::string& reason) {
+    if (&folder != &own_) {
+        Abandon();
+        own_.Close();
+    }
+    RemoveTemporariesOnSignals();
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string temporary = TemporaryNameFor(path);
-        // O_NONBLOCK: nothing here may wait, whatever the folder holds.
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        std::string temporary = TemporaryNameFor(name);
+        // The signals wait from the create until the file is in the table,
+        // so that the table only ever names files of this run, and every one
+        // of them. O_NONBLOCK: nothing here may wait, whatever the folder holds.
+        const SignalsHeld held;
+        const int fd = ::openat(Fd(folder.Handle()), temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd >= 0) {
+            slot_ = TakeSlot(Fd(folder.Handle()), temporary);
             handle_ = fd;
-            path_ = path;
+            folder_ = &folder;
+            name_ = name;
             temporary_ = std::move(temporary);
             writeError_.clear();
             used_ = 0;
@@ -165,24 +336,34 @@ bool ReplacingFile::Commit(std::string& reason) {
         Abandon();
         return false;
     }
+    if (DurableWrites() && ::fdatasync(fd) != 0) {
+        reason = "its bytes could not be synced: " + SystemReason(errno);
+        ::close(fd);
+        Abandon();
+        return false;
+    }
     if (::close(fd) != 0) {
         reason = SystemReason(errno);
         Abandon();
         return false;
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int folder = Fd(folder_->Handle());
+    if (::renameat(folder, temporary_.c_str(), folder, name_.c_str()) != 0) {
         reason = errno == EISDIR ? "a folder stands in its place" : SystemReason(errno);
         Abandon();
         return false;
     }
+    // The name is gone from the folder: a signal from here on has nothing to remove.
+    FreeSlot(slot_);
     temporary_.clear();
-    return true;
+    return !DurableWrites() || folder_ != &own_ || own_.Sync(reason);
 }
 
 void ReplacingFile::Abandon() {
     if (handle_ != kNoFile) ::close(Fd(handle_));
     handle_ = kNoFile;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty() && folder_ != nullptr) ::unlinkat(Fd(folder_->Handle()), temporary_.c_str(), 0);
+    FreeSlot(slot_);
     temporary_.clear();
     used_ = 0;
 }

@@ -1,8 +1,10 @@
-// File access on Windows: file handles, reads at an offset, and the
-// exclusive create and MoveFileExA of the safe write.
+// File access on Windows: file handles, reads at an offset, the output
+// folder held open, and the exclusive create of the safe write, renamed
+// through its own open handle.
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include "system/file_access.h"
 
@@ -79,16 +81,10 @@ std::string SystemBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-// A temporary file being written is open without sharing, so the system
-// refuses to delete it while its writer holds it: a claim needs no lock.
-bool FolderClaim::TakeAlone(const std::string&) { return true; }
-void FolderClaim::Share() {}
-void FolderClaim::Release() {}
-
 // ------------------------------------------------------------ reading
 
 ReadOnlyFile::~ReadOnlyFile() {
-    if (IsOpen()) CloseHandle(Handle(handle_));
+    if (IsOpen()) CloseHandle(::Handle(handle_));
 }
 
 bool ReadOnlyFile::Open(const std::string& path, std::string& reason) {
@@ -102,7 +98,7 @@ bool ReadOnlyFile::Open(const std::string& path, std::string& reason) {
         reason = SystemReason(GetLastError());
         return false;
     }
-    if (IsOpen()) CloseHandle(Handle(handle_));
+    if (IsOpen()) CloseHandle(::Handle(handle_));
     handle_ = Held(file);
     return true;
 }
@@ -145,6 +141,20 @@ bool ReadOnlyFile::ReadAt(void* into, size_t n, int64_t offset, size_t& got, std
     return true;
 }
 
+bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint64_t& file) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE opened = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(opened, &info) != 0;
+    CloseHandle(opened);
+    if (!known) return false;
+    device = info.dwVolumeSerialNumber;
+    file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 void AdviseLargePages(void* block, size_t size) {
     // Large pages need a privilege that a user's program does not hold.
     (void)block;
@@ -153,20 +163,98 @@ void AdviseLargePages(void* block, size_t size) {
 
 // ------------------------------------------------------------ writing
 
+// Ctrl+C ends a console program through the system, not a signal handler
+// that could remove files: a file left then goes at the next run's clean-up.
+void RemoveTemporariesOnSignals() {}
+
+bool OutputFolder::Open(const std::string& path, std::string& reason) {
+    Close();
+    // Without FILE_SHARE_DELETE, nobody can rename or remove the folder (or
+    // a folder above it) while it is open: its path keeps naming it.
+    const HANDLE folder = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const bool notFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        reason = notFolder ? "something that is not a folder stands in its place" : SystemReason(error);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(folder);
+        reason = "something that is not a folder stands in its place";
+        return false;
+    }
+    handle_ = Held(folder);
+    path_ = path;
+    return true;
+}
+
+void OutputFolder::Close() {
+    if (handle_ != kNoFile) CloseHandle(::Handle(handle_));
+    handle_ = kNoFile;
+}
+
+// A temporary file being written is open without sharing, so the system
+// refuses to delete it while its writer holds it, up to its rename: a claim
+// needs no lock.
+bool OutputFolder::TakeAlone() { return handle_ != kNoFile; }
+void OutputFolder::Share() {}
+
+void OutputFolder::List(const std::function<void(std::string_view name, bool regular)>& seen) const {
+    if (handle_ == kNoFile) return;
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string_view name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+        seen(name, (found.dwFileAttributes & kinds) == 0);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+bool OutputFolder::RemoveName(std::string_view name) const {
+    return DeleteFileA((path_ + "\\" + std::string(name)).c_str()) != 0;
+}
+
+// NTFS keeps its folders' changes in its journal: there is no fsync of a
+// folder to ask for.
+bool OutputFolder::Sync(std::string&) const { return true; }
+
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
 bool ReplacingFile::Create(const std::string& path, std::string& reason) {
     Abandon();
+    const size_t slash = path.find_last_of(kPathSeparators);
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (folder.size() > 1 && folder.back() != ':' && folder[folder.size() - 2] != ':') folder.pop_back();
+    if (!own_.Open(folder, reason)) {
+        reason = "its folder could not be opened: " + reason;
+        return false;
+    }
+    return Create(own_, slash == std::string::npos ? path : path.substr(slash + 1), reason);
+}
+
+bool ReplacingFile::Create(const OutputFolder& folder, const std::string& name, std::string& reason) {
+    if (&folder != &own_) {
+        Abandon();
+        own_.Close();
+    }
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string temporary = TemporaryNameFor(path);
+        std::string temporary = TemporaryNameFor(name);
         // CREATE_NEW makes a new file or fails: never through a link or a
-        // reparse point standing at the name, never an existing file.
-        const HANDLE file =
-            CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // reparse point standing at the name, never an existing file. DELETE
+        // lets Commit rename it through this handle.
+        const HANDLE file = CreateFileA((folder.Path() + "\\" + temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = Held(file);
-            path_ = path;
+            folder_ = &folder;
+            name_ = name;
             temporary_ = std::move(temporary);
             writeError_.clear();
             used_ = 0;
@@ -183,6 +271,26 @@ bool ReplacingFile::WriteOut(FileHandle handle, const unsigned char* data, size_
     return WriteAll(Handle(handle), data, size, reason);
 }
 
+namespace {
+
+// Renames the open file onto target, replacing what stands there, through
+// its own handle: it stays open, and so safe from another run's clean-up,
+// until it has its name.
+bool RenameOpenFile(HANDLE file, const std::string& target) {
+    const std::filesystem::path wide = SystemPath(target);
+    const std::wstring& name = wide.native();
+    const size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> block(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+}  // namespace
+
 bool ReplacingFile::Commit(std::string& reason) {
     if (handle_ == kNoFile) {
         reason = "no file is being written";
@@ -190,34 +298,45 @@ bool ReplacingFile::Commit(std::string& reason) {
     }
     const bool flushed = writeError_.empty() && Flush();
     const HANDLE file = Handle(handle_);
-    handle_ = kNoFile;
     if (!flushed) {
-        CloseHandle(file);
         reason = writeError_;
         Abandon();
         return false;
     }
-    if (!CloseHandle(file)) {
-        reason = SystemReason(GetLastError());
+    if (DurableWrites() && !FlushFileBuffers(file)) {
+        reason = "its bytes could not be synced: " + SystemReason(GetLastError());
         Abandon();
         return false;
     }
     // The rename replaces the name itself: a symbolic link, a junction or a
     // hard link standing there is replaced, never written through.
-    if (!MoveFileExA(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const std::string target = folder_->Path() + "\\" + name_;
+    if (!RenameOpenFile(file, target)) {
         const DWORD error = GetLastError();
-        reason = IsFolder(path_) ? "a folder stands in its place" : SystemReason(error);
+        reason = IsFolder(target) ? "a folder stands in its place" : SystemReason(error);
         Abandon();
         return false;
     }
+    handle_ = kNoFile;
     temporary_.clear();
+    if (!CloseHandle(file)) {
+        reason = SystemReason(GetLastError());
+        return false;
+    }
     return true;
 }
 
 void ReplacingFile::Abandon() {
-    if (handle_ != kNoFile) CloseHandle(Handle(handle_));
+    if (handle_ != kNoFile) {
+        // Marked for deletion while still open: no other run can take the
+        // name meanwhile, and the file goes when its handle closes.
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        SetFileInformationByHandle(Handle(handle_), FileDispositionInfo, &dispose, sizeof dispose);
+        CloseHandle(::Handle(handle_));
+    }
     handle_ = kNoFile;
-    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+    if (!temporary_.empty() && folder_ != nullptr) DeleteFileA((folder_->Path() + "\\" + temporary_).c_str());
     temporary_.clear();
     used_ = 0;
 }
