@@ -18,14 +18,21 @@
 // trees (BoxIndex) for the windows a grid does not take. Every fuse and every turn costs a few searches instead of a
 // walk over the list, and the survivors, their slots and their unions are
 // exactly those of the slot-by-slot pass.
+//
+// Each form of the pass tells every fuse to a `fused(gone, taker)` of the
+// caller, by original index; the taker always stands before the record that
+// goes. The stage's own callback does nothing, unless the run records its
+// runs' owners.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/live_boxes.h"
 #include "detect/stages.h"
@@ -80,7 +87,8 @@ std::optional<uint32_t> NextAfter(LiveBoxes& live, const std::vector<Box>& boxes
 }
 
 // The pass over plain boxes, by original index.
-void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+template <class Fused>
+void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, Fused&& fused) {
     const size_t n = boxes.size();
     LiveBoxes live(boxes, d);
     // The record that took the last outer record in: a box that grows by
@@ -105,6 +113,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
             live.Grow(p, fusing::Union(boxes[p], outer));
             alive[o] = false;
             live.Remove(o);
+            fused(static_cast<uint32_t>(o), p);
             continue;
         }
 
@@ -119,6 +128,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
             window = Window::Around(outer, d);
             alive[q] = false;
             live.Remove(q);
+            fused(q, static_cast<uint32_t>(o));
             grown = true;
             scan = q + 1;
         }
@@ -129,7 +139,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
 // The same pass for lists holding boxes that are not plain (a negative
 // coordinate or a start behind its end), where differences may wrap: the
 // nearness test is taken word by word.
-void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+template <class Fused>
+void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, Fused&& fused) {
     const size_t n = boxes.size();
     for (size_t o = 0; o < n; ++o) {
         if (!alive[o]) continue;
@@ -140,6 +151,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
                 boxes[p] = fusing::Union(boxes[p], outer);
                 alive[o] = false;
                 taken = true;
+                fused(static_cast<uint32_t>(o), static_cast<uint32_t>(p));
             }
         }
         if (taken) continue;
@@ -147,6 +159,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
             if (alive[q] && Near(outer, boxes[q], d)) {
                 outer = fusing::Union(outer, boxes[q]);
                 alive[q] = false;
+                fused(static_cast<uint32_t>(q), static_cast<uint32_t>(o));
             }
         }
         boxes[o] = outer;
@@ -159,7 +172,8 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
 // row, and a union of two stays in that row, so the pass falls apart into
 // one pass per row; a row whose boxes share no column has nothing to fuse.
 // False where the list is not of that kind.
-bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+template <class Fused>
+bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, Fused&& fused) {
     if (d > 0) return false;
     for (const Box& b : boxes) {
         if (b.y0 != b.y1) return false;
@@ -186,7 +200,8 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
         row.clear();
         for (size_t k = first; k < last; ++k) row.push_back(boxes[order[k]]);
         rowAlive.assign(row.size(), true);
-        FuseIndexed(row, rowAlive, d);
+        FuseIndexed(row, rowAlive, d,
+                    [&](uint32_t gone, uint32_t taker) { fused(order[first + gone], order[first + taker]); });
         for (size_t k = first; k < last; ++k) {
             boxes[order[k]] = row[k - first];
             alive[order[k]] = rowAlive[k - first];
@@ -218,6 +233,16 @@ bool NothingToFuse(const RunState& run) {
     return true;
 }
 
+// The pass in the form the list takes.
+template <class Fused>
+void Fuse(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, bool plain, Fused&& fused) {
+    if (plain) {
+        if (!FuseOneRowBoxes(boxes, alive, d, fused)) FuseIndexed(boxes, alive, d, fused);
+    } else {
+        FuseByComparison(boxes, alive, d, fused);
+    }
+}
+
 }  // namespace
 
 void FuseSimilarSprites(RunState& run) {
@@ -236,10 +261,15 @@ void FuseSimilarSprites(RunState& run) {
     }
 
     std::vector<bool> alive(static_cast<size_t>(count), true);
-    if (plain) {
-        if (!FuseOneRowBoxes(boxes, alive, run.SpriteDistance)) FuseIndexed(boxes, alive, run.SpriteDistance);
+    RunOwners* owners = run.Owners;
+    // With owners: per record, the one it was fused into, or itself.
+    std::vector<uint32_t> into;
+    if (owners == nullptr) {
+        Fuse(boxes, alive, run.SpriteDistance, plain, [](uint32_t, uint32_t) {});
     } else {
-        FuseByComparison(boxes, alive, run.SpriteDistance);
+        into.resize(static_cast<size_t>(count));
+        std::iota(into.begin(), into.end(), 0u);
+        Fuse(boxes, alive, run.SpriteDistance, plain, [&into](uint32_t gone, uint32_t taker) { into[gone] = taker; });
     }
 
     // Survivors move down into their slots with their own Age words; a
@@ -259,4 +289,12 @@ void FuseSimilarSprites(RunState& run) {
         AdjustRam(&run.SpritePos, run.SpritePosSize);
     }
     run.SpritePosLoc = run.SpritePosSize;
+
+    if (owners != nullptr) {
+        // Each record's slot: its own where it stayed, else its taker's,
+        // which stands before it and so is known already.
+        uint32_t slot = 0;
+        for (size_t k = 0; k < into.size(); ++k) into[k] = alive[k] ? slot++ : into[into[k]];
+        owners->Follow(into);
+    }
 }

@@ -7,14 +7,18 @@
 // next band. The bound is never widened by the records that join. Each band is
 // sorted by XStart, stably, and follows the bands before it in Coordinate.
 // A band that stands in order already, as most do, is left as it is.
+// When the run records its runs' owners, each sorted band also notes where
+// its records went.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 
@@ -47,6 +51,13 @@ void PredictOrder(RunState& run) {
     // of every box held at once.
     char* boxes = run.SpritePos;
     const int32_t count = run.SpritePosSize / kBoxRecordBytes;
+    RunOwners* owners = run.Owners;
+    // With owners: per record, its place in Coordinate.
+    std::vector<uint32_t> placed;
+    if (owners != nullptr) {
+        placed.resize(static_cast<size_t>(count));
+        std::iota(placed.begin(), placed.end(), 0u);
+    }
     std::vector<BandEntry> band;
     std::vector<char> records;
     int32_t open = 0, lastBand = 0;
@@ -72,6 +83,11 @@ void PredictOrder(RunState& run) {
                 std::memcpy(to, records.data() + kBoxRecordBytes * (entry.record - open), kBoxRecordBytes);
                 to += kBoxRecordBytes;
             }
+            if (owners != nullptr) {
+                for (size_t k = 0; k < band.size(); ++k)
+                    placed[static_cast<size_t>(band[k].record)] =
+                        static_cast<uint32_t>(open) + static_cast<uint32_t>(k);
+            }
         }
         lastBand = open;
         open = end;
@@ -85,4 +101,5 @@ void PredictOrder(RunState& run) {
 
     ReleaseBuffer(run.Order, run.OrderSize, run.OrderLoc);
     ReleaseBuffer(run.SpritePos, run.SpritePosSize, run.SpritePosLoc);
+    if (owners != nullptr) owners->Follow(placed);
 }
