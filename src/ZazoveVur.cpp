@@ -24,6 +24,7 @@
 #include "cli/command_line.h"
 #include "cli/output_plan.h"
 #include "core/printable_name.h"
+#include "core/run_owners.h"
 #include "core/run_state.h"
 #include "core/tell.h"
 #include "core/version.h"
@@ -65,6 +66,7 @@ std::string LoadChosenSheet(RunState& run, std::string& openReason) {
 struct SheetOutputs {
     FrameOutput frames;
     bool writeFrames = true;
+    bool isolate = false;     // each frame holds its own sprite alone
     std::string atlas;        // empty: none
     std::string atlasFormat;  // the name of its format (atlas_formats.cpp)
     std::string image;        // the sheet's name in the atlas
@@ -76,6 +78,10 @@ struct SheetOutputs {
 bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
     std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
 
+    // The stages record which box each run of the scan goes into, for the
+    // frames to clear the runs of other boxes.
+    RunOwners owners;
+    if (outputs.isolate && outputs.writeFrames) run.Owners = &owners;
     FindSpriteCoordinates(run);
     OrganiseCoordinatesOnX(run);
     FindSpritePositions(run);
@@ -83,6 +89,7 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs) {
     PredictOrder(run);
     ReportSprites(run);
     if (outputs.writeFrames) WriteFrames(run, outputs.frames);
+    run.Owners = nullptr;
     bool written = !run.FrameFailed;
     if (!outputs.atlas.empty()) {
         // The command line takes only the names of listed formats.
@@ -151,6 +158,7 @@ bool CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console)
         outputs.writeFrames = !job.frameFolder.empty();
         outputs.frames.folder = job.frameFolder;
         outputs.frames.region = options.region;
+        outputs.isolate = options.isolate;
         outputs.atlas = job.atlas;
         outputs.atlasFormat = options.atlasFormat;
         outputs.image = SheetFileName(job.sheet);

@@ -45,6 +45,8 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_EQ(Parse({"-d", "123456789", "a.bmp"}).options.distance, 0x23456789);
     EXPECT_EQ(Parse({"-dFFFFFFFF", "a.bmp"}).options.distance, -1);
     EXPECT_EQ(Parse({"a.bmp"}).options.distance, 1);
+    EXPECT_TRUE(Parse({"--isolate", "a.bmp"}).options.isolate);
+    EXPECT_FALSE(Parse({"a.bmp"}).options.isolate);
     EXPECT_EQ(Parse({"a.bmp", "--help"}).options.action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"--version"}).options.action, CommandLine::Action::Version);
 }
@@ -61,6 +63,9 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--bogus", "a.bmp"}, "unknown or ambiguous option --bogus"},
         {{"--a", "x", "a.bmp"}, "unknown or ambiguous option --a"},  // --anchor or --atlas
         {{"--quiet=1", "a.bmp"}, "-q/--quiet takes no value"},
+        {{"--isolate=1", "a.bmp"}, "--isolate takes no value"},
+        {{"--isolate", "--no-frames", "a.bmp"},
+         "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one"},
         {{"a.bmp", "-d"}, "-d/--distance needs a value"},
         {{"a.bmp", "--margin"}, "--margin needs a value"},
         {{"-d", "0x1", "a.bmp"}, distance + "\"0x1\": " + notHex},

@@ -20,6 +20,7 @@ enum : int {
     kAtlas,
     kAtlasFormat,
     kNoFrames,
+    kIsolate,
     kPreview,
     kHelp,
     kVersionOption,
@@ -34,6 +35,7 @@ constexpr option kLongOptions[] = {
     {"atlas", required_argument, nullptr, kAtlas},
     {"atlas-format", required_argument, nullptr, kAtlasFormat},
     {"no-frames", no_argument, nullptr, kNoFrames},
+    {"isolate", no_argument, nullptr, kIsolate},
     {"preview", required_argument, nullptr, kPreview},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
@@ -143,6 +145,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 break;
             case kAtlasFormat: error = AtlasFormatError(value, options.atlasFormat); break;
             case kNoFrames: options.noFrames = true; break;
+            case kIsolate: options.isolate = true; break;
             case kPreview:
                 if (value.empty()) error = "--preview needs a file name";
                 options.preview = value;
@@ -179,6 +182,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "no sheet given";
     } else if (options.anchorGiven && !options.region.sameSize) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
+    } else if (options.isolate && options.noFrames) {
+        error = "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one";
     } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
         error = "--atlas-format names the format of --atlas; give both";
     } else if (!options.atlas.empty() && options.atlasFormat.empty()) {
@@ -220,6 +225,9 @@ std::string HelpText() {
            "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
            "                         (default: centred across, on the bottom edge), center\n"
            "                         or top-left\n"
+           "      --isolate          each frame holds its own sprite alone: the pixels of\n"
+           "                         other sprites inside its box become background\n"
+           "                         (transparent where the sheet has alpha)\n"
            "      --atlas FILE       write the boxes as an atlas, in the format that FILE's\n"
            "                         extension picks (see below); with several sheets\n"
            "                         FILE must hold {name}\n"

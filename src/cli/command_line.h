@@ -22,6 +22,7 @@ struct CommandLine {
     std::string atlasFormat;
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
+    bool isolate = false;  // each frame holds its own sprite's pixels alone
     bool quiet = false;
     std::vector<std::string> sheets;
 };
