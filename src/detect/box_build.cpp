@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
@@ -165,9 +166,6 @@ public:
     }
 
     std::vector<Box> boxes;
-    // With kOwners: per run of the list, in list order, the record it went
-    // into.
-    std::vector<uint32_t> into;
 
 private:
     // Whether every run lies in 0 <= start <= end and starts more than the
@@ -350,6 +348,11 @@ private:
     // With kOwners: per box, the lowest record among it and the boxes that
     // follow it, which take the runs it takes.
     std::vector<uint32_t> lowest_;
+
+public:
+    // With kOwners: per run of the list, in list order, the record it went
+    // into.
+    std::vector<uint32_t> into;
 };
 
 // Writes the records (XStart, XEnd, YStart, YEnd, Age) into SpritePos with
@@ -413,10 +416,11 @@ void StoreRunsAsRecords(RunState& run, size_t runs, int32_t distance) {
     run.SpritePosLoc = run.SpritePosSize;
 }
 
-// The boxes of a list that not every run is a box of, into SpritePos; with
-// kOwners, the record each run went into for owners.
+// The boxes of a list that not every run is a box of, and its row count;
+// with kOwners, the record each run went into in `into`.
 template <bool kOwners>
-void BuildBoxes(RunState& run, size_t runs, int32_t distance, RunOwners* owners) {
+std::vector<Box> BuildBoxes(const RunState& run, size_t runs, int32_t distance, int32_t& rows,
+                            std::vector<uint32_t>& into) {
     Builder<kOwners> builder(distance, runs);
     ListReader list(run.PixelList);
     std::vector<int32_t> starts, ends;
@@ -431,8 +435,9 @@ void BuildBoxes(RunState& run, size_t runs, int32_t distance, RunOwners* owners)
         builder.TakeRow(starts, ends, y);
     }
     builder.Settle();
-    StoreRecords(run, builder.boxes, y, distance);
-    if constexpr (kOwners) owners->Follow(builder.into);
+    rows = y;
+    if constexpr (kOwners) into = std::move(builder.into);
+    return std::move(builder.boxes);
 }
 
 }  // namespace
@@ -447,10 +452,13 @@ void FindSpritePositions(RunState& run) {
     if (EveryRunABox(run.PixelList, distance, &runs)) {
         // Run k is record k: the owners stay as they are.
         StoreRunsAsRecords(run, runs, distance);
-    } else if (owners != nullptr) {
-        BuildBoxes<true>(run, runs, distance, owners);
     } else {
-        BuildBoxes<false>(run, runs, distance, nullptr);
+        int32_t rows = 0;
+        std::vector<uint32_t> into;
+        const std::vector<Box> boxes = owners != nullptr ? BuildBoxes<true>(run, runs, distance, rows, into)
+                                                         : BuildBoxes<false>(run, runs, distance, rows, into);
+        StoreRecords(run, boxes, rows, distance);
+        if (owners != nullptr) owners->Follow(into);
     }
     ReleaseBuffer(run.PixelList, run.PixelListSize, run.PixelListLoc);
 }

@@ -19,10 +19,12 @@
 // walk over the list, and the survivors, their slots and their unions are
 // exactly those of the slot-by-slot pass.
 //
-// Each form of the pass tells every fuse to a `fused(gone, taker)` of the
-// caller, by original index; the taker always stands before the record that
-// goes. The stage's own callback does nothing, unless the run records its
-// runs' owners.
+// When the run records its runs' owners, the pass also notes every fuse in
+// `into`, by original index: into[gone] is the record that took it, which
+// always stands before it. The passes by comparison and by row have a second
+// form for it (kOwners); the indexed pass, whose own code stays as one for
+// both, is given `into` or null and tests it at each fuse, outside its
+// searches.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -86,9 +88,9 @@ std::optional<uint32_t> NextAfter(LiveBoxes& live, const std::vector<Box>& boxes
     return end < n ? live.FindFirst(end, n, window) : std::nullopt;
 }
 
-// The pass over plain boxes, by original index.
-template <class Fused>
-void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, Fused&& fused) {
+// The pass over plain boxes, by original index; into, when not null, gets
+// each fuse.
+void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, uint32_t* into) {
     const size_t n = boxes.size();
     LiveBoxes live(boxes, d);
     // The record that took the last outer record in: a box that grows by
@@ -113,7 +115,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, F
             live.Grow(p, fusing::Union(boxes[p], outer));
             alive[o] = false;
             live.Remove(o);
-            fused(static_cast<uint32_t>(o), p);
+            if (into != nullptr) into[o] = p;
             continue;
         }
 
@@ -128,7 +130,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, F
             window = Window::Around(outer, d);
             alive[q] = false;
             live.Remove(q);
-            fused(q, static_cast<uint32_t>(o));
+            if (into != nullptr) into[q] = static_cast<uint32_t>(o);
             grown = true;
             scan = q + 1;
         }
@@ -139,8 +141,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, F
 // The same pass for lists holding boxes that are not plain (a negative
 // coordinate or a start behind its end), where differences may wrap: the
 // nearness test is taken word by word.
-template <class Fused>
-void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, Fused&& fused) {
+template <bool kOwners>
+void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into) {
     const size_t n = boxes.size();
     for (size_t o = 0; o < n; ++o) {
         if (!alive[o]) continue;
@@ -151,7 +153,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
                 boxes[p] = fusing::Union(boxes[p], outer);
                 alive[o] = false;
                 taken = true;
-                fused(static_cast<uint32_t>(o), static_cast<uint32_t>(p));
+                if constexpr (kOwners) into[o] = static_cast<uint32_t>(p);
             }
         }
         if (taken) continue;
@@ -159,7 +161,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
             if (alive[q] && Near(outer, boxes[q], d)) {
                 outer = fusing::Union(outer, boxes[q]);
                 alive[q] = false;
-                fused(static_cast<uint32_t>(q), static_cast<uint32_t>(o));
+                if constexpr (kOwners) into[q] = static_cast<uint32_t>(o);
             }
         }
         boxes[o] = outer;
@@ -172,8 +174,8 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
 // row, and a union of two stays in that row, so the pass falls apart into
 // one pass per row; a row whose boxes share no column has nothing to fuse.
 // False where the list is not of that kind.
-template <class Fused>
-bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, Fused&& fused) {
+template <bool kOwners>
+bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into) {
     if (d > 0) return false;
     for (const Box& b : boxes) {
         if (b.y0 != b.y1) return false;
@@ -187,6 +189,7 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
 
     std::vector<Box> row;
     std::vector<bool> rowAlive;
+    std::vector<uint32_t> rowInto;
     std::vector<std::pair<int32_t, int32_t>> spans;
     for (size_t first = 0, last; first < order.size(); first = last) {
         last = first + 1;
@@ -200,11 +203,14 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
         row.clear();
         for (size_t k = first; k < last; ++k) row.push_back(boxes[order[k]]);
         rowAlive.assign(row.size(), true);
-        FuseIndexed(row, rowAlive, d,
-                    [&](uint32_t gone, uint32_t taker) { fused(order[first + gone], order[first + taker]); });
+        if constexpr (kOwners) rowInto.resize(row.size());
+        FuseIndexed(row, rowAlive, d, kOwners ? rowInto.data() : nullptr);
         for (size_t k = first; k < last; ++k) {
             boxes[order[k]] = row[k - first];
             alive[order[k]] = rowAlive[k - first];
+            if constexpr (kOwners) {
+                if (!rowAlive[k - first]) into[order[k]] = order[first + rowInto[k - first]];
+            }
         }
     }
     return true;
@@ -234,12 +240,13 @@ bool NothingToFuse(const RunState& run) {
 }
 
 // The pass in the form the list takes.
-template <class Fused>
-void Fuse(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, bool plain, Fused&& fused) {
+template <bool kOwners>
+void Fuse(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, bool plain, std::vector<uint32_t>& into) {
     if (plain) {
-        if (!FuseOneRowBoxes(boxes, alive, d, fused)) FuseIndexed(boxes, alive, d, fused);
+        if (!FuseOneRowBoxes<kOwners>(boxes, alive, d, into))
+            FuseIndexed(boxes, alive, d, kOwners ? into.data() : nullptr);
     } else {
-        FuseByComparison(boxes, alive, d, fused);
+        FuseByComparison<kOwners>(boxes, alive, d, into);
     }
 }
 
@@ -265,11 +272,11 @@ void FuseSimilarSprites(RunState& run) {
     // With owners: per record, the one it was fused into, or itself.
     std::vector<uint32_t> into;
     if (owners == nullptr) {
-        Fuse(boxes, alive, run.SpriteDistance, plain, [](uint32_t, uint32_t) {});
+        Fuse<false>(boxes, alive, run.SpriteDistance, plain, into);
     } else {
         into.resize(static_cast<size_t>(count));
         std::iota(into.begin(), into.end(), 0u);
-        Fuse(boxes, alive, run.SpriteDistance, plain, [&into](uint32_t gone, uint32_t taker) { into[gone] = taker; });
+        Fuse<true>(boxes, alive, run.SpriteDistance, plain, into);
     }
 
     // Survivors move down into their slots with their own Age words; a

@@ -40,24 +40,11 @@ struct BandEntry {
     int32_t record;
 };
 
-}  // namespace
-
-void PredictOrder(RunState& run) {
-    CompactSpritePos(run);
-    std::fputs(" -> Predicting their order\n", run.Console);
-
-    // The bands are put in order where they stand, and the compacted block
-    // then becomes Coordinate: the same bytes as a copy, with no second list
-    // of every box held at once.
-    char* boxes = run.SpritePos;
-    const int32_t count = run.SpritePosSize / kBoxRecordBytes;
-    RunOwners* owners = run.Owners;
-    // With owners: per record, its place in Coordinate.
-    std::vector<uint32_t> placed;
-    if (owners != nullptr) {
-        placed.resize(static_cast<size_t>(count));
-        std::iota(placed.begin(), placed.end(), 0u);
-    }
+// Puts each band of the count records at boxes in order where it stands, and
+// returns the first record of the last band. With kOwners, placed[k] becomes
+// the place of record k.
+template <bool kOwners>
+int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed) {
     std::vector<BandEntry> band;
     std::vector<char> records;
     int32_t open = 0, lastBand = 0;
@@ -83,7 +70,7 @@ void PredictOrder(RunState& run) {
                 std::memcpy(to, records.data() + kBoxRecordBytes * (entry.record - open), kBoxRecordBytes);
                 to += kBoxRecordBytes;
             }
-            if (owners != nullptr) {
+            if constexpr (kOwners) {
                 for (size_t k = 0; k < band.size(); ++k)
                     placed[static_cast<size_t>(band[k].record)] =
                         static_cast<uint32_t>(open) + static_cast<uint32_t>(k);
@@ -92,6 +79,29 @@ void PredictOrder(RunState& run) {
         lastBand = open;
         open = end;
     }
+    return lastBand;
+}
+
+}  // namespace
+
+void PredictOrder(RunState& run) {
+    CompactSpritePos(run);
+    std::fputs(" -> Predicting their order\n", run.Console);
+
+    // The bands are put in order where they stand, and the compacted block
+    // then becomes Coordinate: the same bytes as a copy, with no second list
+    // of every box held at once.
+    char* boxes = run.SpritePos;
+    const int32_t count = run.SpritePosSize / kBoxRecordBytes;
+    RunOwners* owners = run.Owners;
+    // With owners: per record, its place in Coordinate.
+    std::vector<uint32_t> placed;
+    if (owners != nullptr) {
+        placed.resize(static_cast<size_t>(count));
+        std::iota(placed.begin(), placed.end(), 0u);
+    }
+    const int32_t lastBand =
+        owners != nullptr ? SortBands<true>(boxes, count, placed) : SortBands<false>(boxes, count, placed);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
     run.Coordinate = std::exchange(run.SpritePos, nullptr);
