@@ -101,7 +101,12 @@ void SameOwners(const char* stage, const Pair& p) {
          b.SpritePosLoc);
     Same(stage, "Coordinate while recording", a.Coordinate, a.CoordinateSize, a.CoordinateLoc, b.Coordinate,
          b.CoordinateSize, b.CoordinateLoc);
-    if (p.owners.owner == EntryOfEachRun(p.sets, g_runs)) return;
+    // Until a stage moves the runs, run k is entry k.
+    std::vector<uint32_t> entries = p.owners.owner;
+    if (entries.empty()) {
+        for (uint32_t k = 0; k < g_runs; ++k) entries.push_back(k);
+    }
+    if (entries == EntryOfEachRun(p.sets, g_runs)) return;
     std::fprintf(stderr, "detect_fuzz: after %s, the owners of the %zu runs differ from the literal sets\n", stage,
                  g_runs);
     std::abort();

@@ -18,6 +18,16 @@ namespace {
 const int32_t kDistances[] = {
     0, 1, 2, 3, 5, 0x1A, 0x7FFFFFFF, static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0xFFFFFFFFu)};
 
+// The entry that holds each of the first `runs` runs, as the owners say;
+// owners that say nothing of runs beyond them have no entry for them.
+std::vector<uint32_t> Entries(const RunOwners& owners, size_t runs) {
+    std::vector<uint32_t> entries;
+    for (size_t k = 0; k < runs; ++k)
+        entries.push_back(owners.owner.empty() || k < owners.owner.size() ? owners.Of(k) : kNoOwner);
+    if (owners.owner.size() > runs) entries.push_back(kNoOwner);
+    return entries;
+}
+
 // The five stages each way, the fast ones recording owners; with `merge`
 // false, box building takes the scan's runs as they are, rows whose runs
 // lie near each other included. Every stage's owners must be the literal
@@ -40,7 +50,7 @@ void ExpectSameOwners(const Sheet& sheet, int32_t distance, bool merge) {
     const std::string scanned = BlockBytes(literal.PixelList, literal.PixelListSize);
     const size_t runs = sets.size();
     const auto same = [&](const char* stage) {
-        ASSERT_EQ(owners.owner, EntryOfEachRun(sets, runs)) << "after " << stage;
+        ASSERT_EQ(Entries(owners, runs), EntryOfEachRun(sets, runs)) << "after " << stage;
     };
     if (merge) {
         OrganiseCoordinatesOnX(fast);

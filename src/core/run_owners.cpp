@@ -1,41 +1,20 @@
 #include "core/run_owners.h"
 
-#include <algorithm>
-#include <numeric>
+#include <utility>
 
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
 
-namespace {
-
-// The runs of a list in the run list's layout, counted up to its terminator
-// or its last whole run.
-size_t CountRuns(const char* list, size_t size) {
-    size_t runs = 0;
-    for (size_t at = 0; at + kWordBytes <= size;) {
-        const int32_t w = GetWord(list + at);
-        if (w == kListEnd) break;
-        if (w == kRowEnd) {
-            at += kWordBytes;
-            continue;
-        }
-        if (at + kRunBytes > size) break;
-        ++runs;
-        at += kRunBytes;
-    }
-    return runs;
-}
-
-}  // namespace
-
 void RunOwners::KeepRuns(const char* list, int32_t size) {
     if (!runs.empty() || list == nullptr || size <= 0) return;
     runs.assign(list, list + size);
-    owner.resize(CountRuns(list, static_cast<size_t>(size)));
-    std::iota(owner.begin(), owner.end(), 0u);
 }
 
-void RunOwners::Follow(const std::vector<uint32_t>& map) {
+void RunOwners::Follow(std::vector<uint32_t>&& map) {
+    if (owner.empty()) {
+        owner = std::move(map);
+        return;
+    }
     for (uint32_t& entry : owner) entry = entry < map.size() ? map[entry] : kNoOwner;
 }
 
@@ -58,7 +37,7 @@ OwnedRuns::OwnedRuns(const RunOwners& owners) : owners_(owners) {
     }
     // Owners that do not cover the runs one for one are not of these runs:
     // then no row has any.
-    if (owners.owner.size() != run) first_.assign(1, 0);
+    if (!owners.owner.empty() && owners.owner.size() != run) first_.assign(1, 0);
 }
 
 size_t OwnedRuns::FirstEndingFrom(int32_t y, int32_t x) const {

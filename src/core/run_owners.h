@@ -11,9 +11,10 @@
 //  - box fusing, the slot that each record's box ends up in: its own, or
 //    that of the record it was fused into, through every later fuse;
 //  - order prediction, where each record stands in Coordinate.
-// Follow chains these maps, so that after order prediction `owner` gives the
-// Coordinate index of each scan run's box. Without a RunOwners the stages
-// record nothing.
+// A stage that moves nothing (run merging below a distance of 2, box
+// building where every run is a box) tells nothing. Follow chains the maps,
+// so that after order prediction Of(k) is the Coordinate index of scan run
+// k's box. Without a RunOwners the stages record nothing.
 #pragma once
 
 #include <cstddef>
@@ -29,17 +30,19 @@ struct RunOwners {
     // The scan's runs, PixelList's bytes as the run scan left them.
     std::vector<char> runs;
     // One word per run of `runs`, in list order: the entry of the last
-    // mapped stage's list that holds the run; run k is entry k until a stage
-    // moves it.
+    // mapped stage's list that holds the run. Empty until a stage moves the
+    // runs: run k is then entry k.
     std::vector<uint32_t> owner;
 
-    // Keeps the list as the scan's runs, each its own entry, unless a stage
-    // before kept them.
+    // Keeps the list as the scan's runs, unless a stage before kept them.
     void KeepRuns(const char* list, int32_t size);
 
     // Takes one stage's map, from each entry it was given (by index) to the
     // entry of its own list that holds it.
-    void Follow(const std::vector<uint32_t>& map);
+    void Follow(std::vector<uint32_t>&& map);
+
+    // The entry that holds run k.
+    uint32_t Of(size_t k) const { return owner.empty() ? static_cast<uint32_t>(k) : owner[k]; }
 };
 
 // The kept runs row by row, each with its owner, for the frames: made once
@@ -59,7 +62,7 @@ public:
     // Run k of row y: its columns, both inclusive, and its box in Coordinate.
     int32_t Start(int32_t y, size_t k) const;
     int32_t End(int32_t y, size_t k) const;
-    uint32_t Owner(size_t k) const { return owners_.owner[k]; }
+    uint32_t Owner(size_t k) const { return owners_.Of(k); }
 
 private:
     bool InList(int32_t y) const { return y >= 0 && static_cast<size_t>(y) + 1 < first_.size(); }

@@ -458,7 +458,7 @@ void FindSpritePositions(RunState& run) {
         const std::vector<Box> boxes = owners != nullptr ? BuildBoxes<true>(run, runs, distance, rows, into)
                                                          : BuildBoxes<false>(run, runs, distance, rows, into);
         StoreRecords(run, boxes, rows, distance);
-        if (owners != nullptr) owners->Follow(into);
+        if (owners != nullptr) owners->Follow(std::move(into));
     }
     ReleaseBuffer(run.PixelList, run.PixelListSize, run.PixelListLoc);
 }

@@ -302,6 +302,6 @@ void FuseSimilarSprites(RunState& run) {
         // which stands before it and so is known already.
         uint32_t slot = 0;
         for (size_t k = 0; k < into.size(); ++k) into[k] = alive[k] ? slot++ : into[into[k]];
-        owners->Follow(into);
+        owners->Follow(std::move(into));
     }
 }

@@ -111,5 +111,5 @@ void PredictOrder(RunState& run) {
 
     ReleaseBuffer(run.Order, run.OrderSize, run.OrderLoc);
     ReleaseBuffer(run.SpritePos, run.SpritePosSize, run.SpritePosLoc);
-    if (owners != nullptr) owners->Follow(placed);
+    if (owners != nullptr) owners->Follow(std::move(placed));
 }

@@ -8,6 +8,7 @@
 // smallest gap. When the run records its runs' owners, the same pass also
 // notes which merged run each run went into.
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
@@ -68,9 +69,11 @@ void OrganiseCoordinatesOnX(RunState& run) {
     if (distance < 2) return;
 
     std::vector<uint32_t> into;
+    // Room for every run the list can hold, 8 bytes each.
+    if (owners != nullptr) into.reserve(static_cast<size_t>(run.PixelListSize) / kRunBytes);
     const int32_t write = owners != nullptr ? MergeRuns<true>(run.PixelList, distance, into)
                                             : MergeRuns<false>(run.PixelList, distance, into);
-    if (owners != nullptr) owners->Follow(into);
+    if (owners != nullptr) owners->Follow(std::move(into));
 
     if (write != run.PixelListSize) {
         run.PixelListSize = write;
