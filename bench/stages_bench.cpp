@@ -5,13 +5,15 @@
 //
 //   bench_stages --sheet=PATH [--distance=HEX] [--label=NAME] [--frames-dir=DIR]
 //                [--background=auto] [--tolerance=N] [--alpha-threshold=N]
-//                [Google Benchmark flags]
+//                [--isolate] [Google Benchmark flags]
 //
 // With --background, --tolerance or --alpha-threshold the pixels are told
 // from the background by that rule, as the command line's options do; the
 // scan then includes choosing the background.
 // The frame writer writes into DIR/Frames (default: the working directory);
-// use a tmpfs there.
+// use a tmpfs there. With --isolate the stages record the runs' owners, each
+// from the owners the stage before it left, and the frames hold their own
+// sprite alone, as the program's --isolate does.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 
 #include "core/background.h"
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -56,6 +59,10 @@ struct Inputs {
     SheetHeader header;
     RunState run;  // the loaded sheet, and the lists each stage restarts from
     Bytes scanned, merged, built, fused, ordered;
+    // With --isolate: the owners the stages record into, and as each stage
+    // left them.
+    bool isolate = false;
+    RunOwners owners, ownersMerged, ownersBuilt, ownersFused, ownersOrdered;
 };
 
 bool Prepare(Inputs& in) {
@@ -75,16 +82,21 @@ bool Prepare(Inputs& in) {
     }
     RunState& r = in.run;
     ChooseBackground(r);
+    if (in.isolate) r.Owners = &in.owners;
     FindSpriteCoordinates(r);
     in.scanned = Copy(r.PixelList, r.PixelListSize);
     OrganiseCoordinatesOnX(r);
     in.merged = Copy(r.PixelList, r.PixelListSize);
+    in.ownersMerged = in.owners;
     FindSpritePositions(r);
     in.built = Copy(r.SpritePos, r.SpritePosSize);
+    in.ownersBuilt = in.owners;
     FuseSimilarSprites(r);
     in.fused = Copy(r.SpritePos, r.SpritePosSize);
+    in.ownersFused = in.owners;
     PredictOrder(r);
     in.ordered = Copy(r.Coordinate, r.CoordinateSize);
+    in.ownersOrdered = in.owners;
     ReleaseBuffer(r.Palette, r.PaletteSize);
     return true;
 }
@@ -139,13 +151,17 @@ int main(int argc, char** argv) {
             in.rule.tolerance = std::atoi(v);
         else if (const char* v = value("--alpha-threshold="))
             in.rule.alphaThreshold = std::atoi(v);
+        else if (arg == "--isolate")
+            in.isolate = true;
         else {
             std::fprintf(stderr, "bench_stages: unknown argument %s\n", argv[i]);
             return 2;
         }
     }
     if (in.sheet.empty()) {
-        std::fprintf(stderr, "usage: bench_stages --sheet=PATH [--distance=HEX] [--label=NAME] [--frames-dir=DIR]\n");
+        std::fprintf(stderr,
+                     "usage: bench_stages --sheet=PATH [--distance=HEX] [--label=NAME] [--frames-dir=DIR] "
+                     "[--isolate]\n");
         return 2;
     }
     if (!Prepare(in)) return 1;
@@ -185,22 +201,38 @@ int main(int argc, char** argv) {
     });
     add("merge", [](benchmark::State& state) {
         StageLoop(
-            state, in, [](RunState& r) { Restore(in.scanned, r.PixelList, r.PixelListSize, r.PixelListLoc); },
+            state, in,
+            [](RunState& r) {
+                Restore(in.scanned, r.PixelList, r.PixelListSize, r.PixelListLoc);
+                in.owners = RunOwners();
+            },
             OrganiseCoordinatesOnX);
     });
     add("build", [](benchmark::State& state) {
         StageLoop(
-            state, in, [](RunState& r) { Restore(in.merged, r.PixelList, r.PixelListSize, r.PixelListLoc); },
+            state, in,
+            [](RunState& r) {
+                Restore(in.merged, r.PixelList, r.PixelListSize, r.PixelListLoc);
+                in.owners = in.ownersMerged;
+            },
             FindSpritePositions);
     });
     add("fuse", [](benchmark::State& state) {
         StageLoop(
-            state, in, [](RunState& r) { Restore(in.built, r.SpritePos, r.SpritePosSize, r.SpritePosLoc); },
+            state, in,
+            [](RunState& r) {
+                Restore(in.built, r.SpritePos, r.SpritePosSize, r.SpritePosLoc);
+                in.owners = in.ownersBuilt;
+            },
             FuseSimilarSprites);
     });
     add("order", [](benchmark::State& state) {
         StageLoop(
-            state, in, [](RunState& r) { Restore(in.fused, r.SpritePos, r.SpritePosSize, r.SpritePosLoc); },
+            state, in,
+            [](RunState& r) {
+                Restore(in.fused, r.SpritePos, r.SpritePosSize, r.SpritePosLoc);
+                in.owners = in.ownersFused;
+            },
             PredictOrder);
     });
     add("report", [](benchmark::State& state) {
@@ -215,6 +247,7 @@ int main(int argc, char** argv) {
             RemoveFrames(frames, FrameExtension(in.run));
             ReleaseLists(in.run);
             Restore(in.ordered, in.run.Coordinate, in.run.CoordinateSize, in.run.CoordinateLoc);
+            in.owners = in.ownersOrdered;
             state.ResumeTiming();
             WriteFrames(in.run);
             std::fflush(in.run.Console);

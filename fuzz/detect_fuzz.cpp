@@ -1,7 +1,10 @@
 // Fuzzes the fast detection stages against their literal forms in
 // tests/reference/: both run on the same input, and after every stage the
-// lists they leave must be the same bytes, sizes and cursors. A difference
-// aborts with the stage's name.
+// lists they leave must be the same bytes, sizes and cursors. The fast
+// stages run a second time recording which entry holds each run of the
+// input (core/run_owners.h): their lists must be the same again, and the
+// owners those of the sets the literal forms carry. A difference aborts
+// with the stage's name.
 //
 // The input, kept small so that the literal forms stay fast:
 //   byte 0      the distance: 0 to 0x40 as itself, above that one of the
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -48,11 +52,18 @@ int32_t Distance(uint8_t selector) {
     return k <= 0x40 ? k : wrapping[(k - 0x41) % 6];
 }
 
+// The fast stages, the same recording owners, and the literal forms with
+// their sets.
 struct Pair {
-    RunState fast, literal;
+    RunState fast, literal, recording;
+    RunOwners owners;
+    RunSets sets;
     explicit Pair(int32_t distance) {
-        fast.Console = literal.Console = g_console;
-        fast.SpriteDistance = literal.SpriteDistance = distance;
+        for (RunState* r : {&fast, &literal, &recording}) {
+            r->Console = g_console;
+            r->SpriteDistance = distance;
+        }
+        recording.Owners = &owners;
     }
 };
 
@@ -76,6 +87,31 @@ void Same(const char* stage, const char* list, const char* a, int32_t aSize, int
     std::abort();
 }
 
+// The runs of the input: of the scan, or of the list as given.
+size_t g_runs = 0;
+
+// Aborts unless the recorded owners are the literal sets turned round, and
+// the recording stages left the fast stages' lists.
+void SameOwners(const char* stage, const Pair& p) {
+    const RunState& a = p.fast;
+    const RunState& b = p.recording;
+    Same(stage, "PixelList while recording", a.PixelList, a.PixelListSize, a.PixelListLoc, b.PixelList, b.PixelListSize,
+         b.PixelListLoc);
+    Same(stage, "SpritePos while recording", a.SpritePos, a.SpritePosSize, a.SpritePosLoc, b.SpritePos, b.SpritePosSize,
+         b.SpritePosLoc);
+    Same(stage, "Coordinate while recording", a.Coordinate, a.CoordinateSize, a.CoordinateLoc, b.Coordinate,
+         b.CoordinateSize, b.CoordinateLoc);
+    // Until a stage moves the runs, run k is entry k.
+    std::vector<uint32_t> entries = p.owners.owner;
+    if (entries.empty()) {
+        for (uint32_t k = 0; k < g_runs; ++k) entries.push_back(k);
+    }
+    if (entries == EntryOfEachRun(p.sets, g_runs)) return;
+    std::fprintf(stderr, "detect_fuzz: after %s, the owners of the %zu runs differ from the literal sets\n", stage,
+                 g_runs);
+    std::abort();
+}
+
 void SamePixelList(const char* stage, const Pair& p) {
     Same(stage, "PixelList", p.fast.PixelList, p.fast.PixelListSize, p.fast.PixelListLoc, p.literal.PixelList,
          p.literal.PixelListSize, p.literal.PixelListLoc);
@@ -86,17 +122,30 @@ void SameSpritePos(const char* stage, const Pair& p) {
          p.literal.SpritePosSize, p.literal.SpritePosLoc);
 }
 
+// The input's runs, each its own set.
+RunSets EachRunItsOwn() {
+    RunSets sets(g_runs);
+    for (uint32_t k = 0; k < g_runs; ++k) sets[k] = {k};
+    return sets;
+}
+
 // Build, fuse and order from the PixelList both sides hold.
 void BuildFuseOrder(Pair& p) {
     FindSpritePositions(p.fast);
-    ReferenceBoxBuild(p.literal);
+    FindSpritePositions(p.recording);
+    ReferenceBoxBuildWithSets(p.literal, &p.sets);
     SameSpritePos("box building", p);
     SamePixelList("box building", p);
+    SameOwners("box building", p);
     FuseSimilarSprites(p.fast);
-    ReferenceBoxFusing(p.literal);
+    FuseSimilarSprites(p.recording);
+    ReferenceBoxFusingWithSets(p.literal, &p.sets);
     SameSpritePos("box fusing", p);
+    SameOwners("box fusing", p);
     PredictOrder(p.fast);
-    ReferenceOrderPrediction(p.literal);
+    PredictOrder(p.recording);
+    ReferenceOrderPredictionWithSets(p.literal, &p.sets);
+    SameOwners("order prediction", p);
     Same("order prediction", "Coordinate", p.fast.Coordinate, p.fast.CoordinateSize, p.fast.CoordinateLoc,
          p.literal.Coordinate, p.literal.CoordinateSize, p.literal.CoordinateLoc);
     Same("order prediction", "Order", p.fast.Order, p.fast.OrderSize, p.fast.OrderLoc, p.literal.Order,
@@ -117,12 +166,14 @@ void SheetMode(int32_t distance, const uint8_t* data, size_t size) {
     for (int32_t k = 0; k < width * height; ++k) bitmap.append(colours[pixels[k] & 3], 4);
 
     Pair p(distance);
-    for (RunState* r : {&p.fast, &p.literal}) {
+    for (RunState* r : {&p.fast, &p.literal, &p.recording}) {
         Put(r->Bitmap, r->BitmapSize, r->BitmapLoc, bitmap);
         r->BitmapLine = 4 * width;
     }
     FindSpriteCoordinates(p.fast);
-    ReferenceRunScan(p.literal);
+    FindSpriteCoordinates(p.recording);
+    ReferenceRunScanWithSets(p.literal, &p.sets);
+    g_runs = p.sets.size();
     Same("run scan", "Palette", p.fast.Palette, p.fast.PaletteSize, 0, p.literal.Palette, p.literal.PaletteSize, 0);
     SamePixelList("run scan", p);
     if (p.fast.BitmapLoc != p.literal.BitmapLoc) {
@@ -134,13 +185,16 @@ void SheetMode(int32_t distance, const uint8_t* data, size_t size) {
         // runs of one row.
         Pair unmerged(distance);
         const std::string scanned(p.literal.PixelList, static_cast<size_t>(p.literal.PixelListSize));
-        for (RunState* r : {&unmerged.fast, &unmerged.literal})
+        for (RunState* r : {&unmerged.fast, &unmerged.literal, &unmerged.recording})
             Put(r->PixelList, r->PixelListSize, r->PixelListLoc, scanned);
+        unmerged.sets = EachRunItsOwn();
         BuildFuseOrder(unmerged);
     }
     OrganiseCoordinatesOnX(p.fast);
-    ReferenceRunMerge(p.literal);
+    OrganiseCoordinatesOnX(p.recording);
+    ReferenceRunMergeWithSets(p.literal, &p.sets);
     SamePixelList("run merging", p);
+    SameOwners("run merging", p);
     BuildFuseOrder(p);
 }
 
@@ -168,7 +222,9 @@ void ListMode(int32_t distance, const uint8_t* data, size_t size) {
     put(kListEnd);
 
     Pair p(distance);
-    for (RunState* r : {&p.fast, &p.literal}) Put(r->PixelList, r->PixelListSize, r->PixelListLoc, list);
+    for (RunState* r : {&p.fast, &p.literal, &p.recording}) Put(r->PixelList, r->PixelListSize, r->PixelListLoc, list);
+    g_runs = runs;
+    p.sets = EachRunItsOwn();
     BuildFuseOrder(p);
 }
 

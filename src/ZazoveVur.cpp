@@ -25,6 +25,7 @@
 #include "cli/output_plan.h"
 #include "core/background.h"
 #include "core/printable_name.h"
+#include "core/run_owners.h"
 #include "core/run_state.h"
 #include "core/tell.h"
 #include "core/version.h"
@@ -76,6 +77,7 @@ struct CutOptions {
 struct SheetOutputs {
     FrameOutput frames;
     bool writeFrames = true;
+    bool isolate = false;     // each frame holds its own sprite alone
     std::string atlas;        // empty: none
     std::string atlasFormat;  // the name of its format (atlas_formats.cpp)
     std::string image;        // the sheet's name in the atlas
@@ -89,11 +91,15 @@ struct SheetOutputs {
 bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions& cut = {}) {
     ChooseBackground(run);
     std::vector<FrameBox> cells;  // with --trim, each frame's cell
+    // With --isolate the stages record which box each run of the scan goes
+    // into, for the frames to clear the runs of other boxes.
+    RunOwners owners;
     if (cut.grid.Given()) {
         const GridCount count = CutGrid(run, cut.grid, &cells);
         ReportGridCells(run, cut.grid, count);
     } else {
         std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
+        if (outputs.isolate && outputs.writeFrames) run.Owners = &owners;
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);
         FindSpritePositions(run);
@@ -106,6 +112,7 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions
     // The frames, the atlas and the preview read Bitmap as it is from here.
     if (cut.transparent) ClearBackground(run);
     if (outputs.writeFrames) WriteFrames(run, outputs.frames);
+    run.Owners = nullptr;
     bool written = !run.FrameFailed;
     if (!outputs.atlas.empty()) {
         // The command line takes only the names of listed formats.
@@ -212,6 +219,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.writeFrames = !job.frameFolder.empty();
         outputs.frames.folder = job.frameFolder;
         outputs.frames.region = options.region;
+        outputs.isolate = options.isolate;
         outputs.atlas = job.atlas;
         outputs.atlasFormat = options.atlasFormat;
         outputs.image = SheetFileName(job.sheet);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "detect/stages.h"
 #include "reference/reference_stages.h"
 #include "support/box_records.h"
@@ -115,23 +117,38 @@ TEST(BoxFusing, EdgeCases) {
 }
 
 // Runs the fast pass and the literal one on the same records and says where
-// they part: block bytes (trailing 0 included), cursor or printed line.
-// fusedSize gets the fast list's byte count.
+// they part: block bytes (trailing 0 included), cursor or printed line. The
+// fast pass runs once more recording owners, as if record k held run k: it
+// must leave the same list, and each record's slot must be the one whose
+// literal set holds it. fusedSize gets the fast list's byte count.
 testing::AssertionResult FusesLikeReference(const std::vector<BoxRecord>& boxes, int32_t d,
                                             int32_t* fusedSize = nullptr) {
-    RunState fast, reference;
-    fast.SpriteDistance = reference.SpriteDistance = d;
-    PutSpritePos(fast, boxes);
-    PutSpritePos(reference, boxes);
-    ConsoleCapture c1(fast), c2(reference);
+    RunState fast, recording, reference;
+    RunOwners owners;
+    owners.owner.resize(boxes.size());
+    std::iota(owners.owner.begin(), owners.owner.end(), 0u);
+    recording.Owners = &owners;
+    RunSets sets;
+    for (uint32_t k = 0; k < boxes.size(); ++k) sets.push_back({k});
+    for (RunState* run : {&fast, &recording, &reference}) {
+        run->SpriteDistance = d;
+        PutSpritePos(*run, boxes);
+    }
+    ConsoleCapture c1(fast), c2(reference), c3(recording);
     FuseSimilarSprites(fast);
-    ReferenceBoxFusing(reference);
+    FuseSimilarSprites(recording);
+    ReferenceBoxFusingWithSets(reference, &sets);
     if (fusedSize != nullptr) *fusedSize = fast.SpritePosSize;
     if (BlockBytes(fast.SpritePos, fast.SpritePosSize) != BlockBytes(reference.SpritePos, reference.SpritePosSize))
         return testing::AssertionFailure()
                << "lists differ: " << fast.SpritePosSize << " bytes against " << reference.SpritePosSize;
     if (fast.SpritePosLoc != reference.SpritePosLoc) return testing::AssertionFailure() << "cursors differ";
     if (c1.Text() != c2.Text()) return testing::AssertionFailure() << "printed lines differ";
+    if (BlockBytes(recording.SpritePos, recording.SpritePosSize) != BlockBytes(fast.SpritePos, fast.SpritePosSize) ||
+        recording.SpritePosLoc != fast.SpritePosLoc || c3.Text() != c1.Text())
+        return testing::AssertionFailure() << "recording owners changed the pass";
+    if (owners.owner != EntryOfEachRun(sets, boxes.size()))
+        return testing::AssertionFailure() << "the records' slots differ from the literal sets'";
     return testing::AssertionSuccess();
 }
 

@@ -153,7 +153,7 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     const ProgramResult help = RunZazoveVur({"--help"}, "", In(dir.path));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: ZazoveVur [OPTIONS] SHEET...\n", 0), 0u);
-    for (const char* word : {"--anchor", "--atlas-format NAME", "  json-hash  .json  "}) {
+    for (const char* word : {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  "}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");

@@ -50,6 +50,8 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_EQ(Parse({"a.bmp"}).options.maxPixels, int64_t{16384} * 16384);
     EXPECT_FALSE(Parse({"a.bmp"}).options.sync);
     EXPECT_EQ(Parse({"--max-pixels=536870911", "a.bmp"}).options.maxPixels, 536870911);
+    EXPECT_TRUE(Parse({"--isolate", "a.bmp"}).options.isolate);
+    EXPECT_FALSE(Parse({"a.bmp"}).options.isolate);
     EXPECT_EQ(Parse({"a.bmp", "--help"}).options.action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"--version"}).options.action, CommandLine::Action::Version);
 }
@@ -66,6 +68,11 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--bogus", "a.bmp"}, "unknown or ambiguous option --bogus"},
         {{"--a", "x", "a.bmp"}, "unknown or ambiguous option --a"},  // --anchor or --atlas
         {{"--quiet=1", "a.bmp"}, "-q/--quiet takes no value"},
+        {{"--isolate=1", "a.bmp"}, "--isolate takes no value"},
+        {{"--isolate", "--no-frames", "a.bmp"},
+         "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one"},
+        {{"--isolate", "--grid", "8x8", "a.bmp"},
+         "--isolate parts the sprites that detection finds, which --grid does not look for; give one or the other"},
         {{"a.bmp", "-d"}, "-d/--distance needs a value"},
         {{"a.bmp", "--margin"}, "--margin needs a value"},
         {{"-d", "0x1", "a.bmp"}, distance + "\"0x1\": " + notHex},

@@ -113,7 +113,8 @@ command_run() {
   (cd "$folder" && timeout 120 "$@" </dev/null > transcript.txt) || echo "status $?" >> "$folder/transcript.txt"
 }
 for sheet in "$top/samples/sheet.bmp" "$work/S.bmp"; do
-  for arguments in "-d 3 sheet.bmp" "--margin 2 --same-size --atlas atlas.json -o out sheet.bmp"; do
+  for arguments in "-d 3 sheet.bmp" "--margin 2 --same-size --atlas atlas.json -o out sheet.bmp" \
+    "--isolate --margin 1 -o out sheet.bmp"; do
     name="$(basename "$sheet" .bmp)-cli-$(echo "$arguments" | tr -c 'a-z0-9\n' '_')"
     # shellcheck disable=SC2086 # the arguments are split on purpose
     command_run "$work/$name" "$sheet" wine "$exe" $arguments

@@ -25,6 +25,7 @@ enum : int {
     kAtlas,
     kAtlasFormat,
     kNoFrames,
+    kIsolate,
     kPreview,
     kBackground,
     kTolerance,
@@ -53,6 +54,7 @@ constexpr option kLongOptions[] = {
     {"atlas", required_argument, nullptr, kAtlas},
     {"atlas-format", required_argument, nullptr, kAtlasFormat},
     {"no-frames", no_argument, nullptr, kNoFrames},
+    {"isolate", no_argument, nullptr, kIsolate},
     {"preview", required_argument, nullptr, kPreview},
     {"background", required_argument, nullptr, kBackground},
     {"tolerance", required_argument, nullptr, kTolerance},
@@ -265,6 +267,10 @@ std::string ConflictError(const CommandLine& options, bool distanceGiven, bool o
     if (grid && options.minSize >= 0) {
         return "--min-size drops small sprites, which --grid does not look for; give one or the other";
     }
+    if (grid && options.isolate) {
+        return "--isolate parts the sprites that detection finds, which --grid does not look for; give one or the "
+               "other";
+    }
     if (options.grid.trim && options.region.sameSize) {
         return "--trim keeps each cell's own size, --same-size pads to the largest frame; give one or the other";
     }
@@ -318,6 +324,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 break;
             case kAtlasFormat: error = AtlasFormatError(value, options.atlasFormat); break;
             case kNoFrames: options.noFrames = true; break;
+            case kIsolate: options.isolate = true; break;
             case kPreview:
                 if (value.empty()) error = "--preview needs a file name";
                 options.preview = value;
@@ -390,6 +397,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "no sheet given";
     } else if (options.anchorGiven && !options.region.sameSize) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
+    } else if (options.isolate && options.noFrames) {
+        error = "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one";
     } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
         error = "--atlas-format names the format of --atlas; give both";
     } else if (const std::string conflict = ConflictError(options, distanceGiven, offsetGiven, spacingGiven);
@@ -438,6 +447,9 @@ std::string HelpText() {
            "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
            "                         (default: centred across, on the bottom edge), center\n"
            "                         or top-left\n"
+           "      --isolate          each frame holds its own sprite alone: the pixels of\n"
+           "                         other sprites inside its box become background\n"
+           "                         (transparent where the sheet has alpha)\n"
            "      --atlas FILE       write the boxes as an atlas, in the format that FILE's\n"
            "                         extension picks (see below); with several sheets\n"
            "                         FILE must hold {name}\n"

@@ -25,6 +25,7 @@ struct CommandLine {
     std::string atlasFormat;
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
+    bool isolate = false;  // each frame holds its own sprite's pixels alone
     bool quiet = false;
     int64_t maxPixels = kDefaultPixelBudget;  // the pixel budget (core/list_layout.h)
     bool sync = false;                        // every file made durable before its rename

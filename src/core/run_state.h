@@ -15,6 +15,8 @@
 #include "core/background_rule.h"
 #include "core/list_layout.h"
 
+struct RunOwners;
+
 struct RunState {
     RunState() = default;
     RunState(const RunState&) = delete;
@@ -101,6 +103,11 @@ struct RunState {
 
     // Set when a frame file could not be written.
     bool FrameFailed = false;
+
+    // Where the detection stages record which box each run of the scan
+    // went into (core/run_owners.h), for frames that hold their own sprite
+    // alone; null, and nothing recorded, otherwise. Not owned.
+    RunOwners* Owners = nullptr;
 
     int32_t SheetWidth() const { return BitmapLine / 4; }
     int32_t SheetHeight() const { return BitmapLine == 0 ? 0 : BitmapSize / BitmapLine; }

@@ -16,12 +16,19 @@
 // rule reads. Boxes that come to share their columns and last row take the
 // same runs from then on and are followed as one. A record's age depends only
 // on the rows passed since it last grew, so it is written once, at the end.
+//
+// When the run records its runs' owners, a second form of the same builder
+// (kOwners) also notes the record that each run went into: the one it
+// opened, or of those that took it, the first in the list, which is the
+// lowest record among the boxes that took it and those following them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 
@@ -126,11 +133,15 @@ private:
 // takes a row whose runs stand apart box by box (TakeRowByBox, the fast
 // path), any other row run by run. Every list it works in is a std::vector
 // kept from row to row, so that once they have grown a row costs no heap
-// work.
+// work. With kOwners it also fills `into`.
+template <bool kOwners>
 class Builder {
 public:
     // For a list of `runs` runs, which open at most as many boxes.
-    Builder(int32_t distance, size_t runs) : distance_(distance) { boxes.reserve(runs); }
+    Builder(int32_t distance, size_t runs) : distance_(distance) {
+        boxes.reserve(runs);
+        if constexpr (kOwners) into.reserve(runs);
+    }
 
     // The runs of row y, in list order, as start and end columns.
     void TakeRow(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
@@ -173,7 +184,25 @@ private:
         const auto id = static_cast<uint32_t>(boxes.size());
         boxes.push_back({start, end, int64_t{y} + distance_, y, id});
         live_.push_back(id);
+        if constexpr (kOwners) lowest_.push_back(id);
         return id;
+    }
+
+    // With kOwners: the runs of the row get entries in `into`, none taken
+    // yet; returns where the row's entries begin.
+    size_t NoteRow(size_t runs) {
+        if constexpr (kOwners) {
+            const size_t base = into.size();
+            into.resize(base + runs, kNoOwner);
+            return base;
+        } else {
+            return 0;
+        }
+    }
+
+    // With kOwners: box id took the run whose entry is `entry`.
+    void NoteTaken(uint32_t& entry, uint32_t id) const {
+        if constexpr (kOwners) entry = std::min(entry, lowest_[id]);
     }
 
     // Drops the live box at live_[k] whose time is over; false when it is
@@ -191,6 +220,7 @@ private:
     void TakeRowByBox(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
         const size_t n = starts.size();
         const int64_t deadline = int64_t{y} + distance_;
+        const size_t base = NoteRow(n);
         // taken_[k] - taken_[k - 1] counts the boxes whose runs begin at k
         // less those whose runs end before k.
         taken_.assign(n + 1, 0);
@@ -215,30 +245,46 @@ private:
             --taken_[last];
             ++sharing_[first];
             grown_.push_back({id, static_cast<uint32_t>(first)});
+            if constexpr (kOwners)
+                for (size_t r = first; r < last; ++r) NoteTaken(into[base + r], id);
         }
         FoldSame();
+        if constexpr (kOwners) {
+            // A box that now follows another hands its lowest record on.
+            for (const Grown& g : grown_) {
+                const uint32_t lead = boxes[g.id].leader;
+                if (lead != g.id) lowest_[lead] = std::min(lowest_[lead], lowest_[g.id]);
+            }
+        }
         int32_t takers = 0;
         for (size_t k = 0; k < n; ++k) {
             takers += taken_[k];
-            if (takers == 0) Open(starts[k], ends[k], y);
+            if (takers != 0) continue;
+            const uint32_t id = Open(starts[k], ends[k], y);
+            if constexpr (kOwners) into[base + k] = id;
         }
     }
 
     // Any other row, one run at a time over every live box.
     void TakeRowRunByRun(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends, int32_t y) {
         const int64_t deadline = int64_t{y} + distance_;
+        const size_t base = NoteRow(starts.size());
         for (size_t r = 0; r < starts.size(); ++r) {
             bool taken = false;
             for (size_t k = 0; k < live_.size();) {
                 if (DropIfOver(k, y)) continue;
-                Box& box = boxes[live_[k++]];
+                const uint32_t id = live_[k++];
+                Box& box = boxes[id];
                 if (!NearOnX(starts[r], ends[r], box, distance_)) continue;
                 box.xStart = std::min(box.xStart, starts[r]);
                 box.xEnd = std::max(box.xEnd, ends[r]);
                 box.deadline = deadline;
                 taken = true;
+                if constexpr (kOwners) NoteTaken(into[base + r], id);
             }
-            if (!taken) Open(starts[r], ends[r], y);
+            if (taken) continue;
+            const uint32_t id = Open(starts[r], ends[r], y);
+            if constexpr (kOwners) into[base + r] = id;
         }
     }
 
@@ -298,6 +344,14 @@ private:
     std::vector<Grown> grown_;
     std::vector<Slot> same_;
     uint32_t generation_ = 0;
+    // With kOwners: per box, the lowest record among it and the boxes that
+    // follow it, which take the runs it takes.
+    std::vector<uint32_t> lowest_;
+
+public:
+    // With kOwners: per run of the list, in list order, the record it went
+    // into.
+    std::vector<uint32_t> into;
 };
 
 // Writes the records (XStart, XEnd, YStart, YEnd, Age) into SpritePos with
@@ -361,30 +415,49 @@ void StoreRunsAsRecords(RunState& run, size_t runs, int32_t distance) {
     run.SpritePosLoc = run.SpritePosSize;
 }
 
+// The boxes of a list that not every run is a box of, and its row count;
+// with kOwners, the record each run went into in `into`.
+template <bool kOwners>
+std::vector<Box> BuildBoxes(const RunState& run, size_t runs, int32_t distance, int32_t& rows,
+                            std::vector<uint32_t>& into) {
+    Builder<kOwners> builder(distance, runs);
+    ListReader list(run.PixelList);
+    std::vector<int32_t> starts, ends;
+    int32_t y = 0;
+    for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
+        starts.clear();
+        ends.clear();
+        for (; w != kRowEnd; w = list.Next()) {
+            starts.push_back(w);
+            ends.push_back(list.Next());
+        }
+        builder.TakeRow(starts, ends, y);
+    }
+    builder.Settle();
+    rows = y;
+    if constexpr (kOwners) into = std::move(builder.into);
+    return std::move(builder.boxes);
+}
+
 }  // namespace
 
 void FindSpritePositions(RunState& run) {
     std::fputs(" -> Finding Sprite Positions\n", run.Console);
     const int32_t distance = run.SpriteDistance;
+    RunOwners* owners = run.Owners;
+    // Kept here when no run merging kept them before.
+    if (owners != nullptr) owners->KeepRuns(run.PixelList, run.PixelListSize);
     size_t runs = 0;
     if (EveryRunABox(run.PixelList, distance, &runs)) {
+        // Run k is record k: the owners stay as they are.
         StoreRunsAsRecords(run, runs, distance);
     } else {
-        Builder builder(distance, runs);
-        ListReader list(run.PixelList);
-        std::vector<int32_t> starts, ends;
-        int32_t y = 0;
-        for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
-            starts.clear();
-            ends.clear();
-            for (; w != kRowEnd; w = list.Next()) {
-                starts.push_back(w);
-                ends.push_back(list.Next());
-            }
-            builder.TakeRow(starts, ends, y);
-        }
-        builder.Settle();
-        StoreRecords(run, builder.boxes, y, distance);
+        int32_t rows = 0;
+        std::vector<uint32_t> into;
+        const std::vector<Box> boxes = owners != nullptr ? BuildBoxes<true>(run, runs, distance, rows, into)
+                                                         : BuildBoxes<false>(run, runs, distance, rows, into);
+        StoreRecords(run, boxes, rows, distance);
+        if (owners != nullptr) owners->Follow(std::move(into));
     }
     ReleaseBuffer(run.PixelList, run.PixelListSize, run.PixelListLoc);
 }

@@ -18,14 +18,23 @@
 // trees (BoxIndex) for the windows a grid does not take. Every fuse and every turn costs a few searches instead of a
 // walk over the list, and the survivors, their slots and their unions are
 // exactly those of the slot-by-slot pass.
+//
+// When the run records its runs' owners, the pass also notes every fuse in
+// `into`, by original index: into[gone] is the record that took it, which
+// always stands before it. The passes by comparison and by row have a second
+// form for it (kOwners); the indexed pass, whose own code stays as one for
+// both, is given `into` or null and tests it at each fuse, outside its
+// searches.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/live_boxes.h"
 #include "detect/stages.h"
@@ -79,8 +88,9 @@ std::optional<uint32_t> NextAfter(LiveBoxes& live, const std::vector<Box>& boxes
     return end < n ? live.FindFirst(end, n, window) : std::nullopt;
 }
 
-// The pass over plain boxes, by original index.
-void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+// The pass over plain boxes, by original index; into, when not null, gets
+// each fuse.
+void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, uint32_t* into) {
     const size_t n = boxes.size();
     LiveBoxes live(boxes, d);
     // The record that took the last outer record in: a box that grows by
@@ -105,6 +115,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
             live.Grow(p, fusing::Union(boxes[p], outer));
             alive[o] = false;
             live.Remove(o);
+            if (into != nullptr) into[o] = p;
             continue;
         }
 
@@ -119,6 +130,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
             window = Window::Around(outer, d);
             alive[q] = false;
             live.Remove(q);
+            if (into != nullptr) into[q] = static_cast<uint32_t>(o);
             grown = true;
             scan = q + 1;
         }
@@ -129,7 +141,8 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
 // The same pass for lists holding boxes that are not plain (a negative
 // coordinate or a start behind its end), where differences may wrap: the
 // nearness test is taken word by word.
-void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+template <bool kOwners>
+void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into) {
     const size_t n = boxes.size();
     for (size_t o = 0; o < n; ++o) {
         if (!alive[o]) continue;
@@ -140,6 +153,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
                 boxes[p] = fusing::Union(boxes[p], outer);
                 alive[o] = false;
                 taken = true;
+                if constexpr (kOwners) into[o] = static_cast<uint32_t>(p);
             }
         }
         if (taken) continue;
@@ -147,6 +161,7 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
             if (alive[q] && Near(outer, boxes[q], d)) {
                 outer = fusing::Union(outer, boxes[q]);
                 alive[q] = false;
+                if constexpr (kOwners) into[q] = static_cast<uint32_t>(o);
             }
         }
         boxes[o] = outer;
@@ -159,7 +174,8 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
 // row, and a union of two stays in that row, so the pass falls apart into
 // one pass per row; a row whose boxes share no column has nothing to fuse.
 // False where the list is not of that kind.
-bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d) {
+template <bool kOwners>
+bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into) {
     if (d > 0) return false;
     for (const Box& b : boxes) {
         if (b.y0 != b.y1) return false;
@@ -173,6 +189,7 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
 
     std::vector<Box> row;
     std::vector<bool> rowAlive;
+    std::vector<uint32_t> rowInto;
     std::vector<std::pair<int32_t, int32_t>> spans;
     for (size_t first = 0, last; first < order.size(); first = last) {
         last = first + 1;
@@ -186,10 +203,14 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
         row.clear();
         for (size_t k = first; k < last; ++k) row.push_back(boxes[order[k]]);
         rowAlive.assign(row.size(), true);
-        FuseIndexed(row, rowAlive, d);
+        if constexpr (kOwners) rowInto.resize(row.size());
+        FuseIndexed(row, rowAlive, d, kOwners ? rowInto.data() : nullptr);
         for (size_t k = first; k < last; ++k) {
             boxes[order[k]] = row[k - first];
             alive[order[k]] = rowAlive[k - first];
+            if constexpr (kOwners) {
+                if (!rowAlive[k - first]) into[order[k]] = order[first + rowInto[k - first]];
+            }
         }
     }
     return true;
@@ -218,6 +239,17 @@ bool NothingToFuse(const RunState& run) {
     return true;
 }
 
+// The pass in the form the list takes.
+template <bool kOwners>
+void Fuse(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, bool plain, std::vector<uint32_t>& into) {
+    if (plain) {
+        if (!FuseOneRowBoxes<kOwners>(boxes, alive, d, into))
+            FuseIndexed(boxes, alive, d, kOwners ? into.data() : nullptr);
+    } else {
+        FuseByComparison<kOwners>(boxes, alive, d, into);
+    }
+}
+
 }  // namespace
 
 void FuseSimilarSprites(RunState& run) {
@@ -236,10 +268,15 @@ void FuseSimilarSprites(RunState& run) {
     }
 
     std::vector<bool> alive(static_cast<size_t>(count), true);
-    if (plain) {
-        if (!FuseOneRowBoxes(boxes, alive, run.SpriteDistance)) FuseIndexed(boxes, alive, run.SpriteDistance);
+    RunOwners* owners = run.Owners;
+    // With owners: per record, the one it was fused into, or itself.
+    std::vector<uint32_t> into;
+    if (owners == nullptr) {
+        Fuse<false>(boxes, alive, run.SpriteDistance, plain, into);
     } else {
-        FuseByComparison(boxes, alive, run.SpriteDistance);
+        into.resize(static_cast<size_t>(count));
+        std::iota(into.begin(), into.end(), 0u);
+        Fuse<true>(boxes, alive, run.SpriteDistance, plain, into);
     }
 
     // Survivors move down into their slots with their own Age words; a
@@ -259,4 +296,12 @@ void FuseSimilarSprites(RunState& run) {
         AdjustRam(&run.SpritePos, run.SpritePosSize);
     }
     run.SpritePosLoc = run.SpritePosSize;
+
+    if (owners != nullptr) {
+        // Each record's slot: its own where it stayed, else its taker's,
+        // which stands before it and so is known already.
+        uint32_t slot = 0;
+        for (size_t k = 0; k < into.size(); ++k) into[k] = alive[k] ? slot++ : into[into[k]];
+        owners->Follow(std::move(into));
+    }
 }

@@ -7,14 +7,18 @@
 // next band. The bound is never widened by the records that join. Each band is
 // sorted by XStart, stably, and follows the bands before it in Coordinate.
 // A band that stands in order already, as most do, is left as it is.
+// When the run records its runs' owners, each sorted band also notes where
+// its records went.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 
@@ -36,17 +40,11 @@ struct BandEntry {
     int32_t record;
 };
 
-}  // namespace
-
-void PredictOrder(RunState& run) {
-    CompactSpritePos(run);
-    std::fputs(" -> Predicting their order\n", run.Console);
-
-    // The bands are put in order where they stand, and the compacted block
-    // then becomes Coordinate: the same bytes as a copy, with no second list
-    // of every box held at once.
-    char* boxes = run.SpritePos;
-    const int32_t count = run.SpritePosSize / kBoxRecordBytes;
+// Puts each band of the count records at boxes in order where it stands, and
+// returns the first record of the last band. With kOwners, placed[k] becomes
+// the place of record k.
+template <bool kOwners>
+int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed) {
     std::vector<BandEntry> band;
     std::vector<char> records;
     int32_t open = 0, lastBand = 0;
@@ -72,10 +70,38 @@ void PredictOrder(RunState& run) {
                 std::memcpy(to, records.data() + kBoxRecordBytes * (entry.record - open), kBoxRecordBytes);
                 to += kBoxRecordBytes;
             }
+            if constexpr (kOwners) {
+                for (size_t k = 0; k < band.size(); ++k)
+                    placed[static_cast<size_t>(band[k].record)] =
+                        static_cast<uint32_t>(open) + static_cast<uint32_t>(k);
+            }
         }
         lastBand = open;
         open = end;
     }
+    return lastBand;
+}
+
+}  // namespace
+
+void PredictOrder(RunState& run) {
+    CompactSpritePos(run);
+    std::fputs(" -> Predicting their order\n", run.Console);
+
+    // The bands are put in order where they stand, and the compacted block
+    // then becomes Coordinate: the same bytes as a copy, with no second list
+    // of every box held at once.
+    char* boxes = run.SpritePos;
+    const int32_t count = run.SpritePosSize / kBoxRecordBytes;
+    RunOwners* owners = run.Owners;
+    // With owners: per record, its place in Coordinate.
+    std::vector<uint32_t> placed;
+    if (owners != nullptr) {
+        placed.resize(static_cast<size_t>(count));
+        std::iota(placed.begin(), placed.end(), 0u);
+    }
+    const int32_t lastBand =
+        owners != nullptr ? SortBands<true>(boxes, count, placed) : SortBands<false>(boxes, count, placed);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
     run.Coordinate = std::exchange(run.SpritePos, nullptr);
@@ -85,4 +111,5 @@ void PredictOrder(RunState& run) {
 
     ReleaseBuffer(run.Order, run.OrderSize, run.OrderLoc);
     ReleaseBuffer(run.SpritePos, run.SpritePosSize, run.SpritePosLoc);
+    if (owners != nullptr) owners->Follow(std::move(placed));
 }

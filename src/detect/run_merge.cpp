@@ -5,29 +5,33 @@
 //
 // One pass over the list with a read and a write cursor, then a single
 // shrink of the block; no pass at all when the distance is below the
-// smallest gap.
+// smallest gap. When the run records its runs' owners, the same pass also
+// notes which merged run each run went into.
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/list_layout.h"
+#include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 
-void OrganiseCoordinatesOnX(RunState& run) {
-    std::fputs(" -> Organising the co-ordinates on X\n", run.Console);
-    const int32_t distance = run.SpriteDistance;
-    run.PixelListLoc = run.PixelListSize;
-    // The scan leaves at least one background pixel between two runs of a
-    // row, a gap of 2 or more: below 2 nothing can join.
-    if (distance < 2) return;
-    char* list = run.PixelList;
+namespace {
 
+// Joins the runs of the list in place and returns the merged list's byte
+// count. With kOwners, into gets one entry per run read: the index of the
+// merged run it went into.
+template <bool kOwners>
+int32_t MergeRuns(char* list, int32_t distance, std::vector<uint32_t>& into) {
     int32_t read = 0;
     int32_t write = 0;
+    uint32_t merged = 0;  // with kOwners, the merged runs written so far
     int32_t w = ReadWord(list, read);
     while (w != kListEnd) {
         if (w != kRowEnd) {
             int32_t start = w;
             int32_t end = ReadWord(list, read);
+            if constexpr (kOwners) into.push_back(merged);
             for (;;) {
                 w = ReadWord(list, read);
                 if (w == kRowEnd) break;
@@ -35,16 +39,41 @@ void OrganiseCoordinatesOnX(RunState& run) {
                     WriteWord(list, write, start);
                     WriteWord(list, write, end);
                     start = w;
+                    if constexpr (kOwners) ++merged;
                 }
                 end = ReadWord(list, read);
+                if constexpr (kOwners) into.push_back(merged);
             }
             WriteWord(list, write, start);
             WriteWord(list, write, end);
+            if constexpr (kOwners) ++merged;
         }
         WriteWord(list, write, kRowEnd);
         w = ReadWord(list, read);
     }
     WriteWord(list, write, kListEnd);
+    return write;
+}
+
+}  // namespace
+
+void OrganiseCoordinatesOnX(RunState& run) {
+    std::fputs(" -> Organising the co-ordinates on X\n", run.Console);
+    const int32_t distance = run.SpriteDistance;
+    run.PixelListLoc = run.PixelListSize;
+    RunOwners* owners = run.Owners;
+    // The list is about to change: the frames need the scan's own runs.
+    if (owners != nullptr) owners->KeepRuns(run.PixelList, run.PixelListSize);
+    // The scan leaves at least one background pixel between two runs of a
+    // row, a gap of 2 or more: below 2 nothing can join.
+    if (distance < 2) return;
+
+    std::vector<uint32_t> into;
+    // Room for every run the list can hold, 8 bytes each.
+    if (owners != nullptr) into.reserve(static_cast<size_t>(run.PixelListSize) / kRunBytes);
+    const int32_t write = owners != nullptr ? MergeRuns<true>(run.PixelList, distance, into)
+                                            : MergeRuns<false>(run.PixelList, distance, into);
+    if (owners != nullptr) owners->Follow(std::move(into));
 
     if (write != run.PixelListSize) {
         run.PixelListSize = write;

@@ -12,6 +12,7 @@
 // pick from.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/box_list.h"
+#include "core/run_owners.h"
 #include "core/run_state.h"
 #include "output/frame_region.h"
 #include "system/file_access.h"
@@ -34,12 +36,23 @@ struct Frame {
     // frame's pixels around the box: the background colour, or transparency
     // where the sheet has it. Null when the frame is the box alone.
     const unsigned char* blank = nullptr;
+    // For a frame that holds its own sprite alone (--isolate): the sheet's
+    // runs with their boxes, and this frame's box in Coordinate. The pixels
+    // of runs that belong to other boxes come from `cleared`, a row of at
+    // least the box's width of the pixels they become: the background
+    // colour, or transparency where the sheet has it. Null runs: the box's
+    // pixels as they stand in the sheet.
+    const OwnedRuns* runs = nullptr;
+    uint32_t index = 0;
+    const unsigned char* cleared = nullptr;
 };
 
 // The rows of a frame, piece by piece, for an encoder to turn into its own
 // bytes. A row above or below the box is one piece of blank pixels; a row
 // through the box is the blank pixels before it, the box's own pixels in
-// the sheet, and the blank pixels after it, leaving out empty pieces.
+// the sheet, and the blank pixels after it, leaving out empty pieces. In a
+// frame with runs, the box's pixels are the sheet's pieces between the runs
+// of other boxes, and a piece of cleared pixels for each of those.
 class FrameRows {
 public:
     FrameRows(const RunState& run, const Frame& frame)
@@ -64,11 +77,34 @@ public:
         const unsigned char* pixels =
             bitmap_ + static_cast<size_t>(y) * line_ + size_t{4} * static_cast<size_t>(frame_.box.xStart);
         return (before_ == 0 || put(frame_.blank, before_, false, 0, 0)) &&
-               put(pixels, boxWidth_, true, frame_.box.xStart, y) &&
+               (frame_.runs == nullptr ? put(pixels, boxWidth_, true, frame_.box.xStart, y)
+                                       : OwnPixels(pixels, y, put)) &&
                (after_ == 0 || put(frame_.blank, after_, false, 0, 0));
     }
 
 private:
+    // Row y of the box, its first pixel at `pixels`, with the runs of other
+    // boxes cleared.
+    template <class Put>
+    bool OwnPixels(const unsigned char* pixels, int32_t y, Put& put) const {
+        const OwnedRuns& runs = *frame_.runs;
+        const int32_t first = frame_.box.xStart, last = frame_.box.xEnd;
+        int32_t at = first;  // the first column not handed on yet
+        const auto sheet = [&](int32_t end) {
+            const auto count = static_cast<size_t>(end - at);
+            return count == 0 || put(pixels + size_t{4} * static_cast<size_t>(at - first), count, true, at, y);
+        };
+        for (size_t k = runs.FirstEndingFrom(y, first), end = runs.RowEnd(y); k < end; ++k) {
+            const int32_t start = runs.Start(y, k);
+            if (start > last) break;
+            if (runs.Owner(k) == frame_.index) continue;
+            const int32_t from = std::max(start, first), to = std::min(runs.End(y, k), last);
+            if (!sheet(from) || !put(frame_.cleared, static_cast<size_t>(to - from) + 1, false, 0, 0)) return false;
+            at = to + 1;
+        }
+        return sheet(last + 1);
+    }
+
     const Frame& frame_;
     const unsigned char* bitmap_;
     size_t line_, boxWidth_;

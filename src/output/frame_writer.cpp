@@ -1,15 +1,20 @@
 // The frame loop: one file per box of Coordinate, a transcript line per
 // frame, and on run.Errors why a frame failed, how many did, and which
-// frames of an earlier run are still in the folder.
+// frames of an earlier run are still in the folder. With the runs' owners,
+// each frame's encoder is handed the other boxes' runs as cleared pixels.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "core/background.h"
 #include "core/box_list.h"
 #include "core/printable_name.h"
+#include "core/run_owners.h"
 #include "core/tell.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
@@ -93,18 +98,22 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         folder.Share();
     }
 
-    // A row of the pixels around the boxes: the background colour (the
-    // top-left pixel's, or the one the rule picked), or transparency where
-    // the sheet has it.
+    // A row of the pixels around the boxes, and of those that the runs of
+    // other boxes become in a frame of its own sprite alone: the background
+    // colour (the top-left pixel's, or the one the rule picked), or
+    // transparency where the sheet has it.
     const LargestBox largest = FindLargestBox(run);
     std::vector<uint32_t> blank;
     const bool padded = output.region.margin > 0 || output.region.sameSize;
-    if (padded && run.Bitmap != nullptr) {
+    std::optional<OwnedRuns> owned;
+    if (run.Owners != nullptr) owned.emplace(*run.Owners);
+    if ((padded || owned) && run.Bitmap != nullptr) {
         static const unsigned char kTransparent[4] = {0xFF, 0, 0, 0};
         uint32_t background;
         std::memcpy(&background, run.SheetAlpha ? kTransparent : BackgroundBytes(run), 4);
-        blank.assign(static_cast<size_t>(largest.width + 2 * int64_t{output.region.margin}), background);
+        blank.assign(static_cast<size_t>(largest.width + (padded ? 2 * int64_t{output.region.margin} : 0)), background);
     }
+    const auto* blankRow = blank.empty() ? nullptr : reinterpret_cast<const unsigned char*>(blank.data());
 
     ReplacingFile file;
     int32_t count = 0, failed = 0;
@@ -112,7 +121,12 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         Frame frame;
         frame.box = box;
         frame.place = PlaceBox(output.region, box.Width(), box.Height(), largest);
-        frame.blank = blank.empty() ? nullptr : reinterpret_cast<const unsigned char*>(blank.data());
+        frame.blank = padded ? blankRow : nullptr;
+        if (owned) {
+            frame.runs = &*owned;
+            frame.index = static_cast<uint32_t>(count);
+            frame.cleared = blankRow;
+        }
         // Once the transcript's reader is gone, the frames are still written
         // but no more lines are.
         const bool print = ConsoleWorks(run.Console);

@@ -50,7 +50,9 @@ std::string FolderLabel(const std::string& folder);
 
 // Makes the folder (and those above it) and writes one file per box of
 // Coordinate, each whole or not at all, in the format MakeFrameEncoder picks
-// for the run. Sets run.FrameFailed when a frame could not be written; on
-// run.Errors, when set, says why for each, how many failed, and which frames
-// of an earlier run the folder still holds.
+// for the run. With run.Owners (recorded by the detection stages) each frame
+// holds its own sprite alone: the pixels of the runs of other boxes become
+// the background colour, or transparent where the sheet has alpha. Sets run.FrameFailed when a frame could not be
+// written; on run.Errors, when set, says why for each, how many failed, and which frames of an earlier run the folder
+// still holds.
 void WriteFrames(RunState& run, const FrameOutput& output = {});

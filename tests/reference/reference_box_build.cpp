@@ -1,5 +1,7 @@
 // Box building, step by step: every run is tested against every record in
-// list order, the age first; every record opened costs one resize.
+// list order, the age first; every record opened costs one resize. A run's
+// set goes to the first record that takes it, or with it to the record it
+// opens.
 #include <cstdio>
 
 #include "core/list_layout.h"
@@ -18,9 +20,11 @@ bool NearOnX(int32_t start, int32_t end, int32_t xStart, int32_t xEnd, int32_t d
 
 }  // namespace
 
-void ReferenceBoxBuild(RunState& run) {
+void ReferenceBoxBuildWithSets(RunState& run, RunSets* sets) {
     std::fputs(" -> Finding Sprite Positions\n", run.Console);
     const int32_t distance = run.SpriteDistance;
+    RunSets records;  // one per record
+    size_t runIndex = 0;
 
     run.SpritePosSize = 0;
     run.SpritePosLoc = 0;
@@ -45,6 +49,10 @@ void ReferenceBoxBuild(RunState& run) {
                 PutWord(record + kXEndAt, end > xEnd ? end : xEnd);
                 PutWord(record + kYEndAt, y);
                 PutWord(record + kAgeAt, 0);
+                if (sets != nullptr && !taken) {
+                    std::vector<uint32_t>& to = records[static_cast<size_t>(run.SpritePosLoc / kSpritePosRecordBytes)];
+                    to.insert(to.end(), (*sets)[runIndex].begin(), (*sets)[runIndex].end());
+                }
                 taken = true;
             }
             if (!taken) {
@@ -55,7 +63,9 @@ void ReferenceBoxBuild(RunState& run) {
                 WriteWord(run.SpritePos, run.SpritePosLoc, y);
                 WriteWord(run.SpritePos, run.SpritePosLoc, y);
                 WriteWord(run.SpritePos, run.SpritePosLoc, 0);
+                if (sets != nullptr) records.push_back((*sets)[runIndex]);
             }
+            ++runIndex;
             w = ReadWord(run.PixelList, run.PixelListLoc);
         }
         for (run.SpritePosLoc = 0; run.SpritePosLoc < run.SpritePosSize; run.SpritePosLoc += kSpritePosRecordBytes) {
@@ -67,4 +77,5 @@ void ReferenceBoxBuild(RunState& run) {
         y = y + 1;
     }
     ReleaseBuffer(run.PixelList, run.PixelListSize, run.PixelListLoc);
+    if (sets != nullptr) *sets = records;
 }

@@ -1,6 +1,7 @@
 // Box fusing the slow way: every turn compares the outer box with every other
 // record in slot order, and every fuse deletes a record by moving the rest of
-// the list down byte by byte and shrinking the block.
+// the list down byte by byte and shrinking the block. The deleted record's
+// set joins the set of the record that takes the union.
 #include <cstdio>
 
 #include "core/list_layout.h"
@@ -23,6 +24,15 @@ bool NearOnAxis(int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t d) {
     return u <= d;
 }
 
+// The set of slot `gone` joins that of slot `taker`, and goes.
+void JoinSet(RunSets* sets, int32_t gone, int32_t taker) {
+    if (sets == nullptr) return;
+    std::vector<uint32_t>& to = (*sets)[static_cast<size_t>(taker)];
+    const std::vector<uint32_t>& from = (*sets)[static_cast<size_t>(gone)];
+    to.insert(to.end(), from.begin(), from.end());
+    sets->erase(sets->begin() + gone);
+}
+
 void RemoveRecord(RunState& run, int32_t slot) {
     for (int32_t k = kRecord * (slot + 1); k < run.SpritePosSize; ++k) {
         run.SpritePos[k - kRecord] = run.SpritePos[k];
@@ -33,7 +43,7 @@ void RemoveRecord(RunState& run, int32_t slot) {
 
 }  // namespace
 
-void ReferenceBoxFusing(RunState& run) {
+void ReferenceBoxFusingWithSets(RunState& run, RunSets* sets) {
     std::fputs(" -> Finding any final similar positioned sprites, and fusing if true\n", run.Console);
     const int32_t d = run.SpriteDistance;
 
@@ -77,6 +87,7 @@ void ReferenceBoxFusing(RunState& run) {
                 WriteWord(run.SpritePos, loc, ay0);
                 WriteWord(run.SpritePos, loc, ay1);
                 RemoveRecord(run, j);
+                JoinSet(sets, j, i);
             } else {
                 loc = kRecord * j;
                 WriteWord(run.SpritePos, loc, ux0);
@@ -84,6 +95,7 @@ void ReferenceBoxFusing(RunState& run) {
                 WriteWord(run.SpritePos, loc, uy0);
                 WriteWord(run.SpritePos, loc, uy1);
                 RemoveRecord(run, i);
+                JoinSet(sets, i, j);
                 outerDeleted = true;
                 break;
             }

@@ -1,5 +1,6 @@
 // Order prediction the slow way: the compaction word by word, then each band
 // built in Order by insertion with byte moves and appended to Coordinate.
+// Each record's set is inserted and appended with it.
 #include <cstdio>
 
 #include "core/list_layout.h"
@@ -8,7 +9,8 @@
 
 namespace {
 
-void InsertIntoOrder(RunState& run, int32_t xStart, int32_t xEnd, int32_t yStart, int32_t yEnd) {
+// Returns the record's place in Order.
+int32_t InsertIntoOrder(RunState& run, int32_t xStart, int32_t xEnd, int32_t yStart, int32_t yEnd) {
     int32_t at = run.OrderSize;
     for (int32_t loc = 0; loc < run.OrderSize; loc += kBoxRecordBytes) {
         if (GetWord(run.Order + loc + kXStartAt) > xStart) {
@@ -27,11 +29,13 @@ void InsertIntoOrder(RunState& run, int32_t xStart, int32_t xEnd, int32_t yStart
     WriteWord(run.Order, run.OrderLoc, xEnd);
     WriteWord(run.Order, run.OrderLoc, yStart);
     WriteWord(run.Order, run.OrderLoc, yEnd);
+    return at / kBoxRecordBytes;
 }
 
 }  // namespace
 
-void ReferenceOrderPrediction(RunState& run) {
+void ReferenceOrderPredictionWithSets(RunState& run, RunSets* sets) {
+    RunSets placed, band;  // the sets of Coordinate and of Order
     // Compaction: record i's four words go from 20 * i to 16 * i.
     const int32_t count = run.SpritePosSize / kSpritePosRecordBytes;
     for (int32_t i = 1; i < count; ++i) {
@@ -55,6 +59,7 @@ void ReferenceOrderPrediction(RunState& run) {
 
         run.OrderSize = 0;
         AdjustRam(&run.Order, run.OrderSize);
+        band.clear();
 
         // The opening record, then every following record that starts above the bound.
         int32_t loc = run.SpritePosLoc;
@@ -64,7 +69,8 @@ void ReferenceOrderPrediction(RunState& run) {
             const int32_t xEnd = ReadWord(run.SpritePos, read);
             const int32_t yStart = ReadWord(run.SpritePos, read);
             const int32_t yEnd = ReadWord(run.SpritePos, read);
-            InsertIntoOrder(run, xStart, xEnd, yStart, yEnd);
+            const int32_t at = InsertIntoOrder(run, xStart, xEnd, yStart, yEnd);
+            if (sets != nullptr) band.insert(band.begin() + at, (*sets)[static_cast<size_t>(loc / kBoxRecordBytes)]);
             loc += kBoxRecordBytes;
         } while (loc < run.SpritePosSize && GetWord(run.SpritePos + loc + kYStartAt) < bound);
 
@@ -74,10 +80,12 @@ void ReferenceOrderPrediction(RunState& run) {
         for (int32_t k = 0; k < run.OrderSize; ++k) {
             run.Coordinate[run.CoordinateLoc + k] = run.Order[k];
         }
+        placed.insert(placed.end(), band.begin(), band.end());
 
         run.SpritePosLoc = loc;
     }
 
     ReleaseBuffer(run.Order, run.OrderSize, run.OrderLoc);
     ReleaseBuffer(run.SpritePos, run.SpritePosSize, run.SpritePosLoc);
+    if (sets != nullptr) *sets = placed;
 }

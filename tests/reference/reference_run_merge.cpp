@@ -1,14 +1,17 @@
 // Run merging, step by step: every join removes the 8 bytes of the end and
-// the next start by moving the whole rest of the list down, then shrinks it.
+// the next start by moving the whole rest of the list down, then shrinks it;
+// the next run's set moves into the current run's.
 #include <cstdio>
 
 #include "core/list_layout.h"
 #include "core/work_buffer.h"
 #include "reference/reference_stages.h"
 
-void ReferenceRunMerge(RunState& run) {
+void ReferenceRunMergeWithSets(RunState& run, RunSets* sets) {
     std::fputs(" -> Organising the co-ordinates on X\n", run.Console);
     const int32_t distance = run.SpriteDistance;
+    // The current run's place among the list's runs.
+    size_t current = 0;
 
     run.PixelListLoc = 0;
     int32_t w = ReadWord(run.PixelList, run.PixelListLoc);
@@ -25,11 +28,18 @@ void ReferenceRunMerge(RunState& run) {
             const int32_t next = ReadWord(run.PixelList, run.PixelListLoc);
             if (next == kRowEnd) {
                 w = next;
+                ++current;
                 break;
             }
             if (Diff32(next, end) > distance) {
                 w = next;
+                ++current;
                 continue;
+            }
+            if (sets != nullptr) {
+                std::vector<uint32_t>& joined = (*sets)[current + 1];
+                (*sets)[current].insert((*sets)[current].end(), joined.begin(), joined.end());
+                sets->erase(sets->begin() + static_cast<std::ptrdiff_t>(current) + 1);
             }
             const int32_t removedAt = startAt + kWordBytes;
             for (int32_t i = removedAt + kRunBytes; i < run.PixelListSize; ++i) {

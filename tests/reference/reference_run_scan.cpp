@@ -1,4 +1,5 @@
 // The run scan, step by step: one pixel word at a time, one resize per word.
+// Each run, once its end is written, gets a set of its own.
 #include <cstdio>
 
 #include "core/list_layout.h"
@@ -13,9 +14,15 @@ void AppendRunWord(RunState& run, int32_t word) {
     WriteWord(run.PixelList, run.PixelListLoc, word);
 }
 
+void EndRun(RunState& run, int32_t end, RunSets* sets) {
+    AppendRunWord(run, end);
+    if (sets != nullptr) sets->push_back({static_cast<uint32_t>(sets->size())});
+}
+
 }  // namespace
 
-void ReferenceRunScan(RunState& run) {
+void ReferenceRunScanWithSets(RunState& run, RunSets* sets) {
+    if (sets != nullptr) sets->clear();
     std::fputs(" -> Finding Sprite Co-ordinates\n", run.Console);
 
     run.PaletteSize += 4;
@@ -37,7 +44,7 @@ void ReferenceRunScan(RunState& run) {
             const int32_t pixel = ReadWord(run.Bitmap, run.BitmapLoc);
             if (pixel == background && inRun) {
                 inRun = false;
-                AppendRunWord(run, x - 1);
+                EndRun(run, x - 1, sets);
             } else if (pixel != background && !inRun) {
                 inRun = true;
                 AppendRunWord(run, x);
@@ -45,7 +52,7 @@ void ReferenceRunScan(RunState& run) {
         }
         if (inRun) {
             inRun = false;
-            AppendRunWord(run, rowLength - 1);
+            EndRun(run, rowLength - 1, sets);
         }
         AppendRunWord(run, kRowEnd);
     }

@@ -226,6 +226,82 @@ Sheet RandomSheet(uint64_t seed) {
     return RandomSheet(seed, kind, w, h);
 }
 
+namespace {
+
+// A hollow rectangle, its sides `thick` wide.
+void Ring(Sheet& s, int32_t x, int32_t y, int32_t w, int32_t h, int32_t thick, Rgb c) {
+    Rect(s, x, y, x + w - 1, y + thick - 1, c);
+    Rect(s, x, y + h - thick, x + w - 1, y + h - 1, c);
+    Rect(s, x, y, x + thick - 1, y + h - 1, c);
+    Rect(s, x + w - thick, y, x + w - 1, y + h - 1, c);
+}
+
+// Something in the rectangle x0..x1, y0..y1 (which may be empty): a block,
+// a holey block, a blob or a few dots.
+void Inside(Sheet& s, SheetRng& rng, Rgb bg, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 > x1 || y0 > y1) return;
+    const int32_t ax = rng.Range(x0, x1), ay = rng.Range(y0, y1);
+    const int32_t bx = rng.Range(ax, x1), by = rng.Range(ay, y1);
+    switch (rng.Range(0, 3)) {
+        case 0: Rect(s, ax, ay, bx, by, SpriteColour(rng, bg)); break;
+        case 1: Holey(s, rng, bg, ax, ay, bx - ax + 1, by - ay + 1); break;
+        case 2: {
+            const int32_t r = std::min(bx - ax, by - ay) / 2;
+            // A blob may reach past the rectangle; keep it inside by its centre.
+            Blob(s, rng, bg, (ax + bx) / 2, (ay + by) / 2, std::max(r / 2, 0));
+            break;
+        }
+        default:
+            for (int i = rng.Range(1, 4); i > 0; --i)
+                Plot(s, rng.Range(x0, x1), rng.Range(y0, y1), SpriteColour(rng, bg));
+            break;
+    }
+}
+
+}  // namespace
+
+Sheet OverlapSheet(uint64_t seed, int32_t width, int32_t height) {
+    SheetRng rng(seed * 0x9E3779B97F4A7C15ull + 0x0BADCAFEull);
+    const Rgb bg{static_cast<uint8_t>(rng.Next()), static_cast<uint8_t>(rng.Next()), static_cast<uint8_t>(rng.Next())};
+    Sheet s(width, height, bg);
+    for (int i = rng.Range(1, 6); i > 0; --i) {
+        const int32_t x = rng.Range(-2, width - 3), y = rng.Range(-2, height - 3);
+        const int32_t w = rng.Range(5, std::max(width / 2, 6)), h = rng.Range(5, std::max(height / 2, 6));
+        const int32_t thick = rng.Range(1, 2), gap = rng.Range(1, 4);
+        const Rgb c = SpriteColour(rng, bg);
+        switch (rng.Range(0, 3)) {
+            case 0:  // a ring with sprites inside
+                Ring(s, x, y, w, h, thick, c);
+                Inside(s, rng, bg, x + thick + gap, y + thick + gap, x + w - 1 - thick - gap, y + h - 1 - thick - gap);
+                break;
+            case 1:  // a cup, open at the top, with a sprite in it
+                UShape(s, x, y, w, h, thick, c);
+                Inside(s, rng, bg, x + thick + gap, y - rng.Range(0, 2), x + w - 1 - thick - gap,
+                       y + h - 1 - thick - gap);
+                break;
+            case 2:  // a V with a sprite between its arms
+                VShape(s, x, y, w, h, thick, c);
+                Inside(s, rng, bg, x + w / 2 - w / 6, y, x + w / 2 + w / 6, y + h / 3);
+                break;
+            default: {
+                // An L (up the left, along the bottom) and, reaching into its
+                // corner, an L turned round (along the top, down the right).
+                Rect(s, x, y, x + thick - 1, y + h - 1, c);
+                Rect(s, x, y + h - thick, x + w - 1, y + h - 1, c);
+                const Rgb d = SpriteColour(rng, bg);
+                const int32_t left = x + thick + gap, bottom = y + h - 1 - thick - gap;
+                const int32_t right = x + w - 1 + rng.Range(-2, 3), top = y - rng.Range(0, 3);
+                const int32_t t = rng.Range(1, 2);
+                Rect(s, left, top, right, top + t - 1, d);
+                Rect(s, right - t + 1, top, right, bottom, d);
+                break;
+            }
+        }
+    }
+    if (!rng.Chance(1, 8)) s.at(0, 0) = bg;
+    return s;
+}
+
 Sheet SpriteFieldSheet(uint64_t seed, int32_t width, int32_t height, int32_t sprites) {
     SheetRng rng(seed);
     const Rgb bg{255, 0, 255};

@@ -49,6 +49,12 @@ Sheet RandomSheet(uint64_t seed, SheetKind kind, int32_t width, int32_t height);
 // every kind turns up as the seed runs through consecutive values.
 Sheet RandomSheet(uint64_t seed);
 
+// A sheet of sprites whose boxes overlap or nest (width, height >= 1):
+// rings and cups with sprites inside, V shapes with one between their arms,
+// and pairs of interlocking L shapes, the pieces 1 to 4 pixels apart, so
+// that small distances keep them apart and larger ones join them.
+Sheet OverlapSheet(uint64_t seed, int32_t width, int32_t height);
+
 // Large sheets for timing: `sprites` filled blobs and rectangles (some
 // holey) of sizes 4 to 40 scattered over the sheet; or `dots` single pixels.
 Sheet SpriteFieldSheet(uint64_t seed, int32_t width, int32_t height, int32_t sprites);
