@@ -166,7 +166,8 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
     std::memcpy(file, kPngSignature, 8);
     unsigned char* ihdr = file + 8;
     PutPngBe32(ihdr, 13);
-    std::memcpy(ihdr + 4, "IHDR", 4);
+    static constexpr unsigned char kIhdrType[4] = {'I', 'H', 'D', 'R'};
+    std::memcpy(ihdr + 4, kIhdrType, sizeof kIhdrType);
     PutPngBe32(ihdr + 8, width);
     PutPngBe32(ihdr + 12, height);
     ihdr[16] = 8;                        // bit depth
@@ -184,7 +185,8 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
     static_assert(kPngFrameWholeBytes < kPngChunkLengthLimit / 2);
     unsigned char* idat = file + kHead - 8;
     PutPngBe32(idat, static_cast<uint32_t>(deflated));
-    std::memcpy(idat + 4, "IDAT", 4);
+    static constexpr unsigned char kIdatType[4] = {'I', 'D', 'A', 'T'};
+    std::memcpy(idat + 4, kIdatType, sizeof kIdatType);
     unsigned char* end = file + kHead + deflated;
     PutPngBe32(end, PngChunkCrc(idat + 4, 4 + deflated));
     static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
