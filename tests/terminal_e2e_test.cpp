@@ -70,6 +70,17 @@ std::string Joined(const Lines& lines) {
     return text;
 }
 
+// The text with every run of blanks and line ends made one blank: a prompt's
+// prose as it reads, however a narrow terminal breaks it into rows.
+std::string Flat(const std::string& text) {
+    std::string flat;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!flat.empty() && flat.back() != ' ')) flat.push_back(blank ? ' ' : c);
+    }
+    return flat;
+}
+
 bool TmuxMissing() { return std::system("tmux -V >/dev/null 2>&1") != 0; }
 
 // A tmux server of the test's own with one pane running `command` in `dir`.
@@ -137,6 +148,8 @@ public:
     // Everything the pane shows, its scrolled-off history included, with
     // wrapped rows joined into the lines that were written.
     Lines Screen() { return SplitLines(Capture(tmux_ + " capture-pane -p -J -S - -t z 2>/dev/null")); }
+    // The visible screen row by row, as the terminal wrapped it.
+    Lines Rows() { return SplitLines(Capture(tmux_ + " capture-pane -p -t z 2>/dev/null")); }
 
     // Waits for the screen to show something; generous, for a loaded machine.
     bool WaitUntil(const std::function<bool(const std::string&)>& done) {
@@ -152,6 +165,14 @@ public:
     }
     bool WaitGone(const std::string& text) {
         return WaitUntil([&](const std::string& screen) { return screen.find(text) == std::string::npos; });
+    }
+    // The same for a prompt's prose, which a narrow terminal breaks between
+    // words (see Flat).
+    bool WaitForText(const std::string& text) {
+        return WaitUntil([&](const std::string& screen) { return Flat(screen).find(Flat(text)) != std::string::npos; });
+    }
+    bool WaitGoneText(const std::string& text) {
+        return WaitUntil([&](const std::string& screen) { return Flat(screen).find(Flat(text)) == std::string::npos; });
     }
 
     // Presses Enter at the final prompt until the program has ended; its exit
@@ -532,9 +553,9 @@ TEST_F(TerminalRun, NarrowTerminalWrapsThePromptsAndStillErasesThem) {
     pane.Keys("End");
     pane.Type(zeros + "g");  // a field that wraps
     pane.Keys("Enter");
-    ASSERT_TRUE(pane.WaitFor(kNotHex));
+    ASSERT_TRUE(pane.WaitForText(kNotHex));
     pane.Keys("Enter");
-    ASSERT_TRUE(pane.WaitGone(kNotHex));
+    ASSERT_TRUE(pane.WaitGoneText(kNotHex));
     ASSERT_TRUE(pane.WaitFor(zeros + "g\n"));
     pane.Keys("BSpace");
     pane.Keys("Enter");
@@ -558,15 +579,15 @@ TEST_F(TerminalRun, MessageBoxOnAShortScreenLeavesNothing) {
         pane.Keys("Enter");
         ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
         pane.Keys("g Enter");
-        ASSERT_TRUE(pane.WaitFor(kNotHex)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitForText(kNotHex)) << Joined(pane.Screen());
         pane.Keys("Space");
-        ASSERT_TRUE(pane.WaitGone(kNotHex)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitGoneText(kNotHex)) << Joined(pane.Screen());
         ASSERT_TRUE(pane.WaitFor("   0xg\n")) << Joined(pane.Screen());
         pane.Keys("BSpace Enter");
-        ASSERT_TRUE(pane.WaitFor(kEmpty)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitForText(kEmpty)) << Joined(pane.Screen());
         pane.Keys("Space");
-        ASSERT_TRUE(pane.WaitGone(kEmpty)) << Joined(pane.Screen());
-        ASSERT_TRUE(pane.WaitFor(kLabel)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitGoneText(kEmpty)) << Joined(pane.Screen());
+        ASSERT_TRUE(pane.WaitForText(kLabel)) << Joined(pane.Screen());
         pane.Type("3");
         pane.Keys("Enter");
         ExpectTranscript(pane, Expected("sheet.bmp\n3\n"));
@@ -645,7 +666,7 @@ TEST_F(TerminalRun, ResizeWhileAPromptIsOpenLeavesNothing) {
                                   : c.pasted.empty() ? "File name: sheet.bmp\n"
                                                      : "<xxxxxxxxxx";
         EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) {
-            return Count(screen, kTitle) + Count(screen, kLabel) == 1 && Count(screen, field) == 1;
+            return Count(Flat(screen), kTitle) + Count(Flat(screen), kLabel) == 1 && Count(screen, field) == 1;
         })) << "drawn once:\n"
             << Joined(pane.Screen());
         if (!c.pasted.empty()) {
@@ -736,6 +757,33 @@ TEST_F(TerminalRun, PastedNameTooLongForTheSystemLeavesNothing) {
         << Joined(pane.Screen());
     pane.Keys("C-u Enter");
     ExpectTranscript(pane, Expected(""));
+}
+
+// In a narrow terminal the dialog's label and its messages break between
+// words, each row indented as the line is.
+TEST_F(TerminalRun, DialogTextsWrapBetweenWordsInANarrowTerminal) {
+    Pane pane(dir_, 60, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+    auto follows = [](const Lines& rows, const std::string& first, const std::string& second) {
+        for (size_t i = 0; i + 1 < rows.size(); ++i) {
+            if (rows[i] == first && rows[i + 1] == second) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(follows(pane.Rows(), "   Please type in a ''Sprite Seperation Distance'' of your", "   sprites"))
+        << Joined(pane.Rows());
+    pane.Keys("g Enter");
+    ASSERT_TRUE(pane.WaitForText(kNotHex)) << Joined(pane.Screen());
+    EXPECT_TRUE(
+        follows(pane.Rows(), "   The value you typed is not a hexadecimal value (use only", "   digits from 0 to F)"))
+        << Joined(pane.Rows());
+    pane.Keys("Space");
+    ASSERT_TRUE(pane.WaitGoneText(kNotHex)) << Joined(pane.Screen());
+    pane.Keys("BSpace 3 Enter");
+    ExpectTranscript(pane, Expected("sheet.bmp\n3\n"));
 }
 
 }  // namespace

@@ -30,10 +30,43 @@ int drawnWidth = 80;  // the width the areas were drawn at
 
 bool Shows(const Drawn& line, int width) { return !line.hint || static_cast<int>(line.text.size()) < width; }
 
-void WriteLine(FILE* out, const std::string& text) {
+// The rows a line takes at `width`: broken between words where it is longer,
+// each row after the first indented as the line is, so that a dialog's text
+// reads as a paragraph in a narrow terminal. A word longer than a row is cut
+// where the row ends.
+std::vector<std::string> WrappedRows(const std::string& text, int width) {
+    const size_t columns = width > 1 ? static_cast<size_t>(width) : 1;
+    size_t indent = text.find_first_not_of(' ');
+    if (indent == std::string::npos || 2 * indent >= columns) indent = 0;
+    std::vector<std::string> rows;
+    std::string rest = text;
+    while (rest.size() > columns) {
+        // A blank right after the last column lets the row end on a whole word.
+        size_t cut = rest.rfind(' ', columns);
+        size_t next = cut;
+        if (cut == std::string::npos || cut <= indent) {
+            cut = next = columns;
+        } else {
+            while (cut > indent && rest[cut - 1] == ' ') --cut;
+            while (next < rest.size() && rest[next] == ' ') ++next;
+        }
+        rows.push_back(rest.substr(0, cut));
+        if (next >= rest.size()) return rows;
+        rest = std::string(indent, ' ') + rest.substr(next);
+    }
+    rows.push_back(rest);
+    return rows;
+}
+
+// One row of its own; the terminal wraps what is longer.
+void WriteRow(FILE* out, const std::string& text) {
     StartRow(out);
     std::fputs(text.c_str(), out);
     std::fputc('\n', out);
+}
+
+void WriteLine(FILE* out, const std::string& text, int width) {
+    for (const std::string& row : WrappedRows(text, width)) WriteRow(out, row);
 }
 
 // What the areas from `first` on show, as the console is fed it.
@@ -45,7 +78,8 @@ void FeedShown(CursorModel& model, size_t first, const std::vector<std::string>&
     };
     for (size_t i = first; i < records.size(); ++i) {
         for (const Drawn& drawn : records[i].lines) {
-            if (Shows(drawn, shownAt)) line(drawn.text);
+            if (!Shows(drawn, shownAt)) continue;
+            for (const std::string& row : WrappedRows(drawn.text, shownAt)) line(row);
         }
     }
     for (const std::string& row : listRows) line(row);
@@ -148,10 +182,10 @@ void Redraw() {
         records[i].startColumn = cursor.Column();
         if (i < hidden) continue;
         for (const Drawn& drawn : records[i].lines) {
-            if (Shows(drawn, width)) WriteLine(out, drawn.text);
+            if (Shows(drawn, width)) WriteLine(out, drawn.text, width);
         }
     }
-    for (const std::string& row : choiceRows) WriteLine(out, row);
+    for (const std::string& row : choiceRows) WriteRow(out, row);  // laid out for the width already
     if (edited != nullptr && edited->draw != nullptr) {
         StartRow(out);
         edited->draw();
@@ -297,7 +331,7 @@ void PromptArea::Add(const std::string& text, bool hint) {
         Redraw();
         return;
     }
-    if (Shows(records[depth_].lines.back(), width)) WriteLine(out, text);
+    if (Shows(records[depth_].lines.back(), width)) WriteLine(out, text, width);
     std::fflush(out);
 }
 
@@ -355,7 +389,8 @@ int RoomForEditedLine() {
     CursorModel model(width, 0, true);
     if (!records.empty()) {
         for (const Drawn& drawn : records.back().lines) {
-            if (Shows(drawn, width)) model.Feed(drawn.text + "\n");
+            if (!Shows(drawn, width)) continue;
+            for (const std::string& row : WrappedRows(drawn.text, width)) model.Feed(row + "\n");
         }
     }
     for (const std::string& row : choiceRows) model.Feed(row + "\n");

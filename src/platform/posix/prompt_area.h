@@ -23,7 +23,9 @@ public:
     PromptArea(const PromptArea&) = delete;
     PromptArea& operator=(const PromptArea&) = delete;
 
-    // Writes one line of text on a row of its own.
+    // Writes one line of text on a row of its own; at a terminal narrower
+    // than the line, on rows of its own broken between words, each indented
+    // as the line is.
     void Line(const std::string& text);
     // The same for a line the prompt can do without: drawn only at a
     // terminal wide enough to hold it on one row.
