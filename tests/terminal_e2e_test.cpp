@@ -786,4 +786,34 @@ TEST_F(TerminalRun, DialogTextsWrapBetweenWordsInANarrowTerminal) {
     ExpectTranscript(pane, Expected("sheet.bmp\n3\n"));
 }
 
+// The names Tab Tab offers are for the name as it stood: once the field
+// changes (Ctrl-U, a key typed) they go.
+TEST_F(TerminalRun, NamesOfferedGoWhenTheFieldChanges) {
+    for (const char* name : {"a1.bmp", "a2.bmp"}) std::fclose(std::fopen((dir_ + "/" + name).c_str(), "w"));
+    Pane pane(dir_, 80, 24, "");
+    ASSERT_TRUE(pane.WaitFor("File name:"));
+    struct Step {
+        const char* keys;  // send-keys names
+        std::string field;
+    };
+    const Step steps[] = {{"C-u", "   File name:\n"}, {"1", "   File name: a1\n"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        pane.Keys("C-u");
+        pane.Type("a");
+        pane.Keys("Tab Tab");
+        ASSERT_TRUE(pane.WaitFor("a2.bmp")) << Joined(pane.Screen());
+        pane.Keys(step.keys);
+        ASSERT_TRUE(pane.WaitUntil([&](const std::string& screen) {
+            return screen.find("a2.bmp") == std::string::npos && screen.find(step.field) != std::string::npos;
+        })) << Joined(pane.Screen());
+        EXPECT_EQ(Count(Joined(pane.Screen()), kTitle), 1u) << Joined(pane.Screen());
+    }
+    pane.Keys("C-u");
+    pane.Type("sheet.bmp");
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+}
+
 }  // namespace

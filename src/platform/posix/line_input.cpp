@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/plain_line.h"
@@ -30,6 +31,8 @@ std::string promptText;
 // instead, since rows that have scrolled away cannot be erased.
 bool sideways = false;
 bool drawingWhole = false;
+// The line that the names offered were offered for.
+std::string offeredFor;
 
 int Rows(size_t columns, int width) { return static_cast<int>(columns / static_cast<size_t>(width)) + 1; }
 
@@ -78,7 +81,13 @@ void DrawWhole() {
 
 // Readline's own drawing, unless the line has just grown too tall for the
 // screen or short enough to wrap again: then the prompt is drawn again whole.
+// Names offered for the line go once it has changed.
 void Redisplay() {
+    if (!drawingWhole && ShowsChoices() &&
+        std::string_view(rl_line_buffer, static_cast<size_t>(rl_end)) != offeredFor) {
+        HideChoices();  // draws the line again too
+        return;
+    }
     if (!drawingWhole && ChooseScrolling()) {
         RedrawPromptAreas();
         return;
@@ -245,6 +254,7 @@ void DisplayMatches(char** matches, int count, int) {
         if (slash != std::string::npos && slash + 1 < match.size()) match.erase(0, slash + 1);
         names.push_back(match + (folder ? "/" : ""));
     }
+    offeredFor.assign(rl_line_buffer, static_cast<size_t>(rl_end));
     ShowChoices(names);
 }
 

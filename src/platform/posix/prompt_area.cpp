@@ -373,6 +373,15 @@ void ShowChoices(const std::vector<std::string>& names) {
     Redraw();
 }
 
+bool ShowsChoices() { return !choices.empty(); }
+
+void HideChoices() {
+    if (choices.empty()) return;
+    choices.clear();
+    choiceRows.clear();
+    Redraw();
+}
+
 void KeepEditedLine(const std::string& shown) {
     if (!records.empty()) {
         std::vector<Drawn>& lines = records.back().lines;

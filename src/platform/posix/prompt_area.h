@@ -56,6 +56,11 @@ void SetEditedLine(const EditedLine* line);
 // columns, as many as fit on the screen, then "... and N more".
 void ShowChoices(const std::vector<std::string>& names);
 
+// Whether names are offered, and taking them away again (the rest is drawn
+// again without them): they go once the line they were offered for changes.
+bool ShowsChoices();
+void HideChoices();
+
 // The edited line has been entered: it stays, with the names offered, as
 // lines of the innermost area.
 void KeepEditedLine(const std::string& shown);
