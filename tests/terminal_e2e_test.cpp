@@ -759,6 +759,71 @@ TEST_F(TerminalRun, PastedNameTooLongForTheSystemLeavesNothing) {
     ExpectTranscript(pane, Expected(""));
 }
 
+// Ctrl-C at any prompt: the prompt's rows are taken away, the terminal has
+// its settings back, and the program ends as Ctrl-C ends it (status 130).
+// The program runs from a script of a shell with job control; the script
+// keeps the terminal's settings from before and after, and the status.
+TEST_F(TerminalRun, CtrlCAtAnyPromptErasesItAndGivesTheTerminalBack) {
+    const Lines transcript = SplitLines(Expected("sheet.bmp\n1\n").out);
+    ASSERT_GT(transcript.size(), 3u);
+    struct Case {
+        const char* prompt;
+        std::string redirect;
+        std::vector<std::string> keys;  // send-keys names, or text after "type:"
+        std::string shown;              // on the screen when the prompt is up
+        Lines left;                     // what the screen holds below "$ ./run" at the end
+    };
+    const Lines beforeDialog = {transcript[0], transcript[1], transcript[2], "$"};
+    Lines whole = transcript;
+    whole.push_back("$");
+    const Case cases[] = {
+        {"sheet request", "", {"type:sh"}, "File name: sh", {transcript[0], transcript[1], " Bitmap:  $"}},
+        {"distance dialog", "", {"type:sheet.bmp", "Enter"}, "   0x1", beforeDialog},
+        {"message box", "", {"type:sheet.bmp", "Enter", "g", "Enter"}, "[OK] press any key", beforeDialog},
+        {"final prompt", "", {"type:sheet.bmp", "Enter", "Enter"}, kFinalPromptText, whole},
+        {"final prompt, the transcript in a file",
+         "> out.txt",
+         {"type:sheet.bmp", "Enter", "Enter"},
+         kFinalPromptText,
+         {"$"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        std::filesystem::remove_all(dir_ + "/Frames");
+        for (const char* file : {"before", "after", "status"}) std::filesystem::remove(dir_ + "/" + file);
+        Pane pane(dir_, 80, 24, "", "", "", true);
+        if (FILE* run = std::fopen((dir_ + "/run").c_str(), "w")) {
+            std::fputs(("#!/bin/bash\ntrap 'echo $? > status; stty -g > after; exit 130' INT\nstty -g > before\n"
+                        "INPUTRC=/dev/null " +
+                        Quote(ZAZOVEVUR_PATH) + " " + c.redirect + "\necho $? > status\n")
+                           .c_str(),
+                       run);
+            std::fclose(run);
+        }
+        ASSERT_TRUE(pane.WaitFor("$"));
+        pane.Type("./run");
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+        for (const std::string& key : c.keys) {
+            if (key.rfind("type:", 0) == 0) {
+                pane.Type(key.substr(5));
+            } else {
+                pane.Keys(key);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(pane.WaitFor(c.shown)) << Joined(pane.Screen());
+        pane.Keys("C-c");
+        Lines want = {"$ ./run"};
+        want.insert(want.end(), c.left.begin(), c.left.end());
+        EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) { return screen == Joined(want); }))
+            << Joined(pane.Screen());
+        EXPECT_EQ(ReadAll(dir_ + "/status"), "130\n");
+        EXPECT_EQ(ReadAll(dir_ + "/after"), ReadAll(dir_ + "/before"));
+        EXPECT_NE(ReadAll(dir_ + "/before"), "");
+    }
+}
+
 // In a narrow terminal the dialog's label and its messages break between
 // words, each row indented as the line is.
 TEST_F(TerminalRun, DialogTextsWrapBetweenWordsInANarrowTerminal) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/posix/prompt_area.h"
 #include "platform/posix/terminal.h"
 #include "platform/script_line.h"
 
@@ -24,8 +25,9 @@ std::optional<std::string> PlainLine(const std::string& prompt, const std::strin
     std::optional<std::string> rest;
     {
         OwnSettingsWhileEditing editing;
-        rest = ReadScriptLine();
+        rest = ReadScriptLine();  // Ctrl-C ends the read
     }
+    AnswerInterrupt();
     if (!rest && !any) return std::nullopt;
     line += rest.value_or("");
     if (out != stderr) {

@@ -269,6 +269,7 @@ void StopAndGoOn() {
 }
 
 void AnswerSignals() {
+    AnswerInterrupt();
     bool resized = TakeResize();
     if (TakeStopRequest()) {
         StopAndGoOn();
@@ -404,6 +405,12 @@ int RoomForEditedLine() {
     }
     for (const std::string& row : choiceRows) model.Feed(row + "\n");
     return TerminalHeight() - model.Row() - 1;  // and the row Enter moves down to
+}
+
+void AnswerInterrupt() {
+    if (!InterruptAsked()) return;
+    if (!records.empty()) EraseBackTo(records[0].startRow, records[0].startColumn);
+    EndAsInterrupted();
 }
 
 int ReadPromptByte() {

@@ -75,5 +75,11 @@ int RoomForEditedLine();
 // Waits for one byte typed at a prompt (keys typed ahead first); -1 at end
 // of input. A resize that comes meanwhile draws the open areas again at the
 // new width; a stop (Ctrl-Z) takes them away and gives the terminal back
-// its settings until the program is continued, then draws them again.
+// its settings until the program is continued, then draws them again;
+// Ctrl-C is answered by AnswerInterrupt.
 int ReadPromptByte();
+
+// When Ctrl-C has been pressed at a prompt: takes every open area away,
+// gives the terminal back its own settings and ends the program as Ctrl-C
+// does (EndAsInterrupted). Otherwise it does nothing.
+void AnswerInterrupt();

@@ -21,28 +21,33 @@ termios ownSettings{};
 termios quietSettings{};
 bool settingsTaken = false;
 
-const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousActions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 int signalConsole = -1;  // the console, for a handler that may not open it
 
+// The line editor may have asked for pastes to be marked: the shell gets
+// them plain again. (Its own way of saying so also moves the cursor to the
+// start of the row.)
+const char kPlainPastes[] = "\x1b[?2004l";
+
 void RestoreTerminalAndDie(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &ownSettings);
-    // The line editor may have asked for pastes to be marked: the shell
-    // gets them plain again.
-    static const char kPlainPastes[] = "\x1b[?2004l";
     if (signalConsole >= 0) (void)!write(signalConsole, kPlainPastes, sizeof kPlainPastes - 1);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
 // A stop (Ctrl-Z), a continue and a resize are answered between keys: the
-// handler notes them and wakes the wait for a key through a pipe.
+// handler notes them and wakes the wait for a key through a pipe. So is
+// Ctrl-C, which takes the prompts away before the program ends.
 const int kAnsweredSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousAnswered[sizeof kAnsweredSignals / sizeof kAnsweredSignals[0]];
+struct sigaction previousInterrupt;
 volatile sig_atomic_t stopAsked = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t interrupted = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
 
@@ -51,6 +56,7 @@ void NoteSignal(int signal) {
     if (signal == SIGTSTP) stopAsked = 1;
     if (signal == SIGCONT) continued = 1;
     if (signal == SIGWINCH) resized = 1;
+    if (signal == SIGINT) interrupted = 1;
     const char byte = 0;
     if (wakeWrite >= 0) (void)!write(wakeWrite, &byte, 1);
     errno = saved;
@@ -106,6 +112,10 @@ void TakeTerminal(termios ours) {
     for (size_t i = 0; i < std::size(kAnsweredSignals); ++i) {
         sigaction(kAnsweredSignals[i], &note, &previousAnswered[i]);
     }
+    // Ctrl-C also ends a read elsewhere (a plain line), so that it is
+    // answered at once.
+    note.sa_flags = 0;
+    sigaction(SIGINT, &note, &previousInterrupt);
     tcsetattr(STDIN_FILENO, TCSANOW, &quietSettings);
 }
 
@@ -152,6 +162,7 @@ void RestoreTerminal() {
     for (size_t i = 0; i < std::size(kAnsweredSignals); ++i) {
         sigaction(kAnsweredSignals[i], &previousAnswered[i], nullptr);
     }
+    sigaction(SIGINT, &previousInterrupt, nullptr);
     stopAsked = 0;
     continued = 0;
     resized = 0;
@@ -172,6 +183,17 @@ void AnswerStopsAgain() {
     note.sa_flags = SA_RESTART;
     sigemptyset(&note.sa_mask);
     for (const int signal : kAnsweredSignals) sigaction(signal, &note, nullptr);
+}
+
+bool InterruptAsked() { return interrupted != 0; }
+
+void EndAsInterrupted() {
+    std::fflush(stdout);
+    if (settingsTaken && signalConsole >= 0) (void)!write(signalConsole, kPlainPastes, sizeof kPlainPastes - 1);
+    RestoreTerminal();
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    _exit(128 + SIGINT);  // not reached: SIGINT ends the program
 }
 
 bool TakeStopRequest() { return Take(stopAsked); }
@@ -207,7 +229,7 @@ int ReadInputByte() {
             while (read(wakeRead, bytes, sizeof bytes) > 0) {
             }
         }
-        if (stopAsked != 0 || continued != 0 || resized != 0) return -2;
+        if (stopAsked != 0 || continued != 0 || resized != 0 || interrupted != 0) return -2;
         if (polled <= 0 || ready[0].revents == 0) continue;
         unsigned char byte = 0;
         const ssize_t n = read(STDIN_FILENO, &byte, 1);

@@ -101,6 +101,15 @@ bool TakeTypedAhead(unsigned char& byte);
 // For looking at the rest of a key's escape sequence before it is read.
 bool PeekTyped(size_t count, int ms);
 
+// While the terminal has our settings, Ctrl-C is noted, to be answered
+// between keys (see AnswerInterrupt, prompt_area.h); a read it comes in the
+// middle of ends early.
+bool InterruptAsked();
+
+// Gives the terminal back its own settings and ends the program as Ctrl-C
+// does: by SIGINT, which a shell reports as status 130.
+[[noreturn]] void EndAsInterrupted();
+
 // While the terminal has our settings, a stop (Ctrl-Z), a continue and a
 // resize are noted, to be answered between keys; each is taken once.
 bool TakeStopRequest();
@@ -115,7 +124,7 @@ bool InForeground();
 void StopAsAsked();
 
 // Waits for one byte of standard input: the byte, -1 at end of input, or -2
-// when a stop, a continue or a resize came first (see above).
+// when Ctrl-C, a stop, a continue or a resize came first (see above).
 int ReadInputByte();
 
 // Puts the cursor at the start of a row of its own.
