@@ -66,6 +66,14 @@ std::string LoadChosenSheet(RunState& run, std::string& openReason) {
     return ReadSheet(run, BitmapFile);
 }
 
+// The same for a sheet of the command line, whose refusals say what a sheet
+// that is no file is.
+std::string LoadJobSheet(RunState& run, std::string& openReason) {
+    ReadOnlyFile sheet;
+    if (!sheet.Open(run.FileName, openReason)) return "the sprite sheet file could not be opened";
+    return ReadSheet(run, sheet, SheetRefusals::CommandLine);
+}
+
 // How the boxes of one sheet are found: by default, the five stages alone.
 struct CutOptions {
     GridLayout grid;           // given: the cells instead of the stages
@@ -197,7 +205,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         const std::string shownName = PrintableName(job.sheet);
         std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());
         std::string openReason;
-        if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
+        if (const std::string error = LoadJobSheet(run, openReason); !error.empty()) {
             std::fprintf(console, " Error: %s\n", error.c_str());
             if (openReason.empty()) {
                 Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());

@@ -243,6 +243,29 @@ TEST(CommandLineRun, ControlBytesInEveryPrintedNameAreShownAsQuestionMarks) {
     EXPECT_EQ(failed.err.find('\x1b'), std::string::npos) << failed.err;
 }
 
+// The command line says what a sheet that is no file is; the run with
+// prompts keeps the BMP reader's line for it (malformed_sheet_test.cpp).
+TEST(CommandLineRun, SheetThatIsNoFileIsNamedForWhatItIs) {
+    WorkDir dir;
+    std::filesystem::create_directory(dir.path + "/art");
+    const struct {
+        const char* sheet;
+        std::string refusal;
+    } cases[] = {
+        {"art", "the sprite sheet is a folder, not a file"},
+        {"art/", "the sprite sheet is a folder, not a file"},
+        {"/dev/null", "the sprite sheet is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult r = RunZazoveVur({c.sheet}, "", In(dir.path));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ZazoveVur: " + std::string(c.sheet) + ": " + c.refusal + "\n");
+        EXPECT_EQ(r.out, "Zuvavo Raw V:1.5 - by Dorovuzav\n\n Bitmap:  \"" + std::string(c.sheet) +
+                             "\"\n Error: " + c.refusal + "\n");
+        EXPECT_FALSE(Exists(dir.path + "/Frames"));
+    }
+}
+
 TEST(CommandLineRun, AtlasRectanglesAreTheBoxesAndOffsetsPlaceThemInPaddedFrames) {
     WorkDir dir;
     // A name that JSON must escape: a quote, a backslash, a control

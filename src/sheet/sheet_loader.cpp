@@ -39,14 +39,20 @@ std::string_view SheetFrameFormat(const std::string& path) {
     return "";
 }
 
-std::string ReadSheet(RunState& run, const ReadOnlyFile& file) {
+std::string ReadSheet(RunState& run, const ReadOnlyFile& file, SheetRefusals words) {
     const std::span<const SheetReader* const> readers = SheetReaders();
     FileKind kind = FileKind::Other;
     int64_t size = 0;
     std::string systemReason;
+    const bool known = file.Stat(kind, size, systemReason);
+    if (words == SheetRefusals::CommandLine && (!known || kind != FileKind::Regular)) {
+        if (!known) return "the sprite sheet cannot be read (" + systemReason + ")";
+        return kind == FileKind::Folder ? "the sprite sheet is a folder, not a file"
+                                        : "the sprite sheet is not a regular file";
+    }
     // A folder or a device is no image at all; it goes to the reader that
     // says what it is.
-    if (!file.Stat(kind, size, systemReason) || kind != FileKind::Regular) {
+    if (!known || kind != FileKind::Regular) {
         for (const SheetReader* reader : readers)
             if (reader->takesOtherFiles) return reader->Read(run, file);
     }

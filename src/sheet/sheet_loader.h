@@ -10,12 +10,23 @@
 #include "sheet/bmp_reader.h"
 #include "system/file_access.h"
 
+// The words of the refusal of a sheet that is no regular file.
+enum class SheetRefusals {
+    // The run with prompts: the BMP reader's line, as it has always been
+    // ("the sprite sheet is not a usable 24-bit bitmap (it is a folder, not
+    // a file)"), which its users' scripts may look for.
+    Prompted,
+    // The command line: what the sheet is, whatever the formats ("the sprite
+    // sheet is a folder, not a file").
+    CommandLine,
+};
+
 // Reads the open sheet into Bitmap with the first reader of the list that
 // its first bytes call for, never its name: "BM" a BMP, the PNG signature a
 // PNG. What is not a regular file goes to the reader that says what it is
-// (the BMP reader). Returns "" or the refusal: the text of the error line
-// after " Error: ".
-std::string ReadSheet(RunState& run, const ReadOnlyFile& file);
+// (the BMP reader), or on the command line is refused here. Returns "" or
+// the refusal: the text of the error line after " Error: ".
+std::string ReadSheet(RunState& run, const ReadOnlyFile& file, SheetRefusals words = SheetRefusals::Prompted);
 
 // The name of the frame format that the sheet at path gives, by the reader
 // its first bytes call for; "" when it cannot be opened or no reader takes
