@@ -46,6 +46,7 @@
 #include "sheet/sheet_loader.h"
 #include "system/console_watch.h"
 #include "system/file_access.h"
+#include "system/terminal_line.h"
 
 namespace {
 
@@ -66,11 +67,17 @@ std::string LoadChosenSheet(RunState& run, std::string& openReason) {
     return ReadSheet(run, BitmapFile);
 }
 
-// The same for a sheet of the command line, whose refusals say what a sheet
-// that is no file is.
+// The same for a sheet of the command line, which may be standard input
+// ("-"), and whose refusals say what a sheet that is no file is.
 std::string LoadJobSheet(RunState& run, std::string& openReason) {
     ReadOnlyFile sheet;
-    if (!sheet.Open(run.FileName, openReason)) return "the sprite sheet file could not be opened";
+    if (run.FileName != kStandardInputSheet) {
+        if (!sheet.Open(run.FileName, openReason)) return "the sprite sheet file could not be opened";
+    } else if (StandardInputIsTerminal()) {
+        return "the sprite sheet cannot be read from a terminal: pipe it in or name its file";
+    } else if (!sheet.OpenStandardInput(kPipedSheetLimit, openReason)) {
+        return "the sprite sheet could not be read from standard input";
+    }
     return ReadSheet(run, sheet, SheetRefusals::CommandLine);
 }
 

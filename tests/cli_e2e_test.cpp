@@ -153,10 +153,95 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     const ProgramResult help = RunZazoveVur({"--help"}, "", In(dir.path));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: ZazoveVur [OPTIONS] SHEET...\n", 0), 0u);
-    for (const char* word : {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  "}) {
+    for (const char* word : {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  ", "-h, --help",
+                             "-V, --version", "A SHEET of - is read from standard input"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
+    EXPECT_EQ(RunZazoveVur({"-h"}, "", In(dir.path)).out, help.out);
     EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
+    EXPECT_EQ(RunZazoveVur({"-V"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
+}
+
+// "-" reads the sheet from standard input, whatever it is: a pipe of a BMP
+// or a PNG (copied to a temporary file, the readers reading at offsets) or
+// a file. Its outputs are named stdin.
+TEST(CommandLineRun, DashReadsTheSheetFromStandardInput) {
+    WorkDir dir;
+    const Sheet sheet = ThreeSprites();
+    PngImage png;
+    png.width = static_cast<uint32_t>(sheet.width);
+    png.height = static_cast<uint32_t>(sheet.height);
+    png.colourType = 2;
+    for (const Rgb& p : sheet.pixels) png.samples.insert(png.samples.end(), {p.r, p.g, p.b});
+    const std::string bmp = EncodeBmp(sheet);
+    WriteFileBytes(dir.path + "/walk.bmp", bmp);
+    WriteFileBytes(dir.path + "/walk.png", EncodePng(png));
+    const ProgramResult byName = RunZazoveVur({"-o", "named", "walk.bmp"}, "", In(dir.path));
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    std::string transcript = byName.out;
+    transcript.replace(transcript.find("\"walk.bmp\""), 10, "\"-\"");
+
+    struct Case {
+        std::string what;
+        std::string input;     // through a pipe
+        std::string preamble;  // or as the shell gives it
+        std::string extension;
+    };
+    const Case cases[] = {
+        {"a BMP through a pipe", bmp, "", ".bmp"},
+        {"a PNG through a pipe", ReadFileBytes(dir.path + "/walk.png"), "", ".png"},
+        {"a BMP file", "", "exec < walk.bmp", ".bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramOptions options = In(dir.path);
+        options.preamble = c.preamble;
+        const ProgramResult r = RunZazoveVur({"-o", "piped", "-"}, c.input, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (c.extension == ".bmp") {
+            std::string expected = transcript;
+            expected.replace(expected.find("\"named\""), 7, "\"piped\"");
+            EXPECT_EQ(r.out, expected);
+        }
+        for (size_t k = 0; k < kBoxes.size(); ++k) {
+            const Box& b = kBoxes[k];
+            const std::string frame = dir.path + "/piped/" + FrameName(k).substr(0, 5) + c.extension;
+            if (c.extension == ".bmp") {
+                EXPECT_EQ(ReadFileBytes(frame), FrameBmp(sheet, b.x0, b.y0, b.x1, b.y1));
+            } else {
+                EXPECT_EQ(ReadPicture(frame).width, b.w());
+            }
+        }
+        std::filesystem::remove_all(dir.path + "/piped");
+    }
+
+    // In a batch its folder and {name} are stdin, and so is the atlas's image.
+    const ProgramResult batch =
+        RunZazoveVur({"-q", "-o", "out", "--atlas", "{name}.json", "walk.png", "-"}, bmp, In(dir.path));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(ReadFileBytes(dir.path + "/out/stdin/" + FrameName(0)), FrameBmp(sheet, 1, 0, 3, 3));
+    EXPECT_EQ(RunPython("import json, sys\nprint(json.load(open(sys.argv[1]))['meta']['image'])\n",
+                        {dir.path + "/stdin.json"}),
+              "stdin\n");
+
+    // Nothing piped in is a file of no format; one that cannot be copied is
+    // refused with the reason.
+    const ProgramResult empty = RunZazoveVur({"-q", "-"}, "", In(dir.path));
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "ZazoveVur: -: the sprite sheet is neither a BMP nor a PNG image\n");
+    ProgramOptions nowhere = In(dir.path);
+    nowhere.preamble = "export TMPDIR=" + dir.path + "/no-such-folder";
+    const ProgramResult uncopied = RunZazoveVur({"-"}, bmp, nowhere);
+    EXPECT_EQ(uncopied.status, 1);
+    EXPECT_NE(uncopied.out.find(" Error: the sprite sheet could not be read from standard input\n"), std::string::npos)
+        << uncopied.out;
+    EXPECT_EQ(uncopied.err.rfind("ZazoveVur: -: the sprite sheet could not be read from standard input (no "
+                                 "temporary file could be made in " +
+                                     dir.path + "/no-such-folder: ",
+                                 0),
+              0u)
+        << uncopied.err;
 }
 
 // An output is compared with the sheets and the other outputs as a file,

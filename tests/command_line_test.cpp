@@ -52,8 +52,18 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_EQ(Parse({"--max-pixels=536870911", "a.bmp"}).options.maxPixels, 536870911);
     EXPECT_TRUE(Parse({"--isolate", "a.bmp"}).options.isolate);
     EXPECT_FALSE(Parse({"a.bmp"}).options.isolate);
-    EXPECT_EQ(Parse({"a.bmp", "--help"}).options.action, CommandLine::Action::Help);
-    EXPECT_EQ(Parse({"--version"}).options.action, CommandLine::Action::Version);
+    // Only the command line takes a leading 0x (the dialog shows its own).
+    EXPECT_EQ(Parse({"-d", "0x1A", "a.bmp"}).options.distance, 0x1A);
+    EXPECT_EQ(Parse({"-d0XfFfFfFfF", "a.bmp"}).options.distance, -1);
+    EXPECT_EQ(Parse({"--distance=0x123456789", "a.bmp"}).options.distance, 0x23456789);
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(Parse({"a.bmp", help}).options.action, CommandLine::Action::Help) << help;
+    }
+    for (const char* version : {"--version", "-V"}) {
+        EXPECT_EQ(Parse({version}).options.action, CommandLine::Action::Version) << version;
+    }
+    // A lone "-" is a sheet, standard input, and not an option.
+    EXPECT_EQ(Parse({"-q", "-", "a.bmp"}).options.sheets, (std::vector<std::string>{"-", "a.bmp"}));
 }
 
 TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
@@ -75,7 +85,11 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
          "--isolate parts the sprites that detection finds, which --grid does not look for; give one or the other"},
         {{"a.bmp", "-d"}, "-d/--distance needs a value"},
         {{"a.bmp", "--margin"}, "--margin needs a value"},
-        {{"-d", "0x1", "a.bmp"}, distance + "\"0x1\": " + notHex},
+        {{"-d", "x1", "a.bmp"}, distance + "\"x1\": " + notHex},
+        {{"-d", "0x", "a.bmp"}, distance + "\"0x\": " + "Please type in a sprite seperation distance"},
+        {{"-d", "0x0x1", "a.bmp"}, distance + "\"0x0x1\": " + notHex},
+        {{"-d", "-0x1", "a.bmp"}, distance + "\"-0x1\": " + notHex},
+        {{"-d", "00x1", "a.bmp"}, distance + "\"00x1\": " + notHex},
         {{"-d", " 1", "a.bmp"}, distance + "\" 1\": " + notHex},
         {{"-d", "", "a.bmp"}, distance + "\"\": " + "Please type in a sprite seperation distance"},
         {{"--margin", "-1", "a.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"-1\""},
@@ -283,6 +297,17 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
               "with several sheets, the file name \"atlas.json\" needs {name} so that each sheet has its own");
     EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.json", "--preview", "./{name}.json", "a.bmp"}, jobs), "");
     EXPECT_NE(plan({"--preview", "{name}.bmp", "a.bmp", "b.bmp"}, jobs), "") << "would write over a sheet";
+
+    // Standard input is named stdin, and can be read once.
+    ASSERT_EQ(plan({"-o", "out", "--atlas", "{name}.json", "-", "a.bmp"}, jobs), "");
+    EXPECT_EQ(jobs[0].sheet, "-");
+    EXPECT_EQ(jobs[0].frameFolder, "out/stdin");
+    EXPECT_EQ(jobs[0].atlas, "stdin.json");
+    EXPECT_EQ(SheetFileName("-"), "stdin");
+    EXPECT_EQ(SheetStem("art/-"), "-");
+    EXPECT_EQ(plan({"-", "a.bmp", "-"}, jobs),
+              "standard input (-) is given as a sheet twice; it can be read only once");
+    EXPECT_EQ(plan({"-", "stdin.bmp"}, jobs), "\"-\" and \"stdin.bmp\" would both write \"./Frames/stdin\"");
 }
 
 // Which names a system takes for the same file: on Windows a backslash also

@@ -1,13 +1,18 @@
 // The file operations under the core, on whichever system the tests run:
 // the safe write and the reads of a sheet.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "support/bytes_file.h"
 #include "system/file_access.h"
@@ -220,3 +225,53 @@ TEST(SafeWrite, ANameNearTheLongestGetsATemporaryNameThatFits) {
         EXPECT_EQ(Contents(folder / name), "{}") << length;
     }
 }
+
+#if !defined(_WIN32)
+// Standard input through a pipe becomes a file read at any offset, up to the
+// limit and no further. (The program's own runs, a file given as standard
+// input among them, are in cli_e2e_test.cpp.)
+TEST(SheetFile, StandardInputIsCopiedUpToTheLimit) {
+    const std::string bytes = Pattern(3 * 65536 + 17, 'A');  // more than a pipe holds at once
+    std::signal(SIGPIPE, SIG_IGN);                           // the copy stops reading at the limit
+    struct Case {
+        int64_t limit;
+        bool taken;
+    };
+    for (const Case c :
+         {Case{static_cast<int64_t>(bytes.size()), true}, Case{static_cast<int64_t>(bytes.size()) - 1, false}}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const int saved = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        std::thread writer([&] {
+            for (size_t at = 0; at < bytes.size();) {
+                const ssize_t n = write(ends[1], bytes.data() + at, bytes.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            close(ends[1]);
+        });
+        ReadOnlyFile file;
+        std::string reason;
+        const bool opened = file.OpenStandardInput(c.limit, reason);
+        dup2(saved, STDIN_FILENO);  // the writer may be waiting on a reader that has stopped
+        close(saved);
+        writer.join();
+        ASSERT_EQ(opened, c.taken) << c.limit << ": " << reason;
+        if (!c.taken) {
+            EXPECT_EQ(reason, "it holds more than " + std::to_string(c.limit) + " bytes");
+            continue;
+        }
+        FileKind kind = FileKind::Other;
+        int64_t size = 0;
+        ASSERT_TRUE(file.Stat(kind, size, reason)) << reason;
+        EXPECT_EQ(kind, FileKind::Regular);
+        EXPECT_EQ(size, static_cast<int64_t>(bytes.size()));
+        std::string into(1000, '\0');
+        size_t got = 0;
+        ASSERT_TRUE(file.ReadAt(into.data(), into.size(), 131000, got, reason)) << reason;
+        EXPECT_EQ(into.substr(0, got), bytes.substr(131000, 1000));
+    }
+}
+#endif

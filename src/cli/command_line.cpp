@@ -39,8 +39,6 @@ enum : int {
     kTransparent,
     kFrameFormat,
     kPreviewMask,
-    kHelp,
-    kVersionOption,
     kMaxPixels,
     kSync,
 };
@@ -69,8 +67,8 @@ constexpr option kLongOptions[] = {
     {"frame-format", required_argument, nullptr, kFrameFormat},
     {"preview-mask", no_argument, nullptr, kPreviewMask},
     {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersionOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {"max-pixels", required_argument, nullptr, kMaxPixels},
     {"sync", no_argument, nullptr, kSync},
     {nullptr, 0, nullptr, 0},
@@ -78,7 +76,7 @@ constexpr option kLongOptions[] = {
 
 // A leading ':' makes getopt_long report a missing value as ':' and print
 // nothing itself.
-constexpr char kShortOptions[] = ":d:o:q";
+constexpr char kShortOptions[] = ":d:o:qhV";
 
 // The widest margin taken: far beyond any use, and small enough that a frame's
 // size stays a plain number.
@@ -184,9 +182,12 @@ std::vector<std::string_view> FrameFormatNames() {
     return names;
 }
 
-// The distance dialog's check and its messages.
+// The distance dialog's check and its messages. The command line also takes
+// the value with a leading 0x, as hexadecimal numbers are written in a
+// script; the dialog's field shows its own 0x in front.
 std::string DistanceError(const std::string& text, int32_t& distance) {
-    return dialog64::MessageText(CheckDistance(text, distance));
+    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return dialog64::MessageText(CheckDistance(std::string_view(text).substr(prefixed ? 2 : 0), distance));
 }
 
 std::string MarginError(const std::string& text, int32_t& margin) {
@@ -361,8 +362,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case 'q': options.quiet = true; break;
             case kMaxPixels: error = MaxPixelsError(value, options.maxPixels); break;
             case kSync: options.sync = true; break;
-            case kHelp: options.action = CommandLine::Action::Help; return parsed;
-            case kVersionOption: options.action = CommandLine::Action::Version; return parsed;
+            case 'h': options.action = CommandLine::Action::Help; return parsed;
+            case 'V': options.action = CommandLine::Action::Version; return parsed;
             case ':': {
                 // BSD's getopt_long, MinGW's among them, also answers ':' for a
                 // long option given a value it does not take ("--quiet=1").
@@ -432,9 +433,12 @@ std::string HelpText() {
            "By default the top-left pixel is the background; every sprite is the bounding\n"
            "box of its pixels, pieces closer than the distance counting as one sprite.\n"
            "Run without any argument, ZazoveVur asks for the sheet and the distance.\n"
+           "A SHEET of - is read from standard input (cat walk.png | ZazoveVur -); its\n"
+           "NAME is stdin.\n"
            "\n"
            "Options:\n"
-           "  -d, --distance HEX     separation distance in hexadecimal (default 1)\n"
+           "  -d, --distance HEX     separation distance in hexadecimal, with or without 0x\n"
+           "                         (default 1)\n"
            "      --min-size N       drop the sprites narrower and shorter than N pixels\n"
            "  -o, --output DIR       folder for the frames (default ./Frames); with several\n"
            "                         sheets, each sheet's frames go into DIR/NAME/, NAME\n"
@@ -470,8 +474,8 @@ std::string HelpText() {
            ")\n"
            "      --sync             make every file written durable before it takes its\n"
            "                         name (slower)\n"
-           "      --help             print this help and exit\n"
-           "      --version          print the version and exit\n"
+           "  -h, --help             print this help and exit\n"
+           "  -V, --version          print the version and exit\n"
            "\n"
            "Which pixels are background:\n"
            "      --background WHICH corner (the top-left pixel, the default), auto (the\n"

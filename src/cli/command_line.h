@@ -31,7 +31,7 @@ struct CommandLine {
     bool sync = false;                        // every file made durable before its rename
     // The sheet arguments, with the patterns that the system leaves to the
     // program expanded (see system/command_shell.h).
-    std::vector<std::string> sheets;
+    std::vector<std::string> sheets;  // "-" is standard input
 
     // Which pixels are background: --background, --tolerance and
     // --alpha-threshold.

@@ -131,6 +131,7 @@ std::vector<std::string> AnyFrameExtension(const std::string&) {
 }
 
 std::string SheetFileName(const std::string& path) {
+    if (path == kStandardInputSheet) return kStandardInputName;
     std::string name = path;
     while (name.size() > 1 && IsSeparator(name.back())) name.pop_back();
     const size_t slash = name.find_last_of(kPathSeparators);
@@ -139,6 +140,7 @@ std::string SheetFileName(const std::string& path) {
 }
 
 std::string SheetStem(const std::string& path) {
+    if (path == kStandardInputSheet) return kStandardInputName;
     std::string name = SheetFileName(path);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
@@ -156,7 +158,16 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
         }
     }
     std::set<std::string> inputs;
-    for (const std::string& sheet : options.sheets) inputs.insert(PathKey(sheet));
+    bool standardInput = false;
+    for (const std::string& sheet : options.sheets) {
+        if (sheet != kStandardInputSheet) {
+            inputs.insert(PathKey(sheet));
+        } else if (standardInput) {
+            return "standard input (-) is given as a sheet twice; it can be read only once";
+        } else {
+            standardInput = true;
+        }
+    }
     // Every path written, with the sheet that writes it.
     std::map<std::string, std::string> taken;
     auto claim = [&](const std::string& path, const std::string& sheet) -> std::string {

@@ -27,7 +27,8 @@ std::vector<std::string> AnyFrameExtension(const std::string& sheet);
 // error of an output that would land on a sheet (spelt alike or not: the
 // files are compared, see IdentityOf), on another output, or on a frame of
 // the run (a name of the frame form of a sheet's extensions in its frames
-// folder); or of a sheet without a name where its name is needed.
+// folder); of a sheet without a name where its name is needed; or of
+// standard input named twice.
 std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs,
                        const FrameExtensionsOf& extensionsOf = AnyFrameExtension);
 
@@ -36,8 +37,14 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs,
 // a frame written there would replace it.
 bool StandsAsAFrame(const std::string& path, const std::string& folder, const std::vector<std::string>& extensions);
 
-// The sheet's file name without its folders.
+// The sheet that stands for standard input, and the name its outputs take
+// ({name}, its folder in a batch, the image of its atlas).
+inline constexpr char kStandardInputSheet[] = "-";
+inline constexpr char kStandardInputName[] = "stdin";
+
+// The sheet's file name without its folders; "stdin" for standard input.
 std::string SheetFileName(const std::string& path);
 
-// The sheet's file name without its folders and its extension.
+// The sheet's file name without its folders and its extension; "stdin" for
+// standard input.
 std::string SheetStem(const std::string& path);

@@ -32,3 +32,10 @@ std::string ReadSheet(RunState& run, const ReadOnlyFile& file, SheetRefusals wor
 // its first bytes call for; "" when it cannot be opened or no reader takes
 // it (it is then refused, and gives no frames).
 std::string_view SheetFrameFormat(const std::string& path);
+// The most bytes that a sheet read from standard input may hold (4 GiB); it
+// is copied into a temporary file first (ReadOnlyFile::OpenStandardInput).
+// Twice the 2 GiB of pixels that Bitmap holds: more than any sheet whose
+// pixels a reader takes (a BMP at 32 bits a pixel is 2 GiB of rows, and a
+// PNG is smaller than its pixels), so that only a stream that never ends is
+// cut off, before it fills the disk.
+inline constexpr int64_t kPipedSheetLimit = int64_t{1} << 32;

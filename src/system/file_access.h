@@ -61,6 +61,14 @@ public:
     // on a read error, with reason.
     bool ReadAt(void* into, size_t n, int64_t offset, size_t& got, std::string& reason) const;
 
+    // Standard input as a file that reads at any offset, as often as a
+    // reader likes. On POSIX a regular file at its start is read where it
+    // is; anything else (a pipe, a socket, a device) is read to its end into
+    // an unnamed temporary file in the system's temporary folder, removed
+    // when the object goes. False when it holds more than limit bytes,
+    // cannot be read or no temporary file can be made, with reason.
+    bool OpenStandardInput(int64_t limit, std::string& reason);
+
 private:
     FileHandle handle_ = kNoFile;
 };

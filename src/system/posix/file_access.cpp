@@ -13,14 +13,18 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "system/file_access.h"
 
 namespace {
 
 constexpr int kCreateAttempts = 100;
+// Standard input is copied this much at a time.
+constexpr size_t kCopyChunkBytes = size_t{1} << 20;
 
 int Fd(FileHandle handle) { return static_cast<int>(handle); }
 
@@ -101,6 +105,62 @@ bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint
     if ((followLast ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
     device = static_cast<uint64_t>(st.st_dev);
     file = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+bool ReadOnlyFile::OpenStandardInput(int64_t limit, std::string& reason) {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            reason = SystemReason(errno);
+            return false;
+        }
+        if (IsOpen()) ::close(Fd(handle_));
+        handle_ = fd;
+        return true;
+    }
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    int fd = -1;
+#if defined(O_TMPFILE)
+    fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        // Without unnamed files: a named one, its name removed at once.
+        std::string name = std::string(folder) + "/.zazovevur-stdin-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            reason = "no temporary file could be made in " + std::string(folder) + ": " + SystemReason(errno);
+            return false;
+        }
+        ::unlink(name.c_str());
+    }
+    std::vector<unsigned char> chunk(kCopyChunkBytes);
+    int64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = SystemReason(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        total += got;
+        if (total > limit) {
+            reason = "it holds more than " + std::to_string(limit) + " bytes";
+            ::close(fd);
+            return false;
+        }
+        if (std::string why; !WriteAll(fd, chunk.data(), static_cast<size_t>(got), why)) {
+            reason = "its temporary copy could not be written: " + why;
+            ::close(fd);
+            return false;
+        }
+    }
+    if (IsOpen()) ::close(Fd(handle_));
+    handle_ = fd;
     return true;
 }
 

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kCreateAttempts = 100;
+// Standard input is copied this much at a time.
+constexpr size_t kCopyChunkBytes = size_t{1} << 20;
 // ReadFile and WriteFile take a DWORD count: larger transfers go in pieces.
 constexpr size_t kLargestPiece = size_t{1} << 30;
 
@@ -152,6 +154,57 @@ bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint
     if (!known) return false;
     device = info.dwVolumeSerialNumber;
     file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool ReadOnlyFile::OpenStandardInput(int64_t limit, std::string& reason) {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+        reason = "there is no standard input";
+        return false;
+    }
+    // A file given as standard input is copied too: its handle, duplicated,
+    // cannot always be asked its size (under Wine it is an invalid handle).
+    char folder[MAX_PATH + 1] = {};
+    char name[MAX_PATH + 1] = {};
+    if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "zzv", 0, name) == 0) {
+        reason = "no temporary file could be made: " + SystemReason(GetLastError());
+        return false;
+    }
+    // Removed by the system when the handle closes, however the run ends.
+    const HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = "no temporary file could be made in " + std::string(folder) + ": " + SystemReason(GetLastError());
+        DeleteFileA(name);
+        return false;
+    }
+    std::vector<unsigned char> chunk(kCopyChunkBytes);
+    int64_t total = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;  // the writer is done
+            reason = SystemReason(error);
+            CloseHandle(file);
+            return false;
+        }
+        if (got == 0) break;
+        total += got;
+        if (total > limit) {
+            reason = "it holds more than " + std::to_string(limit) + " bytes";
+            CloseHandle(file);
+            return false;
+        }
+        if (std::string why; !WriteAll(file, chunk.data(), got, why)) {
+            reason = "its temporary copy could not be written: " + why;
+            CloseHandle(file);
+            return false;
+        }
+    }
+    if (IsOpen()) CloseHandle(Handle(handle_));
+    handle_ = Held(file);
     return true;
 }
 
