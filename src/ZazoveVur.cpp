@@ -235,6 +235,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.frames.folder = job.frameFolder;
         outputs.frames.region = options.region;
         outputs.isolate = options.isolate;
+        outputs.frames.clean = options.clean;
         outputs.atlas = job.atlas;
         outputs.atlasFormat = options.atlasFormat;
         outputs.image = SheetFileName(job.sheet);

@@ -328,6 +328,72 @@ TEST(CommandLineRun, ControlBytesInEveryPrintedNameAreShownAsQuestionMarks) {
     EXPECT_EQ(failed.err.find('\x1b'), std::string::npos) << failed.err;
 }
 
+// --clean, once every frame is written, removes the regular files of the
+// frame form numbered above the last one: not other files, links, folders
+// or frames of another format. After a failed frame, or without it, they
+// are only told of.
+TEST(CommandLineRun, CleanRemovesOnlyTheEarlierFramesAboveTheLastOneWritten) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/walk.bmp", EncodeBmp(ThreeSprites()));
+    const std::string out = dir.path + "/out";
+    std::filesystem::create_directory(out);
+    for (int frame = 0; frame < 10; ++frame) WriteFileBytes(out + "/" + FrameName(frame), "earlier");
+    const std::vector<std::string> kept = {"00012.png", "0005.bmp", "notes.txt", "00011.bmp", "00013.bmp"};
+    for (const char* name : {"123456.bmp", "00012.png", "0005.bmp", "notes.txt"}) {
+        WriteFileBytes(out + "/" + name, "earlier");
+    }
+    WriteFileBytes(dir.path + "/keep.bmp", "a link's target");
+    std::filesystem::create_symlink("../keep.bmp", out + "/00011.bmp");
+    std::filesystem::create_directory(out + "/00013.bmp");
+    auto names = [&out] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) found.insert(entry.path().filename());
+        return found;
+    };
+
+    const ProgramResult cleaned = RunZazoveVur({"--clean", "-o", "out", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+    EXPECT_EQ(cleaned.err, "");
+    const std::string tail = " -> Removed 8 frames from an earlier run (00003.bmp to 123456.bmp)\n -> Complete\n";
+    ASSERT_GE(cleaned.out.size(), tail.size());
+    EXPECT_EQ(cleaned.out.substr(cleaned.out.size() - tail.size()), tail) << cleaned.out;
+    std::set<std::string> left(kept.begin(), kept.end());
+    left.insert({FrameName(0), FrameName(1), FrameName(2)});
+    EXPECT_EQ(names(), left);
+    EXPECT_EQ(ReadFileBytes(dir.path + "/keep.bmp"), "a link's target");
+
+    const ProgramResult again = RunZazoveVur({"--clean", "-o", "out", "walk.bmp"}, "", In(dir.path));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find(" -> The folder held no frames from an earlier run\n -> Complete\n"), std::string::npos)
+        << again.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        bool failedFrame;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-o", "out", "walk.bmp"}, false, "ZazoveVur: out also holds 1 frame from an earlier run (00005.bmp)\n"},
+        {{"--clean", "-o", "out", "walk.bmp"},
+         true,
+         "ZazoveVur: out/00001.bmp: could not write the frame (a folder stands in its place)\n"
+         "ZazoveVur: 1 of 3 frames could not be written\n"
+         "ZazoveVur: out also holds 1 frame from an earlier run (00005.bmp)\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(out + "/00005.bmp", "earlier");
+        if (c.failedFrame) {
+            std::filesystem::remove(out + "/00001.bmp");
+            std::filesystem::create_directory(out + "/00001.bmp");
+        }
+        const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
+        EXPECT_EQ(r.status, c.failedFrame ? 1 : 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.find("from an earlier run"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadFileBytes(out + "/00005.bmp"), "earlier");
+    }
+}
+
 // The command line says what a sheet that is no file is; the run with
 // prompts keeps the BMP reader's line for it (malformed_sheet_test.cpp).
 TEST(CommandLineRun, SheetThatIsNoFileIsNamedForWhatItIs) {

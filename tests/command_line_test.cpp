@@ -110,6 +110,8 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
          "--max-pixels takes a number of pixels from 1 to 536870911, not \"536870912\""},
         {{"--max-pixels", "1e6", "a.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"1e6\""},
         {{"--sync=1", "a.bmp"}, "--sync takes no value"},
+        {{"--clean", "--no-frames", "--atlas", "a.json", "a.bmp"},
+         "--clean removes the frames of an earlier run beside those written; not with --no-frames"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.words).error, c.error) << c.words[0];

@@ -41,6 +41,7 @@ enum : int {
     kPreviewMask,
     kMaxPixels,
     kSync,
+    kClean,
 };
 
 constexpr option kLongOptions[] = {
@@ -71,6 +72,7 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {"max-pixels", required_argument, nullptr, kMaxPixels},
     {"sync", no_argument, nullptr, kSync},
+    {"clean", no_argument, nullptr, kClean},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -364,6 +366,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case kSync: options.sync = true; break;
             case 'h': options.action = CommandLine::Action::Help; return parsed;
             case 'V': options.action = CommandLine::Action::Version; return parsed;
+            case kClean: options.clean = true; break;
             case ':': {
                 // BSD's getopt_long, MinGW's among them, also answers ':' for a
                 // long option given a value it does not take ("--quiet=1").
@@ -400,6 +403,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
     } else if (options.isolate && options.noFrames) {
         error = "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one";
+    } else if (options.clean && options.noFrames) {
+        error = "--clean removes the frames of an earlier run beside those written; not with --no-frames";
     } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
         error = "--atlas-format names the format of --atlas; give both";
     } else if (const std::string conflict = ConflictError(options, distanceGiven, offsetGiven, spacingGiven);
@@ -465,6 +470,8 @@ std::string HelpText() {
            "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
            "                         with several sheets FILE must hold {name}\n"
            "      --preview-mask     in the preview, tint every pixel taken as background\n"
+           "      --clean            after a run that wrote every frame, remove the frames\n"
+           "                         of an earlier run numbered above its last one\n"
            "  -q, --quiet            print no transcript; errors still go to standard error\n"
            "      --max-pixels N     refuse a sheet of more than N pixels (default " +
            std::to_string(kDefaultPixelBudget) +

@@ -29,6 +29,9 @@ struct CommandLine {
     bool quiet = false;
     int64_t maxPixels = kDefaultPixelBudget;  // the pixel budget (core/list_layout.h)
     bool sync = false;                        // every file made durable before its rename
+    // After a run that wrote every frame, the frames of an earlier run
+    // numbered above its last one are removed.
+    bool clean = false;
     // The sheet arguments, with the patterns that the system leaves to the
     // program expanded (see system/command_shell.h).
     std::vector<std::string> sheets;  // "-" is standard input

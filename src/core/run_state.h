@@ -101,7 +101,8 @@ struct RunState {
     int32_t CoordinateSize = 0;
     int32_t CoordinateLoc = 0;
 
-    // Set when a frame file could not be written.
+    // Set when a frame file could not be written, or a frame of an earlier
+    // run could not be removed as asked.
     bool FrameFailed = false;
 
     // Where the detection stages record which box each run of the scan

@@ -1,7 +1,8 @@
 // The frame loop: one file per box of Coordinate, a transcript line per
 // frame, and on run.Errors why a frame failed, how many did, and which
-// frames of an earlier run are still in the folder. With the runs' owners,
-// each frame's encoder is handed the other boxes' runs as cleared pixels.
+// frames of an earlier run are still in the folder, or, when asked, their
+// removal. With the runs' owners, each frame's encoder is handed the other
+// boxes' runs as cleared pixels.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -45,25 +46,68 @@ std::string WriteFrame(const RunState& run, const Frame& frame, const OutputFold
     return "";
 }
 
-// Frame files numbered from count on: left by an earlier run with more
-// frames. They are only counted, never removed: they may be someone's work.
-void NoteEarlierFrames(const RunState& run, const OutputFolder& folder, std::string_view extension, int32_t count) {
-    int32_t found = 0, lowest = INT32_MAX, highest = -1;
+// The frame files of the folder numbered from count on, by number: left by
+// an earlier run with more frames. Only regular files, never a link or a
+// folder at such a name.
+std::vector<int32_t> EarlierFrames(const OutputFolder& folder, std::string_view extension, int32_t count) {
+    std::vector<int32_t> frames;
     folder.List([&](std::string_view name, bool regular) {
         int32_t frame = 0;
-        if (!regular || !FrameNumberOf(name, extension, frame) || frame < count) return;
-        ++found;
-        lowest = std::min(lowest, frame);
-        highest = std::max(highest, frame);
+        if (regular && FrameNumberOf(name, extension, frame) && frame >= count) frames.push_back(frame);
     });
-    if (found == 0) return;
-    const std::string first = FrameName(lowest, extension);
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// "00009.bmp" for one frame, "00009.bmp to 00063.bmp" for more.
+std::string FrameRange(const std::vector<int32_t>& frames, std::string_view extension) {
+    const std::string first = FrameName(frames.front(), extension);
+    return frames.size() == 1 ? first : first + " to " + FrameName(frames.back(), extension);
+}
+
+// Frame files numbered from count on: left by an earlier run with more
+// frames. They are only counted, never removed unless asked: they may be
+// someone's work.
+void NoteEarlierFrames(const RunState& run, const OutputFolder& folder, std::string_view extension, int32_t count) {
+    const std::vector<int32_t> frames = EarlierFrames(folder, extension, count);
+    if (frames.empty() || run.Errors == nullptr) return;
     const std::string label = PrintableName(FolderLabel(folder.Path()));
-    if (found == 1) {
-        Tell(run.Errors, "%s also holds 1 frame from an earlier run (%s)\n", label.c_str(), first.c_str());
+    Tell(run.Errors, "%s also holds %d frame%s from an earlier run (%s)\n", label.c_str(),
+         static_cast<int>(frames.size()), frames.size() == 1 ? "" : "s", FrameRange(frames, extension).c_str());
+}
+
+// --clean after a complete run: removes the frame files numbered from count
+// on and says in the transcript how many went. Only while no other run
+// writes into the folder, whose frames they may be; otherwise they are only
+// told of.
+void RemoveEarlierFrames(RunState& run, OutputFolder& folder, std::string_view extension, int32_t count) {
+    const std::string label = PrintableName(FolderLabel(folder.Path()));
+    if (!folder.TakeAlone()) {
+        if (run.Errors != nullptr)
+            Tell(run.Errors, "%s is being written by another run: its frames from an earlier run were left\n",
+                 label.c_str());
+        NoteEarlierFrames(run, folder, extension, count);
+        return;
+    }
+    std::vector<int32_t> removed;
+    for (const int32_t frame : EarlierFrames(folder, extension, count)) {
+        const std::string name = FrameName(frame, extension);
+        std::string reason;
+        if (folder.Remove(name, reason)) {
+            removed.push_back(frame);
+        } else {
+            if (run.Errors != nullptr)
+                Tell(run.Errors, "%s: could not remove the frame from an earlier run (%s)\n",
+                     PrintableName(folder.Path() + "/" + name).c_str(), reason.c_str());
+            run.FrameFailed = true;
+        }
+    }
+    folder.Share();
+    if (removed.empty()) {
+        std::fputs(" -> The folder held no frames from an earlier run\n", run.Console);
     } else {
-        Tell(run.Errors, "%s also holds %d frames from an earlier run (%s to %s)\n", label.c_str(), found,
-             first.c_str(), FrameName(highest, extension).c_str());
+        std::fprintf(run.Console, " -> Removed %d frame%s from an earlier run (%s)\n", static_cast<int>(removed.size()),
+                     removed.size() == 1 ? "" : "s", FrameRange(removed, extension).c_str());
     }
 }
 
@@ -152,6 +196,10 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
         run.FrameFailed = true;
         if (run.Errors != nullptr)
             Tell(run.Errors, "%s: %s\n", PrintableName(output.folder).c_str(), syncReason.c_str());
+    }
+    if (output.clean && failed == 0 && folderReason.empty() && !run.FrameFailed) {
+        RemoveEarlierFrames(run, folder, extension, count);
+        return;
     }
     if (run.Errors == nullptr) return;
     if (failed > 0) Tell(run.Errors, "%d of %d frame%s could not be written\n", failed, count, count == 1 ? "" : "s");

@@ -43,6 +43,9 @@ bool FrameNumberOf(std::string_view name, std::string_view extension, int32_t& f
 struct FrameOutput {
     std::string folder = "./Frames";
     FrameRegion region;
+    // After a complete run, the frames of an earlier run numbered above the
+    // last one written are removed (--clean), not only told of.
+    bool clean = false;
 };
 
 // The folder as the transcript names it: "Frames" for "./Frames".
@@ -52,7 +55,12 @@ std::string FolderLabel(const std::string& folder);
 // Coordinate, each whole or not at all, in the format MakeFrameEncoder picks
 // for the run. With run.Owners (recorded by the detection stages) each frame
 // holds its own sprite alone: the pixels of the runs of other boxes become
-// the background colour, or transparent where the sheet has alpha. Sets run.FrameFailed when a frame could not be
-// written; on run.Errors, when set, says why for each, how many failed, and which frames of an earlier run the folder
-// still holds.
+// the background colour, or transparent where the sheet has alpha. Sets
+// run.FrameFailed when a frame could not be written; on run.Errors, when
+// set, says why for each, how many failed, and which frames of an earlier
+// run the folder still holds. With output.clean, once every frame has been
+// written, those are removed instead: the regular files whose names have
+// this run's frame form and numbers above its last frame, nothing else; the
+// transcript says how many went, and a frame that could not be removed sets
+// run.FrameFailed too.
 void WriteFrames(RunState& run, const FrameOutput& output = {});

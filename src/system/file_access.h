@@ -112,6 +112,10 @@ bool FileNumber(const std::string& path, bool followLast, uint64_t& device, uint
 // folder, or a link to one, is fine as it is.
 bool MakeFolder(const std::string& path, std::string& reason);
 
+// Removes the file at path: the name itself, a link and never its target;
+// a folder is never removed.
+bool RemoveFile(const std::string& path, std::string& reason);
+
 // Where the bytes of an output go (a frame, the atlas, the preview): a file
 // being written, or memory in a test.
 // After a failed Write the sink keeps failing.
@@ -167,6 +171,10 @@ public:
     // else. Returns how many were removed. Only after TakeAlone: otherwise
     // they may be another live run's.
     int RemoveStaleTemporaries(const TargetNameTest& isTarget) const;
+
+    // Removes the file `name` of the folder; false, with the system's
+    // reason, when it cannot.
+    bool Remove(std::string_view name, std::string& reason) const;
 
     // Calls seen(name, isRegularFile) for each name in the folder.
     void List(const std::function<void(std::string_view name, bool regular)>& seen) const;

@@ -329,6 +329,12 @@ bool OutputFolder::RemoveName(std::string_view name) const {
     return ::unlinkat(Fd(handle_), std::string(name).c_str(), 0) == 0;
 }
 
+bool OutputFolder::Remove(std::string_view name, std::string& reason) const {
+    if (RemoveName(name)) return true;
+    reason = SystemReason(errno);
+    return false;
+}
+
 bool OutputFolder::Sync(std::string& reason) const {
     if (handle_ == kNoFile || ::fsync(Fd(handle_)) == 0) return true;
     reason = "its folder could not be synced: " + SystemReason(errno);

@@ -273,6 +273,12 @@ bool OutputFolder::RemoveName(std::string_view name) const {
     return DeleteFileA((path_ + "\\" + std::string(name)).c_str()) != 0;
 }
 
+bool OutputFolder::Remove(std::string_view name, std::string& reason) const {
+    if (RemoveName(name)) return true;
+    reason = SystemReason(GetLastError());
+    return false;
+}
+
 // NTFS keeps its folders' changes in its journal: there is no fsync of a
 // folder to ask for.
 bool OutputFolder::Sync(std::string&) const { return true; }
