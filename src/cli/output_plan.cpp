@@ -79,7 +79,14 @@ PlannedPath Planned(const SheetJob& job, const std::string& path, bool followLas
     return {&job, &path, IdentityOf(path, followLast), IdentityOf(folder, true), name};
 }
 
-std::string Quoted(const std::string& path) { return "\"" + PrintableName(path) + "\""; }
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+// "\"" + name + "\"".
+std::string Quoted(const std::string& path) {
+    std::string quoted(1, '"');
+    quoted += PrintableName(path);
+    quoted += '"';
+    return quoted;
+}
 
 // The sheets, frames folders, atlases and previews of the plan compared as
 // files: "" or the usage error of the first clash.
