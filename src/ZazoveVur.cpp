@@ -23,6 +23,7 @@
 
 #include "cli/command_line.h"
 #include "cli/output_plan.h"
+#include "cli/progress_line.h"
 #include "core/background.h"
 #include "core/printable_name.h"
 #include "core/run_owners.h"
@@ -150,6 +151,20 @@ std::vector<std::string> SheetFrameExtensions(const std::string& path) {
     const std::string_view format = SheetFrameFormat(path);
     return format.empty() ? AnyFrameExtension(path) : FrameExtensionsNamed(format);
 }
+// While it lives, the stages of run report to the progress line, when that
+// is drawn (standard error is a terminal).
+class ProgressWatch {
+public:
+    ProgressWatch(RunState& run, ProgressLine& line) : run_(run) {
+        if (line.Draws()) run.Progress = &line;
+    }
+    ~ProgressWatch() { run_.Progress = nullptr; }
+    ProgressWatch(const ProgressWatch&) = delete;
+    ProgressWatch& operator=(const ProgressWatch&) = delete;
+
+private:
+    RunState& run_;
+};
 
 // The run with prompts, up to the final prompt. Returns the exit status.
 int CutSheet(RunState& run) {
@@ -172,8 +187,18 @@ int CutSheet(RunState& run) {
             " Error: the sprite sheet stands in the Frames folder under a frame's name, and a frame would replace it");
         return 1;
     }
+    // The progress line is drawn below the transcript and gone before its
+    // next line; on a terminal the frames' lines show them. Its time leaves
+    // out the dialog's.
+    const bool framesShown = TerminalColumns(stdout) > 0;
     std::string openReason;
-    if (const std::string error = LoadChosenSheet(run, openReason); !error.empty()) {
+    std::string error;
+    {
+        ProgressLine loading(stderr, "", framesShown);
+        const ProgressWatch watch(run, loading);
+        error = LoadChosenSheet(run, openReason);
+    }
+    if (!error.empty()) {
         std::printf(" Error: %s\n", error.c_str());
         if (!openReason.empty())
             Tell(run.Errors, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
@@ -181,6 +206,8 @@ int CutSheet(RunState& run) {
     }
     std::fflush(stdout);
     ShowSpriteDistDialog(run);
+    ProgressLine cutting(stderr, "", framesShown);
+    const ProgressWatch watch(run, cutting);
     return CutLoadedSheet(run, {}) ? 0 : 1;
 }
 
@@ -208,6 +235,9 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
     run.SpriteDistance = options.distance;
     run.Background = options.background;
     run.PixelBudget = options.maxPixels;
+    // The frames' lines show on a terminal unless -q.
+    ProgressLine progress(stderr, SheetFileName(job.sheet), console == stdout && TerminalColumns(stdout) > 0);
+    const ProgressWatch watch(run, progress);
     try {
         const std::string shownName = PrintableName(job.sheet);
         std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/bmp_builder.h"
 #include "support/run_program.h"
 #include "support/transcript.h"
 
@@ -879,6 +880,32 @@ TEST_F(TerminalRun, NamesOfferedGoWhenTheFieldChanges) {
     pane.Keys("Enter");
     AcceptDistance(pane);
     ExpectTranscript(pane, Expected("sheet.bmp\n1\n"));
+}
+
+// The transcript in a file: while the frames are written the terminal shows
+// the progress line where the prompts were, and at the end nothing of it.
+TEST_F(TerminalRun, ProgressLineOfTheFramesGoesWhenTheyAreWritten) {
+    Sheet sheet(400, 400, {255, 255, 255});  // 10000 sprites of a pixel
+    for (int32_t y = 1; y < 400; y += 4) {
+        for (int32_t x = 1; x < 400; x += 4) sheet.at(x, y) = {0, 0, 0};
+    }
+    WriteFileBytes(dir_ + "/dots.bmp", EncodeBmp(sheet));
+    const ProgramResult expected = Expected("dots.bmp\n1\n", dir_);
+    std::filesystem::remove_all(dir_ + "/Frames");  // written anew: quicker than replaced
+    Pane pane(dir_, 80, 24, "", "> out.txt");
+    ASSERT_TRUE(pane.WaitFor("File name:")) << Joined(pane.Screen());
+    pane.Type("dots.bmp");
+    pane.Keys("Enter");
+    AcceptDistance(pane);
+    // The line alone, the prompts gone.
+    EXPECT_TRUE(pane.WaitUntil([](const std::string& screen) {
+        return screen.rfind("writing frames [", 0) == 0 && screen.find(" of 10000 frames ") != std::string::npos &&
+               Count(screen, "\n") == 1;
+    })) << Joined(pane.Screen());
+    ASSERT_TRUE(pane.WaitFor(kFinalPromptText)) << Joined(pane.Screen());
+    EXPECT_EQ(pane.Exit(), 0);
+    EXPECT_EQ(Joined(pane.Screen()), "");
+    EXPECT_EQ(ReadAll(dir_ + "/out.txt"), expected.out);
 }
 
 }  // namespace

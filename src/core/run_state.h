@@ -16,6 +16,7 @@
 #include "core/list_layout.h"
 
 struct RunOwners;
+class ProgressMeter;
 
 struct RunState {
     RunState() = default;
@@ -29,6 +30,9 @@ struct RunState {
     // standard error in the program; null (nothing told) in a test that
     // drives a stage alone.
     FILE* Errors = nullptr;
+    // Where the long stages report how far they have got (core/progress.h);
+    // null when nothing shows it.
+    ProgressMeter* Progress = nullptr;
 
     // The chosen sheet, as the user entered it.
     std::string FileName;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/progress.h"
 #include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -452,6 +453,8 @@ void FindSpritePositions(RunState& run) {
         // Run k is record k: the owners stay as they are.
         StoreRunsAsRecords(run, runs, distance);
     } else {
+        // The stage is shown by its name; its rows are not counted.
+        StageProgress progress(run.Progress, ProgressStage::Build, 0);
         int32_t rows = 0;
         std::vector<uint32_t> into;
         const std::vector<Box> boxes = owners != nullptr ? BuildBoxes<true>(run, runs, distance, rows, into)

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/progress.h"
 #include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/live_boxes.h"
@@ -268,6 +269,7 @@ void FuseSimilarSprites(RunState& run) {
     }
 
     std::vector<bool> alive(static_cast<size_t>(count), true);
+    StageProgress progress(run.Progress, ProgressStage::Fuse, 0);  // shown by its name
     RunOwners* owners = run.Owners;
     // With owners: per record, the one it was fused into, or itself.
     std::vector<uint32_t> into;

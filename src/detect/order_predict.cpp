@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/progress.h"
 #include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -48,7 +49,9 @@ int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed) {
     std::vector<BandEntry> band;
     std::vector<char> records;
     int32_t open = 0, lastBand = 0;
+    StageProgress progress(run.Progress, ProgressStage::Order, count);
     while (open < count) {
+        progress.Advance(open);
         const int32_t bound = GetWord(boxes + kBoxRecordBytes * open + kYEndAt);
         int32_t end = open + 1;
         bool sorted = true;

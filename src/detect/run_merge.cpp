@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/list_layout.h"
+#include "core/progress.h"
 #include "core/run_owners.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -22,12 +23,14 @@ namespace {
 // count. With kOwners, into gets one entry per run read: the index of the
 // merged run it went into.
 template <bool kOwners>
-int32_t MergeRuns(char* list, int32_t distance, std::vector<uint32_t>& into) {
+int32_t MergeRuns(char* list, int32_t size, int32_t distance, std::vector<uint32_t>& into, ProgressMeter* meter) {
     int32_t read = 0;
     int32_t write = 0;
     uint32_t merged = 0;  // with kOwners, the merged runs written so far
+    StageProgress progress(meter, ProgressStage::Merge, size);
     int32_t w = ReadWord(list, read);
     while (w != kListEnd) {
+        progress.Advance(read);
         if (w != kRowEnd) {
             int32_t start = w;
             int32_t end = ReadWord(list, read);
@@ -71,8 +74,9 @@ void OrganiseCoordinatesOnX(RunState& run) {
     std::vector<uint32_t> into;
     // Room for every run the list can hold, 8 bytes each.
     if (owners != nullptr) into.reserve(static_cast<size_t>(run.PixelListSize) / kRunBytes);
-    const int32_t write = owners != nullptr ? MergeRuns<true>(run.PixelList, distance, into)
-                                            : MergeRuns<false>(run.PixelList, distance, into);
+    const int32_t write = owners != nullptr
+                              ? MergeRuns<true>(run.PixelList, run.PixelListSize, distance, into, run.Progress)
+                              : MergeRuns<false>(run.PixelList, run.PixelListSize, distance, into, run.Progress);
     if (owners != nullptr) owners->Follow(std::move(into));
 
     if (write != run.PixelListSize) {

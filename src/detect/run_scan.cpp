@@ -20,6 +20,7 @@
 
 #include "core/background.h"
 #include "core/list_layout.h"
+#include "core/progress.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
 
@@ -109,8 +110,10 @@ void ScanRows(RunState& run, ListWriter& words, Mask&& spriteMask) {
     const int32_t rows = run.BitmapSize / run.BitmapLine;
     const int32_t rowLength = run.BitmapLine / 4;
     const uint32_t rowEnd = BigEndian(kRowEnd);
+    StageProgress progress(run.Progress, ProgressStage::Scan, rows);
     const char* row = run.Bitmap;
     for (int32_t y = 0; y < rows; ++y, row += run.BitmapLine) {
+        progress.Advance(y);
         // Sixteen pixels at a time: a bit of edges marks a column whose pixel
         // starts a run (it is inside, the one before is not) or follows one
         // (the other way round). Edges alternate, so inRun tells which.

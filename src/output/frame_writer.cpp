@@ -15,6 +15,7 @@
 #include "core/background.h"
 #include "core/box_list.h"
 #include "core/printable_name.h"
+#include "core/progress.h"
 #include "core/run_owners.h"
 #include "core/tell.h"
 #include "output/frame_encoder.h"
@@ -161,34 +162,40 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
 
     ReplacingFile file;
     int32_t count = 0, failed = 0;
-    for (const FrameBox box : BoxList(run)) {
-        Frame frame;
-        frame.box = box;
-        frame.place = PlaceBox(output.region, box.Width(), box.Height(), largest);
-        frame.blank = padded ? blankRow : nullptr;
-        if (owned) {
-            frame.runs = &*owned;
-            frame.index = static_cast<uint32_t>(count);
-            frame.cleared = blankRow;
+    const BoxList boxes(run);
+    {  // the stage ends before the lines after the frames
+        StageProgress progress(run.Progress, ProgressStage::Frames, static_cast<int64_t>(boxes.size()));
+        for (const FrameBox box : boxes) {
+            progress.Advance(count);
+            Frame frame;
+            frame.box = box;
+            frame.place = PlaceBox(output.region, box.Width(), box.Height(), largest);
+            frame.blank = padded ? blankRow : nullptr;
+            if (owned) {
+                frame.runs = &*owned;
+                frame.index = static_cast<uint32_t>(count);
+                frame.cleared = blankRow;
+            }
+            // Once the transcript's reader is gone, the frames are still written
+            // but no more lines are.
+            const bool print = ConsoleWorks(run.Console);
+            if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", count);
+            const std::string name = FrameName(count, extension);
+            const std::string reason =
+                folderReason.empty() ? WriteFrame(run, frame, folder, name, *encoder, file) : folderReason;
+            if (reason.empty()) {
+                if (print) std::fputs("Complete\n", run.Console);
+            } else {
+                if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
+                progress.Clear();
+                if (run.Errors != nullptr)
+                    Tell(run.Errors, "%s: could not write the frame (%s)\n",
+                         PrintableName(output.folder + "/" + name).c_str(), reason.c_str());
+                run.FrameFailed = true;
+                ++failed;
+            }
+            ++count;
         }
-        // Once the transcript's reader is gone, the frames are still written
-        // but no more lines are.
-        const bool print = ConsoleWorks(run.Console);
-        if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", count);
-        const std::string name = FrameName(count, extension);
-        const std::string reason =
-            folderReason.empty() ? WriteFrame(run, frame, folder, name, *encoder, file) : folderReason;
-        if (reason.empty()) {
-            if (print) std::fputs("Complete\n", run.Console);
-        } else {
-            if (print) std::fputs("Failed (Could not write the file)\n", run.Console);
-            if (run.Errors != nullptr)
-                Tell(run.Errors, "%s: could not write the frame (%s)\n",
-                     PrintableName(output.folder + "/" + name).c_str(), reason.c_str());
-            run.FrameFailed = true;
-            ++failed;
-        }
-        ++count;
     }
     // With --sync, the renames are made durable once for the whole folder.
     std::string syncReason;

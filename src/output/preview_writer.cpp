@@ -10,6 +10,7 @@
 #include "core/background.h"
 #include "core/box_list.h"
 #include "core/hidden_colours.h"
+#include "core/progress.h"
 #include "format/spng_context.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
@@ -172,7 +173,9 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask) {
     };
     std::vector<const Mark*> active;
     size_t next = 0;
+    StageProgress progress(run.Progress, ProgressStage::Preview, sheet.height);
     for (int32_t y = 0; y < sheet.height; ++y) {
+        progress.Advance(y);
         const unsigned char* source = sheet.At(0, y);
         unsigned char* target = row.data();
         for (int32_t x = 0; x < sheet.width; ++x, source += 4, target += channels) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
+#include "core/progress.h"
 #include "core/work_buffer.h"
 #include "sheet/bmp_reader.h"
 #include "sheet/bmp_rle.h"
@@ -219,7 +220,9 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
     run.SheetKind = "bmp";  // BMP frames (output/frame_encoders.cpp)
     run.SheetAlpha = header.HasAlphaMask();
     HiddenColourKeeper keeper(run);
-    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return LoadRleSheet(run, file, header);
+    StageProgress progress(run.Progress, ProgressStage::Load, header.rows);
+    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4)
+        return LoadRleSheet(run, file, header, progress);
 
     // Read many file rows at a time, into a chunk small enough to stay in
     // the processor's cache while it is converted; a row longer than the
@@ -263,6 +266,7 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
                 if (std::string reason = convert(src, first + r, 0, header.width); !reason.empty()) return reason;
             }
             first += count;
+            progress.Advance(first);
         }
     } else {
         const auto width = static_cast<size_t>(header.width);
@@ -279,6 +283,7 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
                     !reason.empty())
                     return reason;
             }
+            progress.Advance(fileRow + 1);
         }
     }
     run.BitmapLoc = run.BitmapSize;

@@ -59,7 +59,8 @@ private:
 
 class RleDecoder {
 public:
-    RleDecoder(RunState& run, const SheetHeader& h) : run_(run), h_(h), four_(h.coding == BmpCoding::Rle4) {
+    RleDecoder(RunState& run, const SheetHeader& h, StageProgress& progress)
+        : run_(run), h_(h), four_(h.coding == BmpCoding::Rle4), progress_(progress) {
         name_ = four_ ? "RLE4" : "RLE8";
         checkIndex_ = h.paletteSize < (four_ ? 16u : 256u);
         transparent_ = BitmapPixel(0, 0, 0, 0);
@@ -94,6 +95,7 @@ public:
                 Pass(h_.width - x_);
                 ++row_;
                 x_ = 0;
+                progress_.Advance(row_);
             } else if (value == 1) {  // end of bitmap
                 while (row_ < h_.rows) {
                     Pass(h_.width - x_);
@@ -180,6 +182,7 @@ private:
     RunState& run_;
     const SheetHeader& h_;
     const bool four_;
+    StageProgress& progress_;
     const char* name_;
     bool checkIndex_;
     uint32_t transparent_;
@@ -190,8 +193,8 @@ private:
 
 }  // namespace
 
-std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header) {
-    std::string reason = RleDecoder(run, header).Decode(file);
+std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, StageProgress& progress) {
+    std::string reason = RleDecoder(run, header, progress).Decode(file);
     if (reason.empty()) run.BitmapLoc = run.BitmapSize;
     return reason;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/progress.h"
 #include "core/run_state.h"
 #include "sheet/bmp_reader.h"
 
@@ -10,4 +11,4 @@
 // PrepareBitmap has sized, and sets run.SheetAlpha when the codes leave any
 // pixel unset (those are transparent). Returns "" or the reason, with the
 // byte offset of the code at fault.
-std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header);
+std::string LoadRleSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader& header, StageProgress& progress);

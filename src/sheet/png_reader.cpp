@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "core/progress.h"
 #include "format/spng_context.h"
 #include "sheet/png_fast_decode.h"
 #include "sheet/png_rows.h"
@@ -273,6 +274,8 @@ std::string ReadSheet(RunState& run, const ReadOnlyFile& file, bool fastDecode) 
     // once per pass, each pass adding its pixels to the row.
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const size_t line = static_cast<size_t>(run.BitmapLine);
+    // An interlaced image comes in passes of rows, not counted.
+    StageProgress progress(run.Progress, ProgressStage::Load, interlaced ? 0 : int64_t{ihdr.height});
     int error = 0;
     do {
         spng_row_info row{};
@@ -280,6 +283,7 @@ std::string ReadSheet(RunState& run, const ReadOnlyFile& file, bool fastDecode) 
         if (error) break;
         error = spng_decode_row(ctx, run.Bitmap + static_cast<size_t>(row.row_num) * line, line);
         if ((error == 0 || error == SPNG_EOI) && !interlaced) converter.Convert(static_cast<int32_t>(row.row_num));
+        progress.Advance(int64_t{row.row_num} + 1);
     } while (error == 0);
     if (error != SPNG_EOI) return Reason(error, file, stream);
     if (interlaced)

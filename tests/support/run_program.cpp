@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +104,50 @@ ProgramResult RunZazoveVur(const std::vector<std::string>& args, const std::stri
     close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+TerminalResult RunOnTerminal(const std::vector<std::string>& args, const TerminalOptions& options) {
+    std::vector<std::string> words = {"ZazoveVur"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    int terminal = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        if (chdir(options.workDir.c_str()) != 0) _exit(126);
+        const auto redirect = [](const std::string& file, int to) {
+            if (file.empty()) return;
+            const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || dup2(fd, to) < 0) _exit(125);
+        };
+        redirect(options.stdoutFile, 1);
+        redirect(options.stderrFile, 2);
+        if (options.timeoutSeconds > 0) alarm(options.timeoutSeconds);
+        execv(ZAZOVEVUR_PATH, argv.data());
+        _exit(127);
+    }
+    TerminalResult result;
+    for (;;) {
+        char buf[65536];
+        const ssize_t n = read(terminal, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // EIO once the program's side is closed
+        const std::chrono::duration<double> at = std::chrono::steady_clock::now() - start;
+        result.pieces.push_back({at.count(), std::string(buf, static_cast<size_t>(n))});
+        result.bytes.append(buf, static_cast<size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(terminal);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

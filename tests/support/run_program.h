@@ -29,6 +29,31 @@ ProgramResult RunZazoveVur(const std::string& input, const ProgramOptions& optio
 ProgramResult RunZazoveVur(const std::vector<std::string>& args, const std::string& input,
                            const ProgramOptions& options = {});
 
+// A run of the program at a terminal: its standard error, and its standard
+// input and output unless they go to files, are a pseudo-terminal.
+struct TerminalOptions {
+    std::string workDir = ".";
+    std::string stdoutFile;  // relative to workDir; empty: the terminal
+    std::string stderrFile;  // the same
+    int columns = 80;
+    unsigned timeoutSeconds = 30;  // as in ProgramOptions
+};
+
+struct TerminalResult {
+    // What the terminal got, in the pieces it came in, each with the seconds
+    // since the program started.
+    struct Piece {
+        double seconds = 0;
+        std::string bytes;
+    };
+    std::vector<Piece> pieces;
+    std::string bytes;   // all of them
+    double seconds = 0;  // until the program ended
+    int status = -1;     // as ProgramResult's
+};
+
+TerminalResult RunOnTerminal(const std::vector<std::string>& args, const TerminalOptions& options);
+
 // A fresh empty directory under the system's temporary folder, removed with
 // all it holds when the test program ends.
 std::string MakeTempDir();
