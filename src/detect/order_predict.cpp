@@ -43,13 +43,13 @@ struct BandEntry {
 
 // Puts each band of the count records at boxes in order where it stands, and
 // returns the first record of the last band. With kOwners, placed[k] becomes
-// the place of record k.
+// the place of record k. The meter (or null) hears how many records are placed.
 template <bool kOwners>
-int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed) {
+int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed, ProgressMeter* meter) {
     std::vector<BandEntry> band;
     std::vector<char> records;
     int32_t open = 0, lastBand = 0;
-    StageProgress progress(run.Progress, ProgressStage::Order, count);
+    StageProgress progress(meter, ProgressStage::Order, count);
     while (open < count) {
         progress.Advance(open);
         const int32_t bound = GetWord(boxes + kBoxRecordBytes * open + kYEndAt);
@@ -103,8 +103,8 @@ void PredictOrder(RunState& run) {
         placed.resize(static_cast<size_t>(count));
         std::iota(placed.begin(), placed.end(), 0u);
     }
-    const int32_t lastBand =
-        owners != nullptr ? SortBands<true>(boxes, count, placed) : SortBands<false>(boxes, count, placed);
+    const int32_t lastBand = owners != nullptr ? SortBands<true>(boxes, count, placed, run.Progress)
+                                               : SortBands<false>(boxes, count, placed, run.Progress);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
     run.Coordinate = std::exchange(run.SpritePos, nullptr);
