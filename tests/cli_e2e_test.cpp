@@ -162,6 +162,75 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     EXPECT_EQ(RunZazoveVur({"-V"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
 }
 
+// The help groups the options under headings, each option under its own,
+// and every line fits 80 columns.
+TEST(CommandLineRun, HelpGroupsTheOptionsUnderHeadings) {
+    WorkDir dir;
+    const std::string help = RunZazoveVur({"--help"}, "", In(dir.path)).out;
+    struct Group {
+        const char* heading;
+        std::vector<const char*> options;
+    };
+    const Group groups[] = {
+        {"\nCutting:\n",
+         {"  -d, --distance HEX ", "      --background WHICH ", "      --tolerance N ", "      --alpha-threshold N\n",
+          "      --min-size N ", "      --isolate "}},
+        {"\nCutting by a grid instead of detection (not with -d or --min-size):\n",
+         {"      --grid WxH ", "      --offset X,Y ", "      --spacing X,Y ", "      --keep-empty ", "      --trim "}},
+        {"\nOutput:\n",
+         {"  -o, --output DIR ", "      --frame-format F ", "      --transparent ", "      --margin N ",
+          "      --same-size ", "      --anchor WHERE ", "      --no-frames ", "      --clean ", "      --sync ",
+          "      --max-pixels N "}},
+        {"\nAtlas:\n", {"      --atlas FILE ", "      --atlas-format NAME\n", "    json-hash  .json  "}},
+        {"\nPreview:\n", {"      --preview FILE", "      --preview-mask "}},
+        {"\nTerminal:\n", {"  -q, --quiet ", "  -h, --help ", "  -V, --version "}},
+        {"\nWhat the words mean:\n", {"  Distance: ", "  Numbers: ", "  Frames: ", "  Transparency: "}},
+    };
+    size_t previousEnd = 0;
+    for (size_t g = 0; g < std::size(groups); ++g) {
+        const size_t start = help.find(groups[g].heading);
+        ASSERT_NE(start, std::string::npos) << groups[g].heading;
+        EXPECT_GE(start, previousEnd) << groups[g].heading;
+        const size_t end = help.find("\n\n", start + 1);
+        for (const char* option : groups[g].options) {
+            const size_t at = help.find(option);
+            EXPECT_TRUE(at > start && at < end) << option << " under " << groups[g].heading;
+        }
+        previousEnd = end;
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// What the help says a distance is: 1 joins pixels that touch, diagonals
+// included, 2 bridges a one-pixel gap, 0 joins only pixels side by side in
+// one row.
+TEST(CommandLineRun, DistanceJoinsPixelsAsTheHelpSays) {
+    struct Case {
+        const char* name;
+        int32_t x2, y2;  // the second black pixel; the first is at (1,1)
+        const char* distance;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {"row", 2, 1, "0", 1},        {"column", 1, 2, "0", 2},     {"diagonal", 2, 2, "0", 2},
+        {"diagonal", 2, 2, "1", 1},   {"row gap", 3, 1, "1", 2},    {"row gap", 3, 1, "2", 1},
+        {"column gap", 1, 3, "2", 1}, {"column gap", 1, 3, "1", 2},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Sheet sheet(6, 6, kWhite);
+        sheet.at(1, 1) = {};
+        sheet.at(c.x2, c.y2) = {};
+        WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(sheet));
+        const ProgramResult r = RunZazoveVur({"-q", "-d", c.distance, "sheet.bmp"}, "", In(dir.path));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto frames = std::filesystem::directory_iterator(dir.path + "/Frames");
+        EXPECT_EQ(static_cast<size_t>(std::distance(begin(frames), end(frames))), c.frames)
+            << c.name << " at -d " << c.distance;
+    }
+}
+
 // "-" reads the sheet from standard input, whatever it is: a pipe of a BMP
 // or a PNG (copied to a temporary file, the readers reading at offsets) or
 // a file. Its outputs are named stdin.
