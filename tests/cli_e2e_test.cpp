@@ -142,6 +142,12 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
         {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
         {{"--atlas-format", "json-hash", "walk.bmp"}, "--atlas-format names the format of --atlas; give both"},
         {{"--max-pixels", "-5", "walk.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"-5\""},
+        {{"--preview", "p.jpg", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p.jpg\""},
+        {{"--preview", "p", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p\""},
+        {{"--preview", "p.bmp/x", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p.bmp/x\""},
+        // With several sheets the pattern's extension is the one that counts.
+        {{"--preview", "{name}.gif", "a/walk.bmp", "walk.png"},
+         "--preview takes a file name ending in .png or .bmp, not \"{name}.gif\""},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
@@ -344,8 +350,8 @@ TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
          "\"here/Frames/00001.bmp\" would be written over by a frame of \"keep.bmp\""},
         {{"--atlas", "Frames/00002.png", "art.png"},
          "\"Frames/00002.png\" would be written over by a frame of \"art.png\""},
-        {{"--atlas", "x.json", "--preview", "here/x.json", "keep.bmp"},
-         "\"keep.bmp\" and \"keep.bmp\" would both write \"here/x.json\""},
+        {{"--atlas", "x.png", "--preview", "here/x.png", "keep.bmp"},
+         "\"keep.bmp\" and \"keep.bmp\" would both write \"here/x.png\""},
         {{"--atlas", "{name}/x.json", "..bmp"}, "\"..bmp\" has no file name to put for {name}"},
     };
     for (const Case& c : cases) {
@@ -359,7 +365,7 @@ TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
                   1)
             << c.firstLine;
         EXPECT_FALSE(Exists(dir.path + "/made")) << c.firstLine;
-        EXPECT_FALSE(Exists(dir.path + "/x.json")) << c.firstLine;
+        EXPECT_FALSE(Exists(dir.path + "/x.png")) << c.firstLine;
     }
     // What is no frame of the run stays allowed: a PNG name beside BMP frames.
     const ProgramResult r = RunZazoveVur({"-q", "--atlas", "Frames/00000.png", "keep.bmp"}, "", In(dir.path));
@@ -688,6 +694,69 @@ TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
         // above its box, all on background.
         EXPECT_EQ(numberPixels, 12 + 8 + 11);
     }
+}
+
+// A preview named .bmp (any case) is a 24-bit BMP of the picture that a
+// preview named .png holds: the same colours pixel for pixel, a transparent
+// pixel showing the colour it hides, with or without the mask, from a BMP
+// sheet and from a PNG sheet with alpha. With several sheets each preview
+// follows the pattern's extension.
+TEST(CommandLineRun, PreviewIsABmpOrAPngByItsExtension) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/opaque.bmp", EncodeBmp(ThreeSprites()));
+    PngImage png;  // ThreeSprites on a transparent background, hiding a colour per pixel, and a half-alpha pixel
+    const Sheet sheet = ThreeSprites();
+    png.width = static_cast<uint32_t>(sheet.width);
+    png.height = static_cast<uint32_t>(sheet.height);
+    for (int32_t y = 0; y < sheet.height; ++y) {
+        for (int32_t x = 0; x < sheet.width; ++x) {
+            const Rgb p = sheet.at(x, y);
+            const bool clear = p == kWhite;
+            const uint16_t alpha = clear ? 0 : (x == 9 && y == 3 ? 128 : 255);
+            const auto red = static_cast<uint16_t>(clear ? x * 13 : p.r);
+            const auto green = static_cast<uint16_t>(clear ? y * 21 : p.g);
+            png.samples.insert(png.samples.end(), {red, green, p.b, alpha});
+        }
+    }
+    WriteFileBytes(dir.path + "/alpha.png", EncodePng(png));
+    struct Case {
+        const char* sheet;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {"opaque.bmp", {}}, {"opaque.bmp", {"--preview-mask"}}, {"alpha.png", {}}, {"alpha.png", {"--preview-mask"}}};
+    for (const Case& c : cases) {
+        std::vector<Picture> pictures;
+        for (const char* name : {"p.png", "p.bmp", "P.BMP"}) {
+            std::vector<std::string> args = {"-q", "--no-frames", "--preview", name};
+            args.insert(args.end(), c.more.begin(), c.more.end());
+            args.push_back(c.sheet);
+            const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string bytes = ReadFileBytes(dir.path + "/" + name);
+            if (name[2] != 'p') {
+                ASSERT_EQ(bytes.substr(0, 2), "BM") << name;
+                EXPECT_EQ(bytes[28], 24) << name;  // bits a pixel
+            } else {
+                ASSERT_EQ(bytes.substr(1, 3), "PNG") << name;
+            }
+            pictures.push_back(ReadPicture(dir.path + "/" + name));
+        }
+        for (size_t k = 1; k < pictures.size(); ++k) {
+            ASSERT_EQ(pictures[k].width, sheet.width) << c.sheet;
+            ASSERT_EQ(pictures[k].height, sheet.height) << c.sheet;
+            for (size_t i = 0; i < pictures[0].pixels.size(); ++i) {
+                ASSERT_EQ(pictures[k].pixels[i], pictures[0].pixels[i] | 0xFF) << c.sheet << " pixel " << i;
+            }
+        }
+    }
+    std::filesystem::create_directory(dir.path + "/a");
+    WriteFileBytes(dir.path + "/a/walk.bmp", EncodeBmp(ThreeSprites()));
+    const ProgramResult r =
+        RunZazoveVur({"-q", "--no-frames", "--preview", "{name}.Bmp", "a/walk.bmp", "opaque.bmp"}, "", In(dir.path));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"walk.Bmp", "opaque.Bmp"})
+        EXPECT_EQ(ReadFileBytes(dir.path + "/" + name).substr(0, 2), "BM");
 }
 
 TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {

@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
+#include "output/preview_writer.h"
 #include "res/dialog64.h"
 #include "system/command_shell.h"
 
@@ -329,7 +330,11 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case kNoFrames: options.noFrames = true; break;
             case kIsolate: options.isolate = true; break;
             case kPreview:
-                if (value.empty()) error = "--preview needs a file name";
+                if (value.empty()) {
+                    error = "--preview needs a file name";
+                } else if (PreviewFormat format; !PreviewFormatForFile(value, format)) {
+                    error = "--preview takes a file name ending in .png or .bmp, not \"" + value + "\"";
+                }
                 options.preview = value;
                 break;
             case kBackground: error = BackgroundError(value, options.background); break;
@@ -503,7 +508,8 @@ std::string HelpText() {
            std::string(AtlasWriters().front().name) + ":\n" + formats +
            "\n"
            "Preview:\n"
-           "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
+           "      --preview FILE     write the sheet with every box outlined and numbered,\n"
+           "                         as a PNG for FILE.png or a 24-bit BMP for FILE.bmp;\n"
            "                         with several sheets FILE must hold {name}\n"
            "      --preview-mask     in the preview, tint every pixel taken as background\n"
            "\n"
