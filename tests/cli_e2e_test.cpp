@@ -142,6 +142,12 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
         {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
         {{"--atlas-format", "json-hash", "walk.bmp"}, "--atlas-format names the format of --atlas; give both"},
         {{"--max-pixels", "-5", "walk.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"-5\""},
+        {{"--preview", "p.jpg", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p.jpg\""},
+        {{"--preview", "p", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p\""},
+        {{"--preview", "p.bmp/x", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p.bmp/x\""},
+        // With several sheets the pattern's extension is the one that counts.
+        {{"--preview", "{name}.gif", "a/walk.bmp", "walk.png"},
+         "--preview takes a file name ending in .png or .bmp, not \"{name}.gif\""},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunZazoveVur(c.args, "", In(dir.path));
@@ -160,6 +166,75 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     EXPECT_EQ(RunZazoveVur({"-h"}, "", In(dir.path)).out, help.out);
     EXPECT_EQ(RunZazoveVur({"--version"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
     EXPECT_EQ(RunZazoveVur({"-V"}, "", In(dir.path)).out, "ZazoveVur (Zuvavo Raw) 1.5\n");
+}
+
+// The help groups the options under headings, each option under its own,
+// and every line fits 80 columns.
+TEST(CommandLineRun, HelpGroupsTheOptionsUnderHeadings) {
+    WorkDir dir;
+    const std::string help = RunZazoveVur({"--help"}, "", In(dir.path)).out;
+    struct Group {
+        const char* heading;
+        std::vector<const char*> options;
+    };
+    const Group groups[] = {
+        {"\nCutting:\n",
+         {"  -d, --distance HEX ", "      --background WHICH ", "      --tolerance N ", "      --alpha-threshold N\n",
+          "      --min-size N ", "      --isolate "}},
+        {"\nCutting by a grid instead of detection (not with -d or --min-size):\n",
+         {"      --grid WxH ", "      --offset X,Y ", "      --spacing X,Y ", "      --keep-empty ", "      --trim "}},
+        {"\nOutput:\n",
+         {"  -o, --output DIR ", "      --frame-format F ", "      --transparent ", "      --margin N ",
+          "      --same-size ", "      --anchor WHERE ", "      --no-frames ", "      --clean ", "      --sync ",
+          "      --max-pixels N "}},
+        {"\nAtlas:\n", {"      --atlas FILE ", "      --atlas-format NAME\n", "    json-hash  .json  "}},
+        {"\nPreview:\n", {"      --preview FILE", "      --preview-mask "}},
+        {"\nTerminal:\n", {"  -q, --quiet ", "  -h, --help ", "  -V, --version "}},
+        {"\nWhat the words mean:\n", {"  Distance: ", "  Numbers: ", "  Frames: ", "  Transparency: "}},
+    };
+    size_t previousEnd = 0;
+    for (size_t g = 0; g < std::size(groups); ++g) {
+        const size_t start = help.find(groups[g].heading);
+        ASSERT_NE(start, std::string::npos) << groups[g].heading;
+        EXPECT_GE(start, previousEnd) << groups[g].heading;
+        const size_t end = help.find("\n\n", start + 1);
+        for (const char* option : groups[g].options) {
+            const size_t at = help.find(option);
+            EXPECT_TRUE(at > start && at < end) << option << " under " << groups[g].heading;
+        }
+        previousEnd = end;
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// What the help says a distance is: 1 joins pixels that touch, diagonals
+// included, 2 bridges a one-pixel gap, 0 joins only pixels side by side in
+// one row.
+TEST(CommandLineRun, DistanceJoinsPixelsAsTheHelpSays) {
+    struct Case {
+        const char* name;
+        int32_t x2, y2;  // the second black pixel; the first is at (1,1)
+        const char* distance;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {"row", 2, 1, "0", 1},        {"column", 1, 2, "0", 2},     {"diagonal", 2, 2, "0", 2},
+        {"diagonal", 2, 2, "1", 1},   {"row gap", 3, 1, "1", 2},    {"row gap", 3, 1, "2", 1},
+        {"column gap", 1, 3, "2", 1}, {"column gap", 1, 3, "1", 2},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Sheet sheet(6, 6, kWhite);
+        sheet.at(1, 1) = {};
+        sheet.at(c.x2, c.y2) = {};
+        WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(sheet));
+        const ProgramResult r = RunZazoveVur({"-q", "-d", c.distance, "sheet.bmp"}, "", In(dir.path));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto frames = std::filesystem::directory_iterator(dir.path + "/Frames");
+        EXPECT_EQ(static_cast<size_t>(std::distance(begin(frames), end(frames))), c.frames)
+            << c.name << " at -d " << c.distance;
+    }
 }
 
 // "-" reads the sheet from standard input, whatever it is: a pipe of a BMP
@@ -275,8 +350,8 @@ TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
          "\"here/Frames/00001.bmp\" would be written over by a frame of \"keep.bmp\""},
         {{"--atlas", "Frames/00002.png", "art.png"},
          "\"Frames/00002.png\" would be written over by a frame of \"art.png\""},
-        {{"--atlas", "x.json", "--preview", "here/x.json", "keep.bmp"},
-         "\"keep.bmp\" and \"keep.bmp\" would both write \"here/x.json\""},
+        {{"--atlas", "x.png", "--preview", "here/x.png", "keep.bmp"},
+         "\"keep.bmp\" and \"keep.bmp\" would both write \"here/x.png\""},
         {{"--atlas", "{name}/x.json", "..bmp"}, "\"..bmp\" has no file name to put for {name}"},
     };
     for (const Case& c : cases) {
@@ -290,7 +365,7 @@ TEST(CommandLineRun, OutputsOnASheetOrAFrameAreUsageErrors) {
                   1)
             << c.firstLine;
         EXPECT_FALSE(Exists(dir.path + "/made")) << c.firstLine;
-        EXPECT_FALSE(Exists(dir.path + "/x.json")) << c.firstLine;
+        EXPECT_FALSE(Exists(dir.path + "/x.png")) << c.firstLine;
     }
     // What is no frame of the run stays allowed: a PNG name beside BMP frames.
     const ProgramResult r = RunZazoveVur({"-q", "--atlas", "Frames/00000.png", "keep.bmp"}, "", In(dir.path));
@@ -619,6 +694,69 @@ TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
         // above its box, all on background.
         EXPECT_EQ(numberPixels, 12 + 8 + 11);
     }
+}
+
+// A preview named .bmp (any case) is a 24-bit BMP of the picture that a
+// preview named .png holds: the same colours pixel for pixel, a transparent
+// pixel showing the colour it hides, with or without the mask, from a BMP
+// sheet and from a PNG sheet with alpha. With several sheets each preview
+// follows the pattern's extension.
+TEST(CommandLineRun, PreviewIsABmpOrAPngByItsExtension) {
+    WorkDir dir;
+    WriteFileBytes(dir.path + "/opaque.bmp", EncodeBmp(ThreeSprites()));
+    PngImage png;  // ThreeSprites on a transparent background, hiding a colour per pixel, and a half-alpha pixel
+    const Sheet sheet = ThreeSprites();
+    png.width = static_cast<uint32_t>(sheet.width);
+    png.height = static_cast<uint32_t>(sheet.height);
+    for (int32_t y = 0; y < sheet.height; ++y) {
+        for (int32_t x = 0; x < sheet.width; ++x) {
+            const Rgb p = sheet.at(x, y);
+            const bool clear = p == kWhite;
+            const uint16_t alpha = clear ? 0 : (x == 9 && y == 3 ? 128 : 255);
+            const auto red = static_cast<uint16_t>(clear ? x * 13 : p.r);
+            const auto green = static_cast<uint16_t>(clear ? y * 21 : p.g);
+            png.samples.insert(png.samples.end(), {red, green, p.b, alpha});
+        }
+    }
+    WriteFileBytes(dir.path + "/alpha.png", EncodePng(png));
+    struct Case {
+        const char* sheet;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {"opaque.bmp", {}}, {"opaque.bmp", {"--preview-mask"}}, {"alpha.png", {}}, {"alpha.png", {"--preview-mask"}}};
+    for (const Case& c : cases) {
+        std::vector<Picture> pictures;
+        for (const char* name : {"p.png", "p.bmp", "P.BMP"}) {
+            std::vector<std::string> args = {"-q", "--no-frames", "--preview", name};
+            args.insert(args.end(), c.more.begin(), c.more.end());
+            args.push_back(c.sheet);
+            const ProgramResult r = RunZazoveVur(args, "", In(dir.path));
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string bytes = ReadFileBytes(dir.path + "/" + name);
+            if (name[2] != 'p') {
+                ASSERT_EQ(bytes.substr(0, 2), "BM") << name;
+                EXPECT_EQ(bytes[28], 24) << name;  // bits a pixel
+            } else {
+                ASSERT_EQ(bytes.substr(1, 3), "PNG") << name;
+            }
+            pictures.push_back(ReadPicture(dir.path + "/" + name));
+        }
+        for (size_t k = 1; k < pictures.size(); ++k) {
+            ASSERT_EQ(pictures[k].width, sheet.width) << c.sheet;
+            ASSERT_EQ(pictures[k].height, sheet.height) << c.sheet;
+            for (size_t i = 0; i < pictures[0].pixels.size(); ++i) {
+                ASSERT_EQ(pictures[k].pixels[i], pictures[0].pixels[i] | 0xFF) << c.sheet << " pixel " << i;
+            }
+        }
+    }
+    std::filesystem::create_directory(dir.path + "/a");
+    WriteFileBytes(dir.path + "/a/walk.bmp", EncodeBmp(ThreeSprites()));
+    const ProgramResult r =
+        RunZazoveVur({"-q", "--no-frames", "--preview", "{name}.Bmp", "a/walk.bmp", "opaque.bmp"}, "", In(dir.path));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"walk.Bmp", "opaque.Bmp"})
+        EXPECT_EQ(ReadFileBytes(dir.path + "/" + name).substr(0, 2), "BM");
 }
 
 TEST(CommandLineRun, AtlasAndPreviewAreWrittenWholeOrNotAtAll) {

@@ -297,7 +297,7 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
     EXPECT_NE(plan({"a.bmp", "..bmp"}, jobs), "");
     EXPECT_EQ(plan({"--atlas", "atlas.json", "a.bmp", "b.bmp"}, jobs),
               "with several sheets, the file name \"atlas.json\" needs {name} so that each sheet has its own");
-    EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.json", "--preview", "./{name}.json", "a.bmp"}, jobs), "");
+    EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.png", "--preview", "./{name}.png", "a.bmp"}, jobs), "");
     EXPECT_NE(plan({"--preview", "{name}.bmp", "a.bmp", "b.bmp"}, jobs), "") << "would write over a sheet";
 
     // Standard input is named stdin, and can be read once.

@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
+#include "output/preview_writer.h"
 #include "res/dialog64.h"
 #include "system/command_shell.h"
 
@@ -329,7 +330,11 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case kNoFrames: options.noFrames = true; break;
             case kIsolate: options.isolate = true; break;
             case kPreview:
-                if (value.empty()) error = "--preview needs a file name";
+                if (value.empty()) {
+                    error = "--preview needs a file name";
+                } else if (PreviewFormat format; !PreviewFormatForFile(value, format)) {
+                    error = "--preview takes a file name ending in .png or .bmp, not \"" + value + "\"";
+                }
                 options.preview = value;
                 break;
             case kBackground: error = BackgroundError(value, options.background); break;
@@ -426,7 +431,7 @@ std::string HelpText() {
         formats.append(text.size() < width ? width - text.size() : 1, ' ');
     };
     for (const AtlasWriter& writer : AtlasWriters()) {
-        formats += "  ";
+        formats += "    ";
         column(writer.name, 11);
         column(writer.extension, 7);
         formats += writer.description;
@@ -441,10 +446,34 @@ std::string HelpText() {
            "A SHEET of - is read from standard input (cat walk.png | ZazoveVur -); its\n"
            "NAME is stdin.\n"
            "\n"
-           "Options:\n"
+           "Cutting:\n"
            "  -d, --distance HEX     separation distance in hexadecimal, with or without 0x\n"
            "                         (default 1)\n"
+           "      --background WHICH which pixels are background: corner (the top-left\n"
+           "                         pixel, the default), auto (the commonest pixel on the\n"
+           "                         sheet's edges), transparent (every pixel of alpha 0),\n"
+           "                         or a colour RRGGBB or RRGGBBAA in hexadecimal, with or\n"
+           "                         without #\n"
+           "      --tolerance N      also every pixel whose red, green, blue and alpha are\n"
+           "                         each within N (0 to 255) of the background's\n"
+           "      --alpha-threshold N\n"
+           "                         also every pixel whose alpha is below N (0 to 255)\n"
            "      --min-size N       drop the sprites narrower and shorter than N pixels\n"
+           "      --isolate          each frame holds its own sprite alone: the pixels of\n"
+           "                         other sprites inside its box become background\n"
+           "                         (transparent where the sheet has alpha)\n"
+           "\n"
+           "Cutting by a grid instead of detection (not with -d or --min-size):\n"
+           "      --grid WxH         the frames are the cells of W x H pixels, row by row;\n"
+           "                         cells of background alone are skipped, and so are\n"
+           "                         cells that the sheet's right or bottom edge cuts off\n"
+           "      --offset X,Y       where the first cell starts (default 0,0)\n"
+           "      --spacing X,Y      the pixels between two cells (default 0,0)\n"
+           "      --keep-empty       keep the cells of background alone\n"
+           "      --trim             trim each frame to its sprite pixels; the atlas keeps\n"
+           "                         its cell as the frame's source size\n"
+           "\n"
+           "Output:\n"
            "  -o, --output DIR       folder for the frames (default ./Frames); with several\n"
            "                         sheets, each sheet's frames go into DIR/NAME/, NAME\n"
            "                         being the sheet's file name without its extension\n"
@@ -456,57 +485,52 @@ std::string HelpText() {
            "      --anchor WHERE     where the sprite sits in a padded frame: bottom\n"
            "                         (default: centred across, on the bottom edge), center\n"
            "                         or top-left\n"
-           "      --isolate          each frame holds its own sprite alone: the pixels of\n"
-           "                         other sprites inside its box become background\n"
-           "                         (transparent where the sheet has alpha)\n"
+           "      --no-frames        write no frame files (with --atlas: the sheet itself\n"
+           "                         is the atlas image)\n"
+           "      --clean            after a run that wrote every frame, remove the frames\n"
+           "                         of an earlier run numbered above its last one\n"
+           "      --sync             make every file written durable before it takes its\n"
+           "                         name (slower)\n"
+           "      --max-pixels N     refuse a sheet of more than N pixels\n"
+           "                         (default " +
+           std::to_string(kDefaultPixelBudget) + ", at most " + std::to_string(kMostPixels) +
+           ")\n"
+           "\n"
+           "Atlas:\n"
            "      --atlas FILE       write the boxes as an atlas, in the format that FILE's\n"
            "                         extension picks (see below); with several sheets\n"
            "                         FILE must hold {name}\n"
            "      --atlas-format NAME\n"
            "                         write the atlas in the format NAME, whatever FILE's\n"
            "                         extension\n"
-           "      --no-frames        write no frame files (with --atlas: the sheet itself\n"
-           "                         is the atlas image)\n"
-           "      --preview FILE.png write the sheet with every box outlined and numbered;\n"
+           "  The formats, by NAME and the extension that picks each; any other extension\n"
+           "  picks " +
+           std::string(AtlasWriters().front().name) + ":\n" + formats +
+           "\n"
+           "Preview:\n"
+           "      --preview FILE     write the sheet with every box outlined and numbered,\n"
+           "                         as a PNG for FILE.png or a 24-bit BMP for FILE.bmp;\n"
            "                         with several sheets FILE must hold {name}\n"
            "      --preview-mask     in the preview, tint every pixel taken as background\n"
-           "      --clean            after a run that wrote every frame, remove the frames\n"
-           "                         of an earlier run numbered above its last one\n"
+           "\n"
+           "Terminal:\n"
            "  -q, --quiet            print no transcript; errors still go to standard error\n"
-           "      --max-pixels N     refuse a sheet of more than N pixels (default " +
-           std::to_string(kDefaultPixelBudget) +
-           ",\n"
-           "                         at most " +
-           std::to_string(kMostPixels) +
-           ")\n"
-           "      --sync             make every file written durable before it takes its\n"
-           "                         name (slower)\n"
            "  -h, --help             print this help and exit\n"
            "  -V, --version          print the version and exit\n"
            "\n"
-           "Which pixels are background:\n"
-           "      --background WHICH corner (the top-left pixel, the default), auto (the\n"
-           "                         commonest pixel on the sheet's edges), transparent\n"
-           "                         (every pixel of alpha 0), or a colour RRGGBB or\n"
-           "                         RRGGBBAA in hexadecimal, with or without #\n"
-           "      --tolerance N      also every pixel whose red, green, blue and alpha are\n"
-           "                         each within N (0 to 255) of the background's\n"
-           "      --alpha-threshold N\n"
-           "                         also every pixel whose alpha is below N (0 to 255)\n"
-           "\n"
-           "A grid instead of detection (not with -d or --min-size):\n"
-           "      --grid WxH         the frames are the cells of W x H pixels, row by row;\n"
-           "                         cells of background alone are skipped, and so are\n"
-           "                         cells that the sheet's right or bottom edge cuts off\n"
-           "      --offset X,Y       where the first cell starts (default 0,0)\n"
-           "      --spacing X,Y      the pixels between two cells (default 0,0)\n"
-           "      --keep-empty       keep the cells of background alone\n"
-           "      --trim             trim each frame to its sprite pixels; the atlas keeps\n"
-           "                         its cell as the frame's source size\n"
-           "\n"
-           "Atlas formats, by NAME and the extension that picks each; any other extension\n"
-           "picks " +
-           std::string(AtlasWriters().front().name) + ":\n" + formats +
+           "What the words mean:\n"
+           "  Distance: two pieces are one sprite when their pixels come within the\n"
+           "  distance of each other, counted in columns across and rows down: 1 joins\n"
+           "  pixels that touch, diagonals included, 2 bridges a gap of one pixel, and 0\n"
+           "  joins only pixels side by side in one row.\n"
+           "  Numbers: -d is hexadecimal (-d 10 is sixteen pixels); --margin, --min-size\n"
+           "  and every other number are decimal.\n"
+           "  Frames: numbered in the sheet's order, 00000.bmp, 00001.bmp and on, five\n"
+           "  digits up to 99999 and more from 100000.bmp. They are in the sheet's format\n"
+           "  unless --frame-format says: from a BMP sheet 24-bit BMPs, or 32-bit with\n"
+           "  alpha when the sheet has alpha or with --transparent; from a PNG sheet PNGs.\n"
+           "  Transparency: every fully transparent pixel counts as one colour, whatever\n"
+           "  colour it hides; the frames keep every pixel's alpha.\n"
            "\n"
            "Exit status: 0 when every sheet was cut and everything written, 1 when a sheet\n"
            "was refused or a file could not be written, 2 for a usage error (a grid larger\n"

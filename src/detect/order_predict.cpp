@@ -43,7 +43,7 @@ struct BandEntry {
 
 // Puts each band of the count records at boxes in order where it stands, and
 // returns the first record of the last band. With kOwners, placed[k] becomes
-// the place of record k.
+// the place of record k. The meter (or null) hears how many records are placed.
 template <bool kOwners>
 int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed, ProgressMeter* meter) {
     std::vector<BandEntry> band;

@@ -11,7 +11,9 @@
 #include "core/box_list.h"
 #include "core/hidden_colours.h"
 #include "core/progress.h"
+#include "format/bmp_format.h"
 #include "format/spng_context.h"
+#include "output/bmp_frame_header.h"
 #include "output/output_file.h"
 #include "output/png_frame_settings.h"
 #include "res/digit_font.h"
@@ -104,6 +106,74 @@ void Ink(uint32_t colour, unsigned char ink[3]) {
     ink[2] = static_cast<unsigned char>(colour);
 }
 
+// Takes the preview's rows, top to bottom, each RGB or RGBA, and encodes
+// them: as a PNG of the same channels, or as a 24-bit BMP of their colours
+// stored top row first (a negative height), so that neither holds more than
+// a row at a time. The BMP drops alpha: a transparent pixel shows the colour
+// it hides, as the PNG's colour channels hold it.
+class PreviewRows {
+public:
+    PreviewRows(ByteSink& sink, int32_t width, int32_t height, bool alpha)
+        : sink_(sink), width_(width), height_(height), channels_(alpha ? 4 : 3) {}
+
+    std::string StartPng() {
+        ctx_.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+        if (!ctx_) return "out of memory";
+        spng_ihdr ihdr{};
+        ihdr.width = static_cast<uint32_t>(width_);
+        ihdr.height = static_cast<uint32_t>(height_);
+        ihdr.bit_depth = 8;
+        ihdr.color_type = channels_ == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+        // A preview is looked at once, like a frame: encoded as fast as frames
+        // are rather than as small as can be.
+        spng_set_option(ctx_.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngFrameZlibLevel);
+        spng_set_option(ctx_.get(), SPNG_FILTER_CHOICE, kPngFrameFilter);
+        int error = spng_set_png_stream(ctx_.get(), WriteToSink, &sink_);
+        if (error == 0) error = spng_set_ihdr(ctx_.get(), &ihdr);
+        if (error == 0)
+            error =
+                spng_encode_image(ctx_.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        return error != 0 ? spng_strerror(error) : "";
+    }
+
+    std::string StartBmp() {
+        const FramePlacement place{width_, height_, 0, 0};
+        // Each row is padded with zeros to a multiple of 4 bytes.
+        const auto rowBytes = [](uint32_t width) { return uint64_t{3} * width + width % 4; };
+        constexpr uint32_t kHeaderSize = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+        uint32_t fileBytes = 0;
+        std::string reason;
+        if (!BmpFileBytes(place, kHeaderSize, rowBytes, fileBytes, reason)) return reason;
+        unsigned char header[kHeaderSize];
+        PutBmpHeaders(header, kHeaderSize, kBmpInfoHeaderSize, fileBytes, place, 24, kBmpRgb);
+        PutLe32(header + kBmpHeightAt, static_cast<uint32_t>(-height_));
+        bmpRow_.assign(static_cast<size_t>(rowBytes(static_cast<uint32_t>(width_))), 0);
+        return sink_.Write(header, kHeaderSize) ? "" : "the file could not be written";
+    }
+
+    std::string Row(const unsigned char* pixels, int32_t y) {
+        if (ctx_) {
+            const int error = spng_encode_row(ctx_.get(), pixels, static_cast<size_t>(width_) * channels_);
+            if (error != 0 && !(error == SPNG_EOI && y == height_ - 1)) return spng_strerror(error);
+            return "";
+        }
+        unsigned char* target = bmpRow_.data();
+        for (int32_t x = 0; x < width_; ++x, pixels += channels_, target += 3) {
+            target[0] = pixels[2];
+            target[1] = pixels[1];
+            target[2] = pixels[0];
+        }
+        return sink_.Write(bmpRow_.data(), bmpRow_.size()) ? "" : "the file could not be written";
+    }
+
+private:
+    ByteSink& sink_;
+    int32_t width_, height_;
+    size_t channels_;
+    SpngContext ctx_;
+    std::vector<unsigned char> bmpRow_;
+};
+
 }  // namespace
 
 uint32_t OutlineColour(const RunState& run) {
@@ -120,7 +190,7 @@ uint32_t TintColour(const RunState& run) {
     return kLoudColours[std::min_element(uses, uses + kLoudCount) - uses];
 }
 
-std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask) {
+std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, PreviewFormat format) {
     const SheetPixels sheet{reinterpret_cast<const unsigned char*>(run.Bitmap), static_cast<size_t>(run.BitmapLine),
                             run.SheetWidth(), run.SheetHeight()};
     if (run.Bitmap == nullptr || sheet.width <= 0 || sheet.height <= 0) return "there is no sheet to draw";
@@ -148,22 +218,9 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask) {
     }
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.top < b.top; });
 
-    SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return "out of memory";
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(sheet.width);
-    ihdr.height = static_cast<uint32_t>(sheet.height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-    // A preview is looked at once, like a frame: encoded as fast as frames
-    // are rather than as small as can be.
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngFrameZlibLevel);
-    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kPngFrameFilter);
-    int error = spng_set_png_stream(ctx.get(), WriteToSink, &sink);
-    if (error == 0) error = spng_set_ihdr(ctx.get(), &ihdr);
-    if (error == 0)
-        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    if (error != 0) return spng_strerror(error);
+    PreviewRows out(sink, sheet.width, sheet.height, alpha);
+    if (const std::string reason = format == PreviewFormat::Bmp ? out.StartBmp() : out.StartPng(); !reason.empty())
+        return reason;
 
     std::vector<unsigned char> row(static_cast<size_t>(sheet.width) * channels);
     auto paint = [&](int32_t x) {
@@ -214,13 +271,31 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask) {
                 }
             }
         }
-        error = spng_encode_row(ctx.get(), row.data(), row.size());
-        if (error != 0 && !(error == SPNG_EOI && y == sheet.height - 1)) return spng_strerror(error);
+        if (const std::string reason = out.Row(row.data(), y); !reason.empty()) return reason;
     }
     return "";
 }
 
+bool PreviewFormatForFile(std::string_view path, PreviewFormat& format) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(name.substr(dot));
+    for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension == ".png") {
+        format = PreviewFormat::Png;
+    } else if (extension == ".bmp") {
+        format = PreviewFormat::Bmp;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool WritePreview(RunState& run, const std::string& path, bool mask) {
+    PreviewFormat format = PreviewFormat::Png;
+    PreviewFormatForFile(path, format);  // any other name: a PNG
     return WriteOutputFile(run, "preview", path,
-                           [&run, mask](ByteSink& sink) { return EncodePreview(run, sink, mask); });
+                           [&run, mask, format](ByteSink& sink) { return EncodePreview(run, sink, mask, format); });
 }
