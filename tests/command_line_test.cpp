@@ -327,7 +327,7 @@ TEST(CommandLine, SheetNamesAndCollisionsFollowTheSystemsPaths) {
     EXPECT_EQ(SheetStem("C:\\art\\walk.bmp"), "walk");
     EXPECT_EQ(SheetFileName("art\\walk.bmp\\"), "walk.bmp");
     EXPECT_NE(plan({"art\\walk.bmp", "old/walk.png"}), "");
-    EXPECT_NE(plan({"--no-frames", "--atlas", "x/{name}.json", "--preview", "x\\.\\{name}.json", "a.bmp"}), "");
+    EXPECT_NE(plan({"--no-frames", "--atlas", "x/{name}.png", "--preview", "x\\.\\{name}.png", "a.bmp"}), "");
 #else
     EXPECT_EQ(SheetStem("art\\walk.bmp"), "art\\walk");
     EXPECT_EQ(plan({"art\\walk.bmp", "old/walk.png"}), "");
