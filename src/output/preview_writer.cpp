@@ -219,7 +219,7 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, Previe
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.top < b.top; });
 
     PreviewRows out(sink, sheet.width, sheet.height, alpha);
-    if (const std::string reason = format == PreviewFormat::Bmp ? out.StartBmp() : out.StartPng(); !reason.empty())
+    if (std::string reason = format == PreviewFormat::Bmp ? out.StartBmp() : out.StartPng(); !reason.empty())
         return reason;
 
     std::vector<unsigned char> row(static_cast<size_t>(sheet.width) * channels);
@@ -271,7 +271,7 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, Previe
                 }
             }
         }
-        if (const std::string reason = out.Row(row.data(), y); !reason.empty()) return reason;
+        if (std::string reason = out.Row(row.data(), y); !reason.empty()) return reason;
     }
     return "";
 }
