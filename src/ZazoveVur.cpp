@@ -133,8 +133,12 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions
     if (!outputs.atlas.empty()) {
         // The command line takes only the names of listed formats.
         const AtlasWriter* writer = FindAtlasWriter(outputs.atlasFormat);
-        written &=
-            writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, outputs.image, outputs.frames.region, cells);
+        AtlasLayout layout;
+        layout.region = outputs.frames.region;
+        layout.cells = cells;
+        layout.key = FrameFileKeys(run);
+        layout.image = outputs.image;
+        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, MakeAtlasModel(run, layout));
     }
     if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview, outputs.previewMask);
 

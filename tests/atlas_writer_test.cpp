@@ -13,9 +13,12 @@
 
 namespace {
 
-// Two boxes of an 8 x 5 sheet, without its pixels: the writer reads only the
-// boxes and the sheet size it is handed.
+// Two boxes of a blank 8 x 5 sheet: the atlas reads only the boxes and the
+// sheet's size.
 void SetBoxes(RunState& run) {
+    run.BitmapLine = 8 * 4;
+    run.BitmapSize = 5 * run.BitmapLine;
+    AdjustRam(&run.Bitmap, run.BitmapSize);
     const int32_t words[] = {1, 2, 1, 2, 5, 5, 0, 3};
     run.CoordinateSize = static_cast<int32_t>(sizeof words);
     AdjustRam(&run.Coordinate, run.CoordinateSize);
@@ -23,11 +26,13 @@ void SetBoxes(RunState& run) {
     for (const int32_t word : words) WriteWord(run.Coordinate, loc, word);
 }
 
-std::string JsonHash(const RunState& run, const FrameRegion& region, const LargestBox& largest,
-                     std::span<const FrameBox> cells = {}) {
-    const AtlasInput atlas{
-        BoxList(run), [](int32_t frame) { return FrameName(frame, ".bmp"); }, region, largest, "sheet.bmp", 8, 5, cells,
-    };
+std::string JsonHash(const RunState& run, const FrameRegion& region, std::span<const FrameBox> cells = {}) {
+    AtlasLayout layout;
+    layout.region = region;
+    layout.cells = cells;
+    layout.key = [](int32_t frame) { return FrameName(frame, ".bmp"); };
+    layout.image = "sheet.bmp";
+    const AtlasModel atlas = MakeAtlasModel(run, layout);
     const AtlasWriter* writer = FindAtlasWriter("json-hash");
     if (writer == nullptr) {
         ADD_FAILURE() << "no json-hash writer";
@@ -48,7 +53,7 @@ TEST(AtlasWriter, JsonHashIsWrittenByteForByte) {
                              "\n}\n";
     RunState run;
     SetBoxes(run);
-    EXPECT_EQ(JsonHash(run, {}, {2, 4}),
+    EXPECT_EQ(JsonHash(run, {}),
               "{\n"
               "  \"frames\": {\n"
               R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":false,)"
@@ -63,7 +68,7 @@ TEST(AtlasWriter, JsonHashIsWrittenByteForByte) {
     padded.margin = 1;
     padded.sameSize = true;
     padded.anchor = Anchor::Center;
-    EXPECT_EQ(JsonHash(run, padded, {2, 4}),
+    EXPECT_EQ(JsonHash(run, padded),
               "{\n"
               "  \"frames\": {\n"
               R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
@@ -75,7 +80,9 @@ TEST(AtlasWriter, JsonHashIsWrittenByteForByte) {
               "  },\n" +
                   meta);
     RunState none;
-    EXPECT_EQ(JsonHash(none, {}, {}), "{\n  \"frames\": {},\n" + meta);
+    SetBoxes(none);
+    none.CoordinateSize = 0;
+    EXPECT_EQ(JsonHash(none, {}), "{\n  \"frames\": {},\n" + meta);
 }
 
 // Boxes trimmed from the cells of a grid: each frame's source is its cell,
@@ -86,7 +93,7 @@ TEST(AtlasWriter, TrimmedCellsAreTheFramesSourceSize) {
     const std::vector<FrameBox> cells = {{0, 3, 0, 3}, {4, 7, 0, 3}};
     FrameRegion margin;
     margin.margin = 2;
-    const std::string frames = JsonHash(run, margin, {2, 4}, cells);
+    const std::string frames = JsonHash(run, margin, cells);
     EXPECT_NE(frames.find(R"("00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
                           R"("spriteSourceSize":{"x":3,"y":3,"w":2,"h":2},"sourceSize":{"w":8,"h":8}})"),
               std::string::npos)
@@ -97,7 +104,7 @@ TEST(AtlasWriter, TrimmedCellsAreTheFramesSourceSize) {
         << frames;
     // A box that fills its cell is not trimmed.
     const std::vector<FrameBox> whole = {{1, 2, 1, 2}, {5, 5, 0, 3}};
-    EXPECT_EQ(JsonHash(run, {}, {2, 4}, whole), JsonHash(run, {}, {2, 4}));
+    EXPECT_EQ(JsonHash(run, {}, whole), JsonHash(run, {}));
 }
 
 // Which sheet names the atlas can hold as they are, and which get the

@@ -37,29 +37,27 @@ void AppendRect(std::string& out, int64_t x, int64_t y, int64_t w, int64_t h) {
 
 }  // namespace
 
-std::string WriteJsonHashAtlas(const AtlasInput& atlas, ByteSink& sink) {
+std::string WriteJsonHashAtlas(const AtlasModel& atlas, ByteSink& sink) {
     // One frame a line, in the order of the boxes. The frames hold only
     // their names (digits) and numbers, so they are written here directly:
     // a Json object would look every key up among the keys before it, and
     // a sheet may have 100000 frames. The sheet's name, which may hold
     // anything, goes through nlohmann-json.
     std::string out = "{\n  \"frames\": {";
-    out.reserve(out.size() + size_t{200} * atlas.boxes.size() + 256);
+    out.reserve(out.size() + size_t{200} * atlas.frames.size() + 256);
     int32_t frame = 0;
-    for (const FrameBox box : atlas.boxes) {
-        const int64_t x = box.xStart, y = box.yStart, w = box.Width(), h = box.Height();
-        const FramePlacement place = atlas.Place(static_cast<size_t>(frame), box);
+    for (const AtlasFrame& f : atlas.frames) {
         out += frame == 0 ? "\n    \"" : ",\n    \"";
-        out += atlas.frameName(frame);
+        out += f.key;
         out += R"(": {"frame":)";
-        AppendRect(out, x, y, w, h);
-        out += place.width != w || place.height != h ? R"(,"rotated":false,"trimmed":true,"spriteSourceSize":)"
-                                                     : R"(,"rotated":false,"trimmed":false,"spriteSourceSize":)";
-        AppendRect(out, place.x, place.y, w, h);
+        AppendRect(out, f.x, f.y, f.w, f.h);
+        out += f.trimmed ? R"(,"rotated":false,"trimmed":true,"spriteSourceSize":)"
+                         : R"(,"rotated":false,"trimmed":false,"spriteSourceSize":)";
+        AppendRect(out, f.spriteX, f.spriteY, f.w, f.h);
         out += R"(,"sourceSize":{"w":)";
-        AppendNumber(out, place.width);
+        AppendNumber(out, f.sourceW);
         out += R"(,"h":)";
-        AppendNumber(out, place.height);
+        AppendNumber(out, f.sourceH);
         out += "}}";
         ++frame;
     }
@@ -67,9 +65,9 @@ std::string WriteJsonHashAtlas(const AtlasInput& atlas, ByteSink& sink) {
     const Json meta{
         {"app", "Zuvavo Raw"},
         {"version", kVersion},
-        {"image", atlas.image},
+        {"image", atlas.pages.front().image},
         {"format", "RGBA8888"},
-        {"size", Size(atlas.width, atlas.height)},
+        {"size", Size(atlas.pages.front().width, atlas.pages.front().height)},
         {"scale", "1"},
     };
     out += "  \"meta\": ";

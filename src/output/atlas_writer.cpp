@@ -38,24 +38,59 @@ const AtlasWriter* AtlasWriterForFile(std::string_view path) {
     return nullptr;
 }
 
-bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const std::string& image,
-                const FrameRegion& region, std::span<const FrameBox> cells) {
-    // The keys are the names the frame files of this sheet get.
-    const std::string extension(FrameExtension(run));
-    const AtlasInput atlas{
-        BoxList(run),
-        [&extension](int32_t frame) { return FrameName(frame, extension); },
-        region,
-        FindLargestBox(run),
-        image,
-        run.SheetWidth(),
-        run.SheetHeight(),
-        cells,
-    };
+std::function<std::string(int32_t frame)> FrameFileKeys(const RunState& run) {
+    return [extension = std::string(FrameExtension(run))](int32_t frame) { return FrameName(frame, extension); };
+}
+
+AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout) {
+    AtlasModel model;
+    const BoxList boxes(run);
+    const LargestBox largest = FindLargestBox(run);
+    double pivotX = 0.5, pivotY = 1.0;
+    switch (layout.region.anchor) {
+        case Anchor::Bottom: break;
+        case Anchor::Center: pivotY = 0.5; break;
+        case Anchor::TopLeft: pivotX = pivotY = 0; break;
+    }
+    model.frames.reserve(boxes.size());
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const FrameBox box = boxes[k];
+        AtlasFrame frame;
+        frame.key = layout.key(static_cast<int32_t>(k));
+        frame.x = box.xStart;
+        frame.y = box.yStart;
+        frame.w = box.Width();
+        frame.h = box.Height();
+        FramePlacement place;
+        if (k < layout.cells.size()) {
+            // The cell it was trimmed from, with the margin around it.
+            const FrameBox& cell = layout.cells[k];
+            const int64_t margin = layout.region.margin;
+            place = {cell.Width() + 2 * margin, cell.Height() + 2 * margin, int64_t{box.xStart} - cell.xStart + margin,
+                     int64_t{box.yStart} - cell.yStart + margin};
+        } else {
+            place = PlaceBox(layout.region, frame.w, frame.h, largest);
+        }
+        frame.sourceW = place.width;
+        frame.sourceH = place.height;
+        frame.spriteX = place.x;
+        frame.spriteY = place.y;
+        frame.trimmed = place.width != frame.w || place.height != frame.h;
+        frame.pivotX = pivotX;
+        frame.pivotY = pivotY;
+        model.frames.push_back(std::move(frame));
+    }
+    model.pages.push_back({layout.image, run.SheetWidth(), run.SheetHeight()});
+    return model;
+}
+
+bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const AtlasModel& atlas) {
     // JSON holds text: a byte that is not UTF-8 becomes U+FFFD there.
-    if (!IsUtf8(image) && run.Errors != nullptr) {
-        Tell(run.Errors, "%s: the sheet's name is not UTF-8: the atlas shows U+FFFD in place of what is not\n",
-             PrintableName(image).c_str());
+    for (const AtlasPage& page : atlas.pages) {
+        if (!IsUtf8(page.image) && run.Errors != nullptr) {
+            Tell(run.Errors, "%s: the sheet's name is not UTF-8: the atlas shows U+FFFD in place of what is not\n",
+                 PrintableName(page.image).c_str());
+        }
     }
     return WriteOutputFile(run, "atlas", path, [&](ByteSink& sink) { return writer.write(atlas, sink); });
 }

@@ -1,5 +1,10 @@
-// The atlas: the boxes written as one file that frameworks load beside the
-// frames, in one of several formats.
+// The atlas: the frames written as one file that engines load beside the
+// image they index, in one of several formats.
+//
+// Every format reads the same model (AtlasModel): the frames with their
+// rectangles in an image, the images (pages) and the animations. The run
+// builds it from the boxes (MakeAtlasModel); a later step may move the
+// rectangles onto other pages before it is written.
 //
 // A format is an AtlasWriter: its name, the file extension it is picked by,
 // and a function that writes the whole atlas to a ByteSink. Each format's
@@ -12,39 +17,53 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/box_list.h"
 #include "core/run_state.h"
 #include "output/frame_region.h"
 #include "system/file_access.h"
 
-// What an atlas is written from.
-struct AtlasInput {
-    BoxList boxes;  // the frames' boxes, frame 0 first
-    // The key of frame n: the name of its file.
-    std::function<std::string(int32_t frame)> frameName;
-    // Where each box sits in its frame (see Place).
-    FrameRegion region;
-    LargestBox largest;
-    // The sheet: its file name as the atlas names it (meta.image; bytes of it
-    // that are not UTF-8 become U+FFFD where the format is JSON), and its
-    // size in pixels.
-    std::string image;
-    int32_t width = 0, height = 0;
-    // Empty, or (a grid cut with --trim) the cell that each frame was
-    // trimmed from, frame 0 first: the frame as an engine places it is
-    // then its cell with the margin around it.
-    std::span<const FrameBox> cells = {};
+// One frame as the atlas describes it.
+struct AtlasFrame {
+    std::string key;  // its name in the atlas
+    // The rectangle of its pixels in the image pages[page].
+    int32_t page = 0;
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    // The frame as an engine places it (its source): its size, and where the
+    // rectangle's pixels sit in it. Trimmed when the source is larger than
+    // the rectangle.
+    bool trimmed = false;
+    int64_t sourceW = 0, sourceH = 0;
+    int64_t spriteX = 0, spriteY = 0;
+    // The pivot, as fractions of the source's width and height.
+    double pivotX = 0.5, pivotY = 1.0;
+    // Its animation (an index into animations) or -1 for none, and its
+    // place in that animation, 0 first.
+    int32_t animation = -1;
+    int32_t index = 0;
+};
 
-    // The frame that box `frame` is cut into, or for a trimmed cell the
-    // cell: its size and the box's offset in it.
-    FramePlacement Place(size_t frame, const FrameBox& box) const {
-        if (frame >= cells.size()) return PlaceBox(region, box.Width(), box.Height(), largest);
-        const FrameBox& cell = cells[frame];
-        const int64_t margin = region.margin;
-        return {cell.Width() + 2 * margin, cell.Height() + 2 * margin, int64_t{box.xStart} - cell.xStart + margin,
-                int64_t{box.yStart} - cell.yStart + margin};
-    }
+// An image that the rectangles index: its path as the atlas names it
+// (relative to the atlas file's own folder) and its size in pixels.
+struct AtlasPage {
+    std::string image;
+    int64_t width = 0, height = 0;
+};
+
+// A named run of frames that an engine plays in order.
+struct AtlasAnimation {
+    std::string name;
+    std::vector<int32_t> frames;  // indices into frames, in playing order
+    int32_t fps = 10;
+};
+
+// What every atlas format is written from. Frame k is box k of the run's
+// list (Coordinate), in the same order.
+struct AtlasModel {
+    std::vector<AtlasFrame> frames;
+    std::vector<AtlasPage> pages;  // at least one
+    std::vector<AtlasAnimation> animations;
 };
 
 struct AtlasWriter {
@@ -52,11 +71,11 @@ struct AtlasWriter {
     std::string_view extension;    // the extension that picks it, dot included: ".json"
     std::string_view description;  // a line of --help
     // Writes the whole atlas to sink. Returns "" or why it could not.
-    std::string (*write)(const AtlasInput& atlas, ByteSink& sink);
+    std::string (*write)(const AtlasModel& atlas, ByteSink& sink);
 };
 
 // The formats' writers.
-std::string WriteJsonHashAtlas(const AtlasInput& atlas, ByteSink& sink);
+std::string WriteJsonHashAtlas(const AtlasModel& atlas, ByteSink& sink);
 
 // Every format, the default first (atlas_formats.cpp).
 std::span<const AtlasWriter> AtlasWriters();
@@ -68,9 +87,27 @@ const AtlasWriter* FindAtlasWriter(std::string_view name);
 // regard to ASCII case; null when no format claims it.
 const AtlasWriter* AtlasWriterForFile(std::string_view path);
 
-// Writes the atlas of the boxes of Coordinate to path in the writer's format,
-// with its line in the transcript. The keys are the names of the run's frame
-// files; cells, when not empty, are the cells the boxes were trimmed from.
-// False when it could not be written.
-bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const std::string& image,
-                const FrameRegion& region, std::span<const FrameBox> cells = {});
+// What the run decides about its atlas beyond the boxes.
+struct AtlasLayout {
+    // Where each box sits in its frame (see PlaceBox).
+    FrameRegion region;
+    // Empty, or (a grid cut with --trim) the cell that each frame was
+    // trimmed from, frame 0 first: the frame as an engine places it is
+    // then its cell with the margin around it.
+    std::span<const FrameBox> cells = {};
+    // The key of frame n.
+    std::function<std::string(int32_t frame)> key;
+    // The image the boxes index, as the atlas names it.
+    std::string image;
+};
+
+// The model of the boxes of Coordinate on the sheet: one frame per box, its
+// rectangle the box, on one page, the sheet.
+AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout);
+
+// The keys of the run's frame files: their names.
+std::function<std::string(int32_t frame)> FrameFileKeys(const RunState& run);
+
+// Writes the atlas to path in the writer's format, with its line in the
+// transcript. False when it could not be written.
+bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const AtlasModel& atlas);
