@@ -53,32 +53,34 @@ TEST(AtlasWriter, JsonHashIsWrittenByteForByte) {
                              "\n}\n";
     RunState run;
     SetBoxes(run);
-    EXPECT_EQ(JsonHash(run, {}),
-              "{\n"
-              "  \"frames\": {\n"
-              R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":false,)"
-              R"("spriteSourceSize":{"x":0,"y":0,"w":2,"h":2},"sourceSize":{"w":2,"h":2}},)"
-              "\n"
-              R"(    "00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":false,)"
-              R"("spriteSourceSize":{"x":0,"y":0,"w":1,"h":4},"sourceSize":{"w":1,"h":4}})"
-              "\n"
-              "  },\n" +
-                  meta);
+    EXPECT_EQ(
+        JsonHash(run, {}),
+        "{\n"
+        "  \"frames\": {\n"
+        R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":false,)"
+        R"("spriteSourceSize":{"x":0,"y":0,"w":2,"h":2},"sourceSize":{"w":2,"h":2},"anchor":{"x":0.5,"y":1},"pivot":{"x":0.5,"y":1}},)"
+        "\n"
+        R"(    "00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":false,)"
+        R"("spriteSourceSize":{"x":0,"y":0,"w":1,"h":4},"sourceSize":{"w":1,"h":4},"anchor":{"x":0.5,"y":1},"pivot":{"x":0.5,"y":1}})"
+        "\n"
+        "  },\n" +
+            meta);
     FrameRegion padded;
     padded.margin = 1;
     padded.sameSize = true;
     padded.anchor = Anchor::Center;
-    EXPECT_EQ(JsonHash(run, padded),
-              "{\n"
-              "  \"frames\": {\n"
-              R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
-              R"("spriteSourceSize":{"x":1,"y":2,"w":2,"h":2},"sourceSize":{"w":4,"h":6}},)"
-              "\n"
-              R"(    "00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":true,)"
-              R"("spriteSourceSize":{"x":1,"y":1,"w":1,"h":4},"sourceSize":{"w":4,"h":6}})"
-              "\n"
-              "  },\n" +
-                  meta);
+    EXPECT_EQ(
+        JsonHash(run, padded),
+        "{\n"
+        "  \"frames\": {\n"
+        R"(    "00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
+        R"("spriteSourceSize":{"x":1,"y":2,"w":2,"h":2},"sourceSize":{"w":4,"h":6},"anchor":{"x":0.5,"y":0.5},"pivot":{"x":0.5,"y":0.5}},)"
+        "\n"
+        R"(    "00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":true,)"
+        R"("spriteSourceSize":{"x":1,"y":1,"w":1,"h":4},"sourceSize":{"w":4,"h":6},"anchor":{"x":0.5,"y":0.5},"pivot":{"x":0.5,"y":0.5}})"
+        "\n"
+        "  },\n" +
+            meta);
     RunState none;
     SetBoxes(none);
     none.CoordinateSize = 0;
@@ -94,13 +96,17 @@ TEST(AtlasWriter, TrimmedCellsAreTheFramesSourceSize) {
     FrameRegion margin;
     margin.margin = 2;
     const std::string frames = JsonHash(run, margin, cells);
-    EXPECT_NE(frames.find(R"("00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
-                          R"("spriteSourceSize":{"x":3,"y":3,"w":2,"h":2},"sourceSize":{"w":8,"h":8}})"),
-              std::string::npos)
+    EXPECT_NE(
+        frames.find(
+            R"("00000.bmp": {"frame":{"x":1,"y":1,"w":2,"h":2},"rotated":false,"trimmed":true,)"
+            R"("spriteSourceSize":{"x":3,"y":3,"w":2,"h":2},"sourceSize":{"w":8,"h":8},"anchor":{"x":0.5,"y":1},"pivot":{"x":0.5,"y":1}})"),
+        std::string::npos)
         << frames;
-    EXPECT_NE(frames.find(R"("00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":true,)"
-                          R"("spriteSourceSize":{"x":3,"y":2,"w":1,"h":4},"sourceSize":{"w":8,"h":8}})"),
-              std::string::npos)
+    EXPECT_NE(
+        frames.find(
+            R"("00001.bmp": {"frame":{"x":5,"y":0,"w":1,"h":4},"rotated":false,"trimmed":true,)"
+            R"("spriteSourceSize":{"x":3,"y":2,"w":1,"h":4},"sourceSize":{"w":8,"h":8},"anchor":{"x":0.5,"y":1},"pivot":{"x":0.5,"y":1}})"),
+        std::string::npos)
         << frames;
     // A box that fills its cell is not trimmed.
     const std::vector<FrameBox> whole = {{1, 2, 1, 2}, {5, 5, 0, 3}};
