@@ -1,7 +1,7 @@
-// The atlas as Aseprite exports a sheet (array form), which Phaser's
-// Aseprite loader and other Aseprite consumers read: each frame with its
-// duration, and the animations as meta.frameTags, each a run of frames
-// from..to played forward.
+// The atlas as Aseprite exports a sheet (array form, frames named by their
+// number), which Phaser's Aseprite loader and other Aseprite consumers read:
+// each frame with its duration, and the animations as meta.frameTags, each a
+// run of frames from..to played forward.
 #include <algorithm>
 
 #include "output/atlas_json_frames.h"

@@ -47,14 +47,21 @@ inline AtlasJson JsonMeta(const AtlasModel& atlas) {
 }
 
 // Appends "{\n  \"frames\": [...],\n": one object a line with "filename"
-// first; with a duration (milliseconds, above 0), each frame's duration as
-// Aseprite writes it.
+// first. With a duration (milliseconds, above 0), the form Aseprite exports
+// with the file name "{frame}", which Phaser's Aseprite animations ask for:
+// each frame's number as its name, and its duration.
 inline void AppendJsonFrameArray(std::string& out, const AtlasModel& atlas, int64_t duration = 0) {
     out += "{\n  \"frames\": [";
     out.reserve(out.size() + size_t{280} * atlas.frames.size() + 256);
     for (size_t k = 0; k < atlas.frames.size(); ++k) {
         out += k == 0 ? "\n    {\"filename\":" : ",\n    {\"filename\":";
-        AppendJsonString(out, atlas.frames[k].key);
+        if (duration > 0) {
+            out += '"';
+            AppendNumber(out, static_cast<int64_t>(k));
+            out += '"';
+        } else {
+            AppendJsonString(out, atlas.frames[k].key);
+        }
         out += ',';
         AppendJsonFrame(out, atlas.frames[k]);
         if (duration > 0) {
