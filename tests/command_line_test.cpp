@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -393,4 +394,28 @@ TEST(CommandLine, SheetNamesAndCollisionsFollowTheSystemsPaths) {
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].frameFolder, "./Frames/Walk");
 #endif
+}
+
+// The image an atlas names is the sheet as seen from the atlas's own folder.
+TEST(OutputPlan, TheSheetIsNamedFromTheAtlassFolder) {
+    const std::string current = std::filesystem::current_path().generic_string();
+    struct Case {
+        std::string atlas, sheet, image;
+    };
+    const Case cases[] = {
+        {"walk.json", "walk.png", "walk.png"},
+        {"out/walk.json", "walk.png", "../walk.png"},
+        {"./out/./walk.json", "sheets/walk.png", "../sheets/walk.png"},
+        {"sheets/walk.json", "sheets/walk.png", "walk.png"},
+        {"a/b/walk.json", "a/c/walk.png", "../c/walk.png"},
+        {"a/x/../walk.json", "walk.png", "../walk.png"},
+        {current + "/out/walk.json", "walk.png", "../walk.png"},
+        {"out/walk.json", current + "/walk.png", "../walk.png"},
+        {"walk.json", "-", "stdin"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathFromFileFolder(c.atlas, c.sheet), c.image) << c.atlas << " " << c.sheet;
+    // A sheet above the current folder is reached through its real names.
+    const std::string parent = std::filesystem::current_path().filename().generic_string();
+    EXPECT_EQ(PathFromFileFolder("walk.json", "../walk.png"), "../walk.png");
+    EXPECT_EQ(PathFromFileFolder("../out/walk.json", "walk.png"), "../" + parent + "/walk.png");
 }
