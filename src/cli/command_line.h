@@ -32,16 +32,16 @@ struct CommandLine {
     // --animations rows: each band of the reading order is an animation,
     // named by --animation-names in order (the others row0, row1, ...), at
     // --fps frames a second.
-    bool animationsByRows = false;
     std::vector<std::string> animationNames;
-    int32_t fps = 10;
-    // --pivot X,Y: fractions of the frame; not given: the anchor's point.
-    bool pivotGiven = false;
-    double pivotX = 0.5, pivotY = 1.0;
     // --frame-names: the template of the frames' keys (output/frame_keys.h);
     // empty for the default. --name-files: the frame files take the keys
     // as names too.
     std::string frameNames;
+    // --pivot X,Y: fractions of the frame; not given: the anchor's point.
+    double pivotX = 0.5, pivotY = 1.0;
+    int32_t fps = 10;
+    bool animationsByRows = false;
+    bool pivotGiven = false;
     bool nameFiles = false;
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
