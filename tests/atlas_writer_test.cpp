@@ -171,8 +171,9 @@ TEST(AtlasWriter, EveryFormatWritesTheModelInItsOwnTerms) {
          {"\n../s.png\nsize: 20,10\n", "walk\n  bounds: 1,2,3,4\n  offsets: 1,1,5,8\n  pivot: 3,0\n  index: 0\n",
           "run\n  bounds: 10,2,3,4\n  pivot: 2,0\n  index: 0\n"}},
         {"css",
-         {R"(.\39 \"a\:b { background: url("../s.png") no-repeat -1px -2px; width: 3px; height: 4px; })",
-          ".w { background: url(\"../s.png\") no-repeat -10px -2px;"}},
+         {R"(.\39 \"a\:b { background-image: url("../s.png"); background-repeat: no-repeat; )"
+          R"(background-position: -1px -2px; width: 3px; height: 4px; })",
+          ".w { background-image: url(\"../s.png\"); background-repeat: no-repeat; background-position: -10px -2px;"}},
     };
     for (const Case& c : cases) {
         const AtlasWriter* writer = FindAtlasWriter(c.format);

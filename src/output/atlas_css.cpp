@@ -61,9 +61,9 @@ std::string WriteCssAtlas(const AtlasModel& atlas, ByteSink& sink) {
     for (const AtlasFrame& f : atlas.frames) {
         out += '.';
         AppendIdentifier(out, f.key);
-        out += " { background: url(";
+        out += " { background-image: url(";
         AppendCssString(out, atlas.pages[static_cast<size_t>(f.page)].image);
-        out += ") no-repeat ";
+        out += "); background-repeat: no-repeat; background-position: ";
         AppendPixels(out, -f.x);
         out += ' ';
         AppendPixels(out, -f.y);

@@ -126,7 +126,8 @@ def main():
         formats = ["--atlas", "out/{name}.json", "--atlas-format", "json-array", "--atlas", "out/{name}-array.json",
                    "--atlas-format", "aseprite", "--atlas", "out/{name}-aseprite.json", "--atlas-format", "libgdx",
                    "--atlas", "out/{name}.atlas", "--atlas-format", "godot", "--atlas", "out/{name}.tres",
-                   "--atlas-format", "godot3", "--atlas", "out/{name}-3.tres"]
+                   "--atlas-format", "godot3", "--atlas", "out/{name}-3.tres", "--atlas-format", "css",
+                   "--atlas", "out/{name}.css"]
         cut(["-o", "out", "--same-size", "--animations", "rows", "--animation-names", "walk", "--fps", str(FPS)] +
             formats + ["walk.png", "jump.png"])
         batch = {sheet: frames_of(sheet, sprites, ["walk"], lambda s, a, i, r, k: "%s/%s_%d" % (s, a, i))
@@ -172,6 +173,12 @@ def main():
                                                                           (pivot,)))
             check("Spine TextureAtlas of %s" % sheet, got, "\n".join(want) + "\n")
 
+            # CSS through jsdom: each key, whatever it holds, selects its
+            # frame's rectangle of the sheet.
+            got = node(modules, "css", os.path.join(work, "out/%s.css" % sheet), *[f.key for f in frames])
+            want = ["%s url(\"../%s.png\") %dpx,%dpx %dpx %dpx" % (f.key, sheet, -f.x, -f.y, f.w, f.h) for f in frames]
+            check("CSS of %s through jsdom" % sheet, got, "\n".join(want) + "\n")
+
             # Godot 4: the documented grammar; Godot 3: the engine itself.
             r = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "godot4_tres.py"),
                                 os.path.join(work, "out/%s.tres" % sheet)], capture_output=True, text=True)
@@ -202,6 +209,13 @@ def main():
               (["walk/%05d.png" % k for k in range(5)] + ["jump/%05d.png" % k for k in range(3)], "warnings 0"))
         files = all(os.path.exists(os.path.join(work, "plain", key)) for key in keys)
         check("each batch key is a frame file below -o", files, True)
+
+        # Keys that start with a digit and hold a dot, as CSS must escape them.
+        cut(["--no-frames", "--atlas", "digits.css", "walk.png"])
+        keys = ["%05d.png" % k for k in range(len(WALK))]
+        got = node(modules, "css", os.path.join(work, "digits.css"), *keys)
+        want = ["%s url(\"walk.png\") %dpx,%dpx %dpx %dpx" % (key, -x, -y, w, h) for key, (x, y, w, h) in zip(keys, WALK)]
+        check("CSS of numbered keys through jsdom", got, "\n".join(want) + "\n")
 
         # Named frames and a pivot of one's own, the files named alike.
         cut(["-o", "named", "--same-size", "--pivot", "0.25,0.5", "--frame-names", "{sheet}-{row}-{col}",

@@ -6,6 +6,8 @@
 //                                            put in PixiJS's Cache together
 //   node engines.mjs phaser ATLAS.json       Phaser's atlas and Aseprite parsing
 //   node engines.mjs spine ATLAS.atlas       Spine's TextureAtlas (libGDX form)
+//   node engines.mjs css STYLE.css KEY...    the style sheet's rule of each
+//                                            class KEY (jsdom's CSS parser)
 //
 // pixi lines:   frame NAME x y w h origW origH anchorX anchorY
 //               anim NAME KEY,KEY,...
@@ -14,6 +16,7 @@
 //               anim NAME FRAME,FRAME,... frameRate(3 decimals) duration
 // spine lines:  page NAME w h
 //               region NAME index x y w h offsetX offsetY origW origH pivot
+// css lines:    KEY backgroundImage backgroundPosition width height
 import { readFileSync } from 'node:fs';
 
 const [mode, ...files] = process.argv.slice(2);
@@ -138,5 +141,36 @@ async function spine() {
   }
 }
 
-await { pixi, phaser, spine }[mode]();
+async function css() {
+  // jsdom parses the style sheet into its rules; postcss-selector-parser
+  // reads each rule's class as CSS defines its escapes (jsdom's own selector
+  // matching misreads an escaped leading digit).
+  const { JSDOM } = await import('jsdom');
+  const selectorParser = (await import('postcss-selector-parser')).default;
+  const dom = new JSDOM('<!DOCTYPE html><head><style></style></head><body></body>');
+  const { document } = dom.window;
+  document.querySelector('style').textContent = readFileSync(files[0], 'utf8');
+  const rules = {};
+  for (const rule of document.styleSheets[0].cssRules) {
+    const selector = selectorParser().astSync(rule.selectorText);
+    const only = selector.nodes.length === 1 && selector.nodes[0].nodes.length === 1 ? selector.nodes[0].nodes[0] : null;
+    if (!only || only.type !== 'class') {
+      console.log('not one class:', rule.selectorText);
+      continue;
+    }
+    rules[only.value] = rule.style;
+  }
+  for (const key of files.slice(1)) {
+    const style = rules[key];
+    if (!style) {
+      console.log(key, 'no rule');
+      continue;
+    }
+    const value = (name) => style.getPropertyValue(name);
+    console.log([key, value('background-image'), value('background-position').replace(/ /g, ','), value('width'),
+      value('height')].join(' '));
+  }
+}
+
+await { pixi, phaser, spine, css }[mode]();
 process.exit(0);
