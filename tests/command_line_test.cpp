@@ -116,6 +116,8 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--animations", "rows", "--animation-names", "walk,walk", "a.bmp"},
          "--animation-names names \"walk\" twice; each animation needs its own name"},
         {{"--fps", "12", "a.bmp"}, "--fps sets the speed of --animations rows; give both"},
+        {{"--animations", "rows", "--animation-names", "walk,row0", "a.bmp"},
+         "--animation-names \"row0\" is the name of another band; name each band by its own"},
         {{"--animations", "rows", "--fps", "0", "a.bmp"},
          "--fps takes a number of frames a second from 1 to 1000, not \"0\""},
         {{"--pivot", "0.5", "a.bmp"},

@@ -282,6 +282,13 @@ std::string AnimationNamesError(const std::string& text, std::vector<std::string
             return "--animation-names takes names split by commas, such as walk,run, not \"" + text + "\"";
         if (std::find(names.begin(), names.end(), name) != names.end())
             return "--animation-names names \"" + name + "\" twice; each animation needs its own name";
+        // "row7" is also the name of an unnamed eighth band.
+        if (name.size() > 3 && name.compare(0, 3, "row") == 0 &&
+            name.find_first_not_of("0123456789", 3) == std::string::npos && (name[3] != '0' || name.size() == 4)) {
+            const std::string digits = name.substr(3);
+            if (digits.size() > 9 || std::stoul(digits) != names.size())
+                return "--animation-names \"" + name + "\" is the name of another band; name each band by its own";
+        }
         names.push_back(std::move(name));
         if (comma == std::string::npos) return "";
         at = comma + 1;
