@@ -667,7 +667,9 @@ std::string HelpText() {
            kShellQuote + "{name}.json" + kShellQuote +
            " -o frames walk.bmp run.bmp\n"
            "  ZazoveVur --alpha-threshold 32 --min-size 4 --transparent hero.png\n"
-           "  ZazoveVur --grid 32x32 --offset 4,4 --spacing 2,2 --atlas tiles.json tiles.png\n";
+           "  ZazoveVur --grid 32x32 --offset 4,4 --spacing 2,2 --atlas tiles.json tiles.png\n"
+           "  ZazoveVur --same-size --animations rows --animation-names idle,run \\\n"
+           "    --atlas hero.tres --atlas hero.atlas hero.png\n";
 }
 
 std::string VersionText() { return std::string("ZazoveVur (Zuvavo Raw) ") + kVersion + "\n"; }
