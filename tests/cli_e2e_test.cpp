@@ -171,8 +171,9 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     const ProgramResult help = RunZazoveVur({"--help"}, "", In(dir.path));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: ZazoveVur [OPTIONS] SHEET...\n", 0), 0u);
-    for (const char* word : {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  ", "-h, --help",
-                             "-V, --version", "A SHEET of - is read from standard input"}) {
+    for (const char* word :
+         {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  ", "-h, --help", "-V, --version",
+          "A SHEET of - is read from standard input", "A SHEET is a BMP or a PNG file", "Put -- before a SHEET"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(RunZazoveVur({"-h"}, "", In(dir.path)).out, help.out);

@@ -254,13 +254,12 @@ std::string LayOutPreview(const RunState& run, PreviewLayout& layout) {
     // Each box with its outline's ring marked, so that no label outside a
     // box lands on another box.
     std::vector<unsigned char> marks(width * static_cast<size_t>(sheet.height), kFree);
-    for (size_t frame = 0; frame < boxes.size(); ++frame) {
-        const FrameBox box = boxes[frame];
+    for (const FrameBox box : boxes) {
         if (!BoxInsideSheet(run, box)) return "a box lies outside the sheet";
         const int32_t left = std::max(0, box.xStart - 1), right = std::min(sheet.width - 1, box.xEnd + 1);
         for (int32_t y = std::max(0, box.yStart - 1); y <= std::min(sheet.height - 1, box.yEnd + 1); ++y)
             std::memset(&marks[static_cast<size_t>(y) * width + static_cast<size_t>(left)], kNearABox,
-                        static_cast<size_t>(right - left + 1));
+                        static_cast<size_t>(right) - static_cast<size_t>(left) + 1);
     }
     const BackgroundTest background(run);
     // Whether the block fits at (left, top): in the sheet, over background
@@ -310,7 +309,7 @@ std::string LayOutPreview(const RunState& run, PreviewLayout& layout) {
                 const int32_t markRight = std::min(sheet.width - 1, left + blockWidth + 1);
                 for (int32_t y = std::max(0, top - 2); y <= std::min(sheet.height - 1, top + blockHeight + 1); ++y)
                     std::memset(&marks[static_cast<size_t>(y) * width + static_cast<size_t>(markLeft)], kLabel,
-                                static_cast<size_t>(markRight - markLeft + 1));
+                                static_cast<size_t>(markRight) - static_cast<size_t>(markLeft) + 1);
                 layout.labels.push_back({static_cast<int32_t>(frame), left, top, blockWidth, blockHeight,
                                          size.font == &preview_font::kLarge, size.scale});
                 placed = true;
@@ -361,8 +360,7 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, Previe
     std::vector<Ring> rings;
     const BoxList boxes(run);
     rings.reserve(boxes.size());
-    for (size_t frame = 0; frame < boxes.size(); ++frame) {
-        const FrameBox box = boxes[frame];
+    for (const FrameBox box : boxes) {
         rings.push_back({std::max(0, box.yStart - 1), std::min(sheet.height - 1, box.yEnd + 1),
                          std::max(0, box.xStart - 1), std::min(sheet.width - 1, box.xEnd + 1)});
     }
