@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ int WriteToSink(spng_ctx*, void* user, void* data, size_t length) {
     return static_cast<ByteSink*>(user)->Write(data, length) ? 0 : SPNG_IO_ERROR;
 }
 
-// The loud colours an outline or a tint may take, in the order they are
-// preferred, as 0xRRGGBB.
+// The loud colours a tint may take, in the order they are preferred, as
+// 0xRRGGBB.
 constexpr uint32_t kLoudColours[] = {0xFF00FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFFFF00, 0x0000FF};
 constexpr size_t kLoudCount = sizeof kLoudColours / sizeof kLoudColours[0];
 
@@ -161,7 +162,7 @@ struct LabelSize {
 constexpr LabelSize kLabelSizes[] = {
     {&preview_font::kLarge, 3}, {&preview_font::kLarge, 2}, {&preview_font::kLarge, 1}, {&preview_font::kSmall, 1}};
 
-// The width and height of text in font at scale, without its halo.
+// The width of text in font at scale, without its halo.
 int32_t TextWidth(const preview_font::Font& font, int32_t scale, size_t characters) {
     return static_cast<int32_t>(characters) * (font.width + 1) * scale - scale;
 }
@@ -203,8 +204,8 @@ std::vector<unsigned char> TextBlock(const preview_font::Font& font, int32_t sca
     return block;
 }
 
-// The lines of text, each at most perLine characters, broken after a comma
-// or a space where one is near enough, else inside a number.
+// The lines of text, each at most perLine characters, broken after the last
+// comma or space that the line holds, else inside a number.
 std::vector<std::string> WrapLegend(const std::string& text, size_t perLine) {
     std::vector<std::string> lines;
     size_t at = 0;
@@ -341,7 +342,9 @@ std::string LayOutPreview(const RunState& run, PreviewLayout& layout) {
     return "";
 }
 
-std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, PreviewFormat format) {
+namespace {
+
+std::string EncodePreviewRows(const RunState& run, ByteSink& sink, bool mask, PreviewFormat format) {
     PreviewLayout layout;
     if (std::string reason = LayOutPreview(run, layout); !reason.empty()) return reason;
     const SheetPixels sheet{reinterpret_cast<const unsigned char*>(run.Bitmap), static_cast<size_t>(run.BitmapLine),
@@ -465,6 +468,18 @@ std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, Previe
         if (std::string reason = out.Row(row.data(), sheet.height + y); !reason.empty()) return reason;
     }
     return "";
+}
+
+}  // namespace
+
+std::string EncodePreview(const RunState& run, ByteSink& sink, bool mask, PreviewFormat format) {
+    // The layout holds a byte a pixel of the sheet besides the sheet: on a
+    // sheet near the pixel budget that may be more than there is.
+    try {
+        return EncodePreviewRows(run, sink, mask, format);
+    } catch (const std::bad_alloc&) {
+        return "there is not enough memory for it";
+    }
 }
 
 bool PreviewFormatForFile(std::string_view path, PreviewFormat& format) {

@@ -23,12 +23,13 @@ namespace {
 std::atomic<HANDLE> shownConsole{nullptr};
 std::atomic<size_t> shownColumns{0};
 
-// Blanks the row, then lets the next handler end the program as before.
+// Blanks the row, and the "^C" the console may have shown after the line,
+// then lets the next handler end the program as before.
 BOOL WINAPI ClearRowAtTheEvent(DWORD) {
     const HANDLE console = shownConsole.exchange(nullptr);
     const size_t columns = shownColumns.load();
     if (console != nullptr && columns > 0) {
-        const std::string blank = "\r" + std::string(columns, ' ') + "\r";
+        const std::string blank = "\r" + std::string(columns + 2, ' ') + "\r";
         DWORD written = 0;
         WriteFile(console, blank.data(), static_cast<DWORD>(blank.size()), &written, nullptr);
     }
