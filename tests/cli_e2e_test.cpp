@@ -2,6 +2,7 @@
 // padded frames and the preview, each read back by Python (json, PIL).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -13,6 +14,7 @@
 #include "support/png_builder.h"
 #include "support/python_reader.h"
 #include "support/run_program.h"
+#include "support/sheet_gen.h"
 #include "support/transcript.h"
 
 namespace {
@@ -62,15 +64,25 @@ int LinesNaming(const std::string& text, const std::string& name) {
     return count;
 }
 
-// Whether (x, y) lies on the outline of one of kBoxes, where the preview
-// draws its frame.
-bool OnABoxsEdge(int32_t x, int32_t y) {
-    for (const Box& b : kBoxes) {
-        const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
-        if (inside && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1)) return true;
+// The preview's outline at (x, y): dashes of 4 pixels, black and white by
+// turns.
+uint32_t Dash(int32_t x, int32_t y) { return ((x + y) / 4) % 2 == 0 ? 0x000000FFu : 0xFFFFFFFFu; }
+
+// Whether (x, y) is on the outline of one of boxes in a sheet of width x
+// height: one pixel outside the box, or on its own outermost row or column
+// where it touches the sheet's edge.
+bool OnAnOutline(const std::vector<Box>& boxes, int32_t x, int32_t y, int32_t width, int32_t height) {
+    for (const Box& b : boxes) {
+        const int32_t left = std::max(0, b.x0 - 1), right = std::min(width - 1, b.x1 + 1);
+        const int32_t top = std::max(0, b.y0 - 1), bottom = std::min(height - 1, b.y1 + 1);
+        const bool inRing = x >= left && x <= right && y >= top && y <= bottom;
+        if (inRing && (x == left || x == right || y == top || y == bottom)) return true;
     }
     return false;
 }
+
+// A label's pixel: white, or black for its halo.
+bool LabelPixel(uint32_t pixel) { return pixel == 0xFFFFFFFFu || pixel == 0x000000FFu; }
 
 }  // namespace
 
@@ -160,8 +172,9 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
     const ProgramResult help = RunZazoveVur({"--help"}, "", In(dir.path));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: ZazoveVur [OPTIONS] SHEET...\n", 0), 0u);
-    for (const char* word : {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  ", "-h, --help",
-                             "-V, --version", "A SHEET of - is read from standard input"}) {
+    for (const char* word :
+         {"--anchor", "--isolate", "--atlas-format NAME", "  json-hash  .json  ", "-h, --help", "-V, --version",
+          "A SHEET of - is read from standard input", "A SHEET is a BMP or a PNG file", "Put -- before a SHEET"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(RunZazoveVur({"-h"}, "", In(dir.path)).out, help.out);
@@ -666,40 +679,93 @@ TEST(CommandLineRun, FramesPastThePixelBudgetAreRefusedAtOnceInEveryFormat) {
     }
 }
 
-TEST(CommandLineRun, PreviewOutlinesTheBoxesAndLeavesEveryOtherSpritePixel) {
-    WorkDir dir;
-    Sheet magenta = ThreeSprites();
-    magenta.at(2, 1) = {255, 0, 255};  // the first outline colour is taken
+// The outline runs one pixel outside each box, on the box's own edge where
+// it touches the sheet's, and only over background: no sprite pixel changes,
+// whether of its own box, of a box it touches or of one on the sheet's edge.
+// Every other pixel that changes is a label's. The boxes are the atlas's, as
+// Python reads them.
+TEST(CommandLineRun, PreviewOutlinesEachBoxOutsideItAndCoversNoSpritePixel) {
+    Sheet corners(20, 14, kWhite);  // diagonal strokes in two corners: background on their edge rows
+    for (int32_t i = 0; i < 4; ++i) {
+        corners.at(i, 3 - i) = {200, 0, 0};
+        corners.at(16 + i, 13 - i) = {0, 0, 200};
+    }
+    Sheet rows(16, 12, kWhite);  // at distance 0 a box a row, each touching the next
+    rows.Fill(4, 4, 9, 6, {0, 120, 0});
+    rows.Fill(10, 7, 12, 7, {0, 120, 0});
     struct Case {
+        const char* name;
         Sheet sheet;
-        uint32_t outline;
+        const char* distance;
+        size_t boxes;
     };
-    const Case cases[] = {{ThreeSprites(), 0xFF00FFFF}, {magenta, 0x00FF00FF}};
+    const Case cases[] = {{"three sprites, two on the edge", ThreeSprites(), "1", 3},
+                          {"strokes in the corners", corners, "1", 2},
+                          {"boxes that touch", rows, "0", 4}};
+    WorkDir dir;
     for (const Case& c : cases) {
         WriteFileBytes(dir.path + "/sheet.bmp", EncodeBmp(c.sheet));
-        const ProgramResult r = RunZazoveVur({"--no-frames", "--preview", "p.png", "sheet.bmp"}, "", In(dir.path));
+        const ProgramResult r =
+            RunZazoveVur({"--no-frames", "-d", c.distance, "--atlas", "a.json", "--preview", "p.png", "sheet.bmp"}, "",
+                         In(dir.path));
         ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream atlas(
+            RunPython("import json, sys\n"
+                      "for f in json.load(open(sys.argv[1]))['frames'].values():\n"
+                      "    r = f['frame']; print(r['x'], r['y'], r['w'], r['h'])\n",
+                      {dir.path + "/a.json"}));
+        std::vector<Box> boxes;
+        for (int32_t x = 0, y = 0, w = 0, h = 0; atlas >> x >> y >> w >> h;)
+            boxes.push_back({x, y, x + w - 1, y + h - 1});
+        ASSERT_EQ(boxes.size(), c.boxes) << c.name;
         const Picture preview = ReadPicture(dir.path + "/p.png");
-        ASSERT_EQ(preview.width, c.sheet.width);
-        ASSERT_EQ(preview.height, c.sheet.height);
-        int numberPixels = 0;
-        for (int32_t y = 0; y < preview.height; ++y) {
-            for (int32_t x = 0; x < preview.width; ++x) {
-                const bool border = OnABoxsEdge(x, y);
+        ASSERT_EQ(preview.width, c.sheet.width) << c.name;
+        ASSERT_GE(preview.height, c.sheet.height) << c.name;
+        int dashes = 0;
+        for (int32_t y = 0; y < c.sheet.height; ++y) {
+            for (int32_t x = 0; x < c.sheet.width; ++x) {
                 const uint32_t sheetPixel = Rgba(c.sheet.at(x, y));
-                if (border) {
-                    ASSERT_EQ(preview.at(x, y), c.outline) << x << "," << y;
-                } else if (sheetPixel != Rgba(kWhite)) {
-                    ASSERT_EQ(preview.at(x, y), sheetPixel) << x << "," << y;
+                if (sheetPixel != Rgba(kWhite)) {
+                    ASSERT_EQ(preview.at(x, y), sheetPixel) << c.name << " " << x << "," << y;
+                } else if (OnAnOutline(boxes, x, y, c.sheet.width, c.sheet.height)) {
+                    ASSERT_EQ(preview.at(x, y), Dash(x, y)) << c.name << " " << x << "," << y;
+                    dashes += Dash(x, y) != sheetPixel;
                 } else if (preview.at(x, y) != sheetPixel) {
-                    ASSERT_EQ(preview.at(x, y), c.outline) << x << "," << y;
-                    ++numberPixels;
+                    ASSERT_TRUE(LabelPixel(preview.at(x, y))) << c.name << " " << x << "," << y;
                 }
             }
         }
-        // The numbers "0" (12 pixels) and "1" (8) below their boxes, "2" (11)
-        // above its box, all on background.
-        EXPECT_EQ(numberPixels, 12 + 8 + 11);
+        EXPECT_GT(dashes, 0) << c.name;
+    }
+}
+
+// On a dense sheet, a large part of it labelled and the rest in the legend,
+// the preview keeps every sprite pixel and is the same bytes on every run.
+TEST(CommandLineRun, PreviewOfADenseSheetKeepsEverySpritePixelAndTheSameBytes) {
+    WorkDir dir;
+    const Sheet sheet = DotSheet(5, 300, 200, 1500);
+    WriteFileBytes(dir.path + "/dots.bmp", EncodeBmp(sheet));
+    for (const char* name : {"p.png", "p.bmp"}) {
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            const ProgramResult r =
+                RunZazoveVur({"-q", "--no-frames", "--preview", name, "dots.bmp"}, "", In(dir.path));
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string bytes = ReadFileBytes(dir.path + "/" + name);
+            if (run == 0) first = bytes;
+            EXPECT_EQ(bytes, first) << name;
+        }
+        const Picture preview = ReadPicture(dir.path + "/" + name);
+        ASSERT_EQ(preview.width, sheet.width);
+        ASSERT_GT(preview.height, sheet.height) << "a legend below the sheet";
+        const Rgb background = sheet.at(0, 0);
+        for (int32_t y = 0; y < sheet.height; ++y) {
+            for (int32_t x = 0; x < sheet.width; ++x) {
+                if (!(sheet.at(x, y) == background)) {
+                    ASSERT_EQ(preview.at(x, y), Rgba(sheet.at(x, y))) << x << "," << y;
+                }
+            }
+        }
     }
 }
 
@@ -751,7 +817,7 @@ TEST(CommandLineRun, PreviewIsABmpOrAPngByItsExtension) {
         }
         for (size_t k = 1; k < pictures.size(); ++k) {
             ASSERT_EQ(pictures[k].width, sheet.width) << c.sheet;
-            ASSERT_EQ(pictures[k].height, sheet.height) << c.sheet;
+            ASSERT_EQ(pictures[k].height, pictures[0].height) << c.sheet;
             for (size_t i = 0; i < pictures[0].pixels.size(); ++i) {
                 ASSERT_EQ(pictures[k].pixels[i], pictures[0].pixels[i] | 0xFF) << c.sheet << " pixel " << i;
             }
@@ -869,19 +935,19 @@ TEST(CommandLineRun, PreviewOfATransparentSheetKeepsEveryPixelsAlphaAndHiddenCol
     const Picture preview = ReadPicture(dir.path + "/p.png");
     const Picture sheet = ReadPicture(dir.path + "/sheet.png");
     ASSERT_EQ(preview.width, sheet.width);
-    ASSERT_EQ(preview.height, sheet.height);
-    int numberPixels = 0;
-    for (int32_t y = 0; y < preview.height; ++y) {
-        for (int32_t x = 0; x < preview.width; ++x) {
-            const bool border = OnABoxsEdge(x, y);
-            if (border) {
-                ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
+    ASSERT_GE(preview.height, sheet.height);
+    int labelPixels = 0;
+    for (int32_t y = 0; y < sheet.height; ++y) {
+        for (int32_t x = 0; x < sheet.width; ++x) {
+            const bool clear = (sheet.at(x, y) & 0xFF) == 0;
+            if (clear && OnAnOutline(kBoxes, x, y, sheet.width, sheet.height)) {
+                ASSERT_EQ(preview.at(x, y), Dash(x, y)) << x << "," << y;
             } else if (preview.at(x, y) != sheet.at(x, y)) {
-                ASSERT_EQ(sheet.at(x, y) & 0xFF, 0u) << "only a transparent pixel takes a number, " << x << "," << y;
-                ASSERT_EQ(preview.at(x, y), 0xFF00FFFFu) << x << "," << y;
-                ++numberPixels;
+                ASSERT_TRUE(clear) << "only a transparent pixel takes a label, " << x << "," << y;
+                ASSERT_TRUE(LabelPixel(preview.at(x, y))) << x << "," << y;
+                ++labelPixels;
             }
         }
     }
-    EXPECT_EQ(numberPixels, 12 + 8 + 11);  // as on the opaque sheet
+    EXPECT_GT(labelPixels, 0);
 }

@@ -77,6 +77,8 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
     const std::string notHex = "The value you typed is not a hexadecimal value (use only digits from 0 to F)";
     const Case cases[] = {
         {{"-x", "a.bmp"}, "unknown option -x"},
+        {{"--no-frames", "-x.bmp"}, "unknown option -x"},  // a sheet named with a dash, without "--" before it
+        {{"--atlas=a.json", "-qx"}, "unknown option -x"},
         {{"--bogus", "a.bmp"}, "unknown or ambiguous option --bogus"},
         {{"--a", "x", "a.bmp"}, "unknown or ambiguous option --a"},  // --anchor or --atlas
         {{"--quiet=1", "a.bmp"}, "-q/--quiet takes no value"},

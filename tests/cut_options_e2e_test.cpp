@@ -386,21 +386,15 @@ TEST(CutOptionsRun, PreviewMaskTintsEveryPixelTakenAsBackground) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture preview = ReadPicture(dir.path + "/p.png");
     const Picture sheet = ReadPicture(dir.path + "/hero.png");
-    // The sheet uses none of the loud colours: the outline is the first,
-    // magenta, and the tint the second, green.
-    const uint32_t outline = 0xFF00FFFF;
-    const int tint[3] = {0, 255, 0};
+    // The sheet uses none of the loud colours: the tint is the first, magenta.
+    const int tint[3] = {255, 0, 255};
     int tinted = 0;
-    for (int32_t y = 0; y < preview.height; ++y) {
-        for (int32_t x = 0; x < preview.width; ++x) {
-            bool edge = false;
-            for (const SheetBox& b : shadows.boxes) {
-                const bool in = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
-                edge |= in && (x == b.x0 || x == b.x1 || y == b.y0 || y == b.y1);
-            }
+    for (int32_t y = 0; y < sheet.height; ++y) {
+        for (int32_t x = 0; x < sheet.width; ++x) {
             const uint32_t p = sheet.at(x, y);
             const int alpha = static_cast<int>(p & 0xFF);
-            if (edge || preview.at(x, y) == outline) continue;  // outlines and numbers
+            // Outlines and labels are black and white, which no tinted pixel is.
+            if (preview.at(x, y) == 0x000000FFu || preview.at(x, y) == 0xFFFFFFFFu) continue;
             if (alpha >= 32) {
                 ASSERT_EQ(preview.at(x, y), p) << x << "," << y;
                 continue;
@@ -416,7 +410,7 @@ TEST(CutOptionsRun, PreviewMaskTintsEveryPixelTakenAsBackground) {
             ++tinted;
         }
     }
-    EXPECT_GT(tinted, preview.width * preview.height / 2);
+    EXPECT_GT(tinted, sheet.width * sheet.height / 2);
 }
 
 TEST(CutOptionsRun, BadValuesAndAGridLargerThanTheSheetWriteNothing) {

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "core/list_layout.h"
+#include "core/progress.h"
+#include "core/run_owners.h"
+#include "core/work_buffer.h"
 
 #include "detect/stages.h"
 #include "reference/reference_stages.h"
@@ -128,3 +134,68 @@ TEST(DetectChain, SlowSheetKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A meter that keeps every report.
+struct RecordingMeter final : ProgressMeter {
+    struct Reported {
+        ProgressStage stage;
+        int64_t done, total;
+    };
+    void Report(ProgressStage stage, int64_t done, int64_t total) override { reports.push_back({stage, done, total}); }
+    void Clear() override {}
+    void End() override {}
+    std::vector<Reported> reports;
+};
+
+}  // namespace
+
+// Each stage of the chain counts: box building in runs (as many as the scan
+// found), fusing in boxes (as many as building left), each rising to near
+// its total and never past it, whether or not --isolate records owners.
+TEST(DetectChain, EveryStageCountsHowFarItHasGot) {
+    const Sheet sheet = DotSheet(3, 600, 600, 3000);
+    for (const bool owners : {false, true}) {
+        SCOPED_TRACE(owners ? "with owners" : "without owners");
+        RunState run;
+        run.SpriteDistance = 1;
+        PutSheet(run, sheet);
+        RunOwners ownersOfRuns;
+        if (owners) run.Owners = &ownersOfRuns;
+        RecordingMeter meter;
+        run.Progress = &meter;
+        ConsoleCapture console(run);
+        FindSpriteCoordinates(run);
+        OrganiseCoordinatesOnX(run);
+        // The list's runs: (start, end) pairs, each row closed by kRowEnd.
+        size_t runs = 0;
+        for (const char* at = run.PixelList;; at += kWordBytes) {
+            const int32_t w = GetWord(at);
+            if (w == kListEnd) break;
+            if (w == kRowEnd) continue;
+            at += kWordBytes;
+            ++runs;
+        }
+        FindSpritePositions(run);
+        const int64_t built = run.SpritePosSize / kSpritePosRecordBytes;
+        FuseSimilarSprites(run);
+        PredictOrder(run);
+        for (const ProgressStage stage : {ProgressStage::Build, ProgressStage::Fuse}) {
+            const int64_t total = stage == ProgressStage::Build ? static_cast<int64_t>(runs) : built;
+            ASSERT_GT(total, 500);
+            int64_t last = -1;
+            int count = 0;
+            for (const RecordingMeter::Reported& r : meter.reports) {
+                if (r.stage != stage) continue;
+                EXPECT_EQ(r.total, total);
+                EXPECT_GE(r.done, last);
+                EXPECT_LE(r.done, r.total);
+                last = r.done;
+                ++count;
+            }
+            EXPECT_GT(count, 10) << static_cast<int>(stage);
+            EXPECT_GT(last, total * 9 / 10) << static_cast<int>(stage);
+        }
+    }
+}

@@ -825,6 +825,45 @@ TEST_F(TerminalRun, CtrlCAtAnyPromptErasesItAndGivesTheTerminalBack) {
     }
 }
 
+// Ctrl-C during a command-line cut, while the progress line stands on the
+// terminal: the line is taken away before the program ends as Ctrl-C ends
+// it (status 130), so that the shell's prompt follows the command's row on a
+// clean screen; the frames folder holds only whole frames, each the same as
+// an undisturbed run writes, and no temporary file.
+TEST_F(TerminalRun, CtrlCDuringACutTakesTheProgressLineAway) {
+    Sheet sheet(600, 600, {255, 255, 255});  // 40000 one-pixel sprites
+    for (int32_t y = 1; y < 600; y += 3) {
+        for (int32_t x = 1; x < 600; x += 3) sheet.at(x, y) = {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
+    }
+    WriteFileBytes(dir_ + "/dots.bmp", EncodeBmp(sheet));
+    const ProgramResult undisturbed = RunZazoveVur({"-q", "-o", "whole", "dots.bmp"}, "", {dir_, ""});
+    ASSERT_EQ(undisturbed.status, 0) << undisturbed.err;
+    Pane pane(dir_, 80, 24, "", "", "", true);
+    if (FILE* run = std::fopen((dir_ + "/run").c_str(), "w")) {
+        std::fputs(("#!/bin/bash\ntrap 'echo $? > status; exit 130' INT\n" + Quote(ZAZOVEVUR_PATH) +
+                    " -q -o out dots.bmp\necho $? > status\n")
+                       .c_str(),
+                   run);
+        std::fclose(run);
+    }
+    ASSERT_TRUE(pane.WaitFor("$"));
+    pane.Type("./run");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor(" of 40000 frames")) << Joined(pane.Screen());
+    pane.Keys("C-c");
+    const std::string clean = Joined({"$ ./run", "$"});
+    EXPECT_TRUE(pane.WaitUntil([&](const std::string& screen) { return screen == clean; })) << Joined(pane.Screen());
+    EXPECT_EQ(ReadAll(dir_ + "/status"), "130\n");
+    size_t frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/out")) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_NE(name[0], '.') << "a temporary file stays: " << name;
+        EXPECT_EQ(ReadFileBytes(entry.path().string()), ReadFileBytes(dir_ + "/whole/" + name)) << name;
+        ++frames;
+    }
+    EXPECT_LT(frames, 40000u) << "the cut ended before its last frame";
+}
+
 // In a narrow terminal the dialog's label and its messages break between
 // words, each row indented as the line is.
 TEST_F(TerminalRun, DialogTextsWrapBetweenWordsInANarrowTerminal) {

@@ -7,7 +7,7 @@ The rules (docs/layout.md explains them):
   core, system, format, platform   include only their own folder
   detect                           core
   sheet                            core, system, format
-  output                           core, system, format, res/digit_font.h
+  output                           core, system, format, res/preview_font.h
   cli                              core, system, output, res
   dialog                           core, platform, res
   the run (src/ZazoveVur.cpp)      any layer
@@ -27,7 +27,7 @@ ALLOWED = {
     "platform": {"platform"},
     "detect": {"core", "detect"},
     "sheet": {"core", "system", "format", "sheet"},
-    "output": {"core", "system", "format", "output", "res/digit_font.h"},
+    "output": {"core", "system", "format", "output", "res/preview_font.h"},
     "cli": {"core", "system", "output", "res", "cli"},
     "dialog": {"core", "platform", "res", "dialog"},
 }

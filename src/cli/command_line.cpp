@@ -109,6 +109,14 @@ std::string OptionName(int code, const char* written) {
     return written;
 }
 
+// Whether the option of that code takes no value.
+bool TakesNoValue(int code) {
+    for (const option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == code) return o.has_arg == no_argument;
+    }
+    return false;
+}
+
 // The largest count of pixels taken: any that a sheet's side can hold.
 constexpr int32_t kPixelLimit = std::numeric_limits<int32_t>::max();
 
@@ -478,15 +486,18 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 break;
             }
             default: {
-                // A long option is the last word read; a short one may stand
-                // inside a word of several ("-qx").
+                // A long option is the last word read. A short one may stand
+                // inside a word of several ("-qx", "-x.bmp"), and then the
+                // last word read is the one before it: a long option only
+                // gets here with a value ("--quiet=1"), or unknown (optopt 0).
                 const std::string word = argv[optind - 1];
-                if (word.compare(0, 2, "--") != 0) {
-                    error = std::string("unknown option -") + static_cast<char>(optopt);
-                } else if (optopt != 0) {
+                const bool longWord = word.compare(0, 2, "--") == 0;
+                if (longWord && optopt == 0) {
+                    error = "unknown or ambiguous option " + word.substr(0, word.find('='));
+                } else if (longWord && word.find('=') != std::string::npos && TakesNoValue(optopt)) {
                     error = OptionName(optopt, word.c_str()) + " takes no value";
                 } else {
-                    error = "unknown or ambiguous option " + word.substr(0, word.find('='));
+                    error = std::string("unknown option -") + static_cast<char>(optopt);
                 }
                 break;
             }
@@ -548,8 +559,9 @@ std::string HelpText() {
            "By default the top-left pixel is the background; every sprite is the bounding\n"
            "box of its pixels, pieces closer than the distance counting as one sprite.\n"
            "Run without any argument, ZazoveVur asks for the sheet and the distance.\n"
+           "A SHEET is a BMP or a PNG file, told by its first bytes rather than its name.\n"
            "A SHEET of - is read from standard input (cat walk.png | ZazoveVur -); its\n"
-           "NAME is stdin.\n"
+           "NAME is stdin. Put -- before a SHEET whose name starts with - (-- -a.png).\n"
            "\n"
            "Cutting:\n"
            "  -d, --distance HEX     separation distance in hexadecimal, with or without 0x\n"
@@ -635,8 +647,9 @@ std::string HelpText() {
            "\n"
            "Preview:\n"
            "      --preview FILE     write the sheet with every box outlined and numbered,\n"
-           "                         as a PNG for FILE.png or a 24-bit BMP for FILE.bmp;\n"
-           "                         with several sheets FILE must hold {name}\n"
+           "                         the numbers too big for their place listed below the\n"
+           "                         sheet, as a PNG for FILE.png or a 24-bit BMP for\n"
+           "                         FILE.bmp; with several sheets FILE must hold {name}\n"
            "      --preview-mask     in the preview, tint every pixel taken as background\n"
            "\n"
            "Terminal:\n"
@@ -655,6 +668,7 @@ std::string HelpText() {
            "  digits up to 99999 and more from 100000.bmp. They are in the sheet's format\n"
            "  unless --frame-format says: from a BMP sheet 24-bit BMPs, or 32-bit with\n"
            "  alpha when the sheet has alpha or with --transparent; from a PNG sheet PNGs.\n"
+           "  A frame, an atlas or a preview that is already there is replaced.\n"
            "  Transparency: every fully transparent pixel counts as one colour, whatever\n"
            "  colour it hides; the frames keep every pixel's alpha.\n"
            "\n"

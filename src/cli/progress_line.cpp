@@ -71,12 +71,22 @@ std::string ProgressLine::Text(int64_t done, int64_t total, Clock::time_point no
     } else {
         std::snprintf(tail, sizeof tail, "  %.1f s", seconds);
     }
-    // What fits on the row without its last column: the name goes first,
-    // then the bar narrows, then the words are cut short.
-    const size_t room = static_cast<size_t>(columns_ - 1);
+    // What fits on the row with three columns to spare, so that the "^C"
+    // a terminal echoes for Ctrl-C stays on the row that the line is taken
+    // from: the name goes first, then the bar narrows, then the words are
+    // cut short.
+    const size_t room = columns_ > 3 ? static_cast<size_t>(columns_ - 3) : 0;
     std::string head = StageWords(stage_);
     if (!name_.empty() && name_.size() + 2 + head.size() + kBarCells + 3 + std::char_traits<char>::length(tail) <= room)
         head = name_ + ": " + head;
+    // On a narrow row the time goes, then the stage's words are cut short,
+    // so that the count stays whole where it fits.
+    if (head.size() + std::char_traits<char>::length(tail) > room && stage_ == ProgressStage::Frames) {
+        std::snprintf(tail, sizeof tail, " %lld of %lld frames", static_cast<long long>(done),
+                      static_cast<long long>(total));
+    }
+    const size_t tailSize = std::char_traits<char>::length(tail);
+    if (head.size() + tailSize > room) head.resize(room > tailSize ? room - tailSize : 0);
     std::string text = head;
     if (total > 0) {
         const size_t fixed = head.size() + 3 + std::char_traits<char>::length(tail);

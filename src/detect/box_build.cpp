@@ -420,12 +420,14 @@ void StoreRunsAsRecords(RunState& run, size_t runs, int32_t distance) {
 // with kOwners, the record each run went into in `into`.
 template <bool kOwners>
 std::vector<Box> BuildBoxes(const RunState& run, size_t runs, int32_t distance, int32_t& rows,
-                            std::vector<uint32_t>& into) {
+                            std::vector<uint32_t>& into, StageProgress& progress) {
     Builder<kOwners> builder(distance, runs);
     ListReader list(run.PixelList);
     std::vector<int32_t> starts, ends;
     int32_t y = 0;
+    int64_t taken = 0;  // runs
     for (int32_t w = list.Next(); w != kListEnd; ++y, w = list.Next()) {
+        progress.Advance(taken);
         starts.clear();
         ends.clear();
         for (; w != kRowEnd; w = list.Next()) {
@@ -433,6 +435,7 @@ std::vector<Box> BuildBoxes(const RunState& run, size_t runs, int32_t distance, 
             ends.push_back(list.Next());
         }
         builder.TakeRow(starts, ends, y);
+        taken += static_cast<int64_t>(starts.size());
     }
     builder.Settle();
     rows = y;
@@ -453,12 +456,12 @@ void FindSpritePositions(RunState& run) {
         // Run k is record k: the owners stay as they are.
         StoreRunsAsRecords(run, runs, distance);
     } else {
-        // The stage is shown by its name; its rows are not counted.
-        StageProgress progress(run.Progress, ProgressStage::Build, 0);
+        // Counted in runs, of which EveryRunABox counted the list's.
+        StageProgress progress(run.Progress, ProgressStage::Build, static_cast<int64_t>(runs));
         int32_t rows = 0;
         std::vector<uint32_t> into;
-        const std::vector<Box> boxes = owners != nullptr ? BuildBoxes<true>(run, runs, distance, rows, into)
-                                                         : BuildBoxes<false>(run, runs, distance, rows, into);
+        const std::vector<Box> boxes = owners != nullptr ? BuildBoxes<true>(run, runs, distance, rows, into, progress)
+                                                         : BuildBoxes<false>(run, runs, distance, rows, into, progress);
         StoreRecords(run, boxes, rows, distance);
         if (owners != nullptr) owners->Follow(std::move(into));
     }

@@ -90,8 +90,9 @@ std::optional<uint32_t> NextAfter(LiveBoxes& live, const std::vector<Box>& boxes
 }
 
 // The pass over plain boxes, by original index; into, when not null, gets
-// each fuse.
-void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, uint32_t* into) {
+// each fuse; progress, when not null, how many outer boxes are through.
+void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, uint32_t* into,
+                 StageProgress* progress = nullptr) {
     const size_t n = boxes.size();
     LiveBoxes live(boxes, d);
     // The record that took the last outer record in: a box that grows by
@@ -99,6 +100,7 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, u
     // reaches the outer box only the records before it are left to search.
     std::optional<uint32_t> taker;
     for (size_t o = 0; o < n; ++o) {
+        if (progress != nullptr) progress->Advance(static_cast<int64_t>(o));
         if (!alive[o]) continue;
         Box outer = boxes[o];
         Window window = Window::Around(outer, d);
@@ -143,9 +145,11 @@ void FuseIndexed(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, u
 // coordinate or a start behind its end), where differences may wrap: the
 // nearness test is taken word by word.
 template <bool kOwners>
-void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into) {
+void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into,
+                      StageProgress& progress) {
     const size_t n = boxes.size();
     for (size_t o = 0; o < n; ++o) {
+        progress.Advance(static_cast<int64_t>(o));
         if (!alive[o]) continue;
         Box outer = boxes[o];
         bool taken = false;
@@ -176,7 +180,8 @@ void FuseByComparison(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t
 // one pass per row; a row whose boxes share no column has nothing to fuse.
 // False where the list is not of that kind.
 template <bool kOwners>
-bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into) {
+bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, std::vector<uint32_t>& into,
+                     StageProgress& progress) {
     if (d > 0) return false;
     for (const Box& b : boxes) {
         if (b.y0 != b.y1) return false;
@@ -193,6 +198,7 @@ bool FuseOneRowBoxes(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t 
     std::vector<uint32_t> rowInto;
     std::vector<std::pair<int32_t, int32_t>> spans;
     for (size_t first = 0, last; first < order.size(); first = last) {
+        progress.Advance(static_cast<int64_t>(first));
         last = first + 1;
         while (last < order.size() && boxes[order[last]].y0 == boxes[order[first]].y0) ++last;
         spans.clear();
@@ -242,12 +248,13 @@ bool NothingToFuse(const RunState& run) {
 
 // The pass in the form the list takes.
 template <bool kOwners>
-void Fuse(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, bool plain, std::vector<uint32_t>& into) {
+void Fuse(std::vector<Box>& boxes, std::vector<bool>& alive, int32_t d, bool plain, std::vector<uint32_t>& into,
+          StageProgress& progress) {
     if (plain) {
-        if (!FuseOneRowBoxes<kOwners>(boxes, alive, d, into))
-            FuseIndexed(boxes, alive, d, kOwners ? into.data() : nullptr);
+        if (!FuseOneRowBoxes<kOwners>(boxes, alive, d, into, progress))
+            FuseIndexed(boxes, alive, d, kOwners ? into.data() : nullptr, &progress);
     } else {
-        FuseByComparison<kOwners>(boxes, alive, d, into);
+        FuseByComparison<kOwners>(boxes, alive, d, into, progress);
     }
 }
 
@@ -269,16 +276,18 @@ void FuseSimilarSprites(RunState& run) {
     }
 
     std::vector<bool> alive(static_cast<size_t>(count), true);
-    StageProgress progress(run.Progress, ProgressStage::Fuse, 0);  // shown by its name
+    // Counted in boxes: those the pass has taken as the outer box, or its
+    // rows' first boxes where it goes row by row.
+    StageProgress progress(run.Progress, ProgressStage::Fuse, count);
     RunOwners* owners = run.Owners;
     // With owners: per record, the one it was fused into, or itself.
     std::vector<uint32_t> into;
     if (owners == nullptr) {
-        Fuse<false>(boxes, alive, run.SpriteDistance, plain, into);
+        Fuse<false>(boxes, alive, run.SpriteDistance, plain, into, progress);
     } else {
         into.resize(static_cast<size_t>(count));
         std::iota(into.begin(), into.end(), 0u);
-        Fuse<true>(boxes, alive, run.SpriteDistance, plain, into);
+        Fuse<true>(boxes, alive, run.SpriteDistance, plain, into, progress);
     }
 
     // Survivors move down into their slots with their own Age words; a

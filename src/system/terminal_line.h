@@ -18,4 +18,7 @@ bool StandardInputIsTerminal();
 // clears the rest of what the row showed (shown columns of it); the cursor
 // stays behind the text. An empty text takes the row's text away. The text
 // must fit on the row without its last column, so that it never wraps.
+// While a text stands on the row, Ctrl-C (SIGINT or SIGTERM on POSIX, the
+// console's Ctrl-C and Ctrl-Break on Windows) takes it away before the
+// program ends as it would have, so that the terminal is left clean.
 void DrawOverRow(FILE* stream, const std::string& text, size_t shown);
