@@ -13,6 +13,7 @@
 #   FRAMES="1000 2000 4000"  frames a cut   RUNS=3  timed runs each
 #   BEFORE=old/ZazoveVur.exe the build to compare with (none by default)
 #   BEFORE_LABEL="..."       what the table calls it
+#   BEFORE_NOTE="..."        a sentence on it for the notes above the table
 #   NOW_LABEL="this tree"    what the table calls this tree's build
 #   RESULTS=bench/RESULTS.md ("" for nowhere)
 set -euo pipefail
@@ -106,6 +107,9 @@ $(median < "$work/$name-$run.txt" | awk -v n="$n" -v w="$what" -v l="$label" '{ 
   done
 done
 
+# The note on the other build, as a line of its own.
+beforeNote="${BEFORE_NOTE:+
+$BEFORE_NOTE}"
 section="<!-- wine-write -->
 ## Under Wine: writing the frames
 
@@ -114,7 +118,7 @@ A cut of n frames of 4 x 4 pixels (\`--grid 4x4 --keep-empty\`, 24-bit BMP
 frames), the whole process timed as a user waits for it, Wine's start
 included; first into a folder that does not exist, then again into the
 folder the first run filled. The builds took turns, on a machine shared with
-other work: single figures move by some tens of percent.
+other work: single figures move by some tens of percent.${beforeNote}
 
 $table
 <!-- /wine-write -->"

@@ -61,18 +61,16 @@ bool DurableWrites() { return durableWrites; }
 
 int OutputFolder::RemoveStaleTemporaries(const TargetNameTest& isTarget) const {
     int removed = 0;
-    const auto isPrivateFolder = [](std::string_view shown) { return shown == kPrivateFolderStem; };
     List([&](std::string_view name, bool regular) {
         if (regular && IsTemporaryName(name, isTarget) && RemoveName(name)) ++removed;
+#ifdef _WIN32
+        // Only the Windows write makes private folders.
+        const auto isPrivateFolder = [](std::string_view shown) { return shown == kPrivateFolderStem; };
         if (!regular && IsTemporaryName(name, isPrivateFolder)) removed += RemoveStalePrivateFolder(name, isTarget);
+#endif
     });
     return removed;
 }
-
-#ifndef _WIN32
-// Only the Windows write makes private folders.
-int OutputFolder::RemoveStalePrivateFolder(std::string_view, const TargetNameTest&) const { return 0; }
-#endif
 
 FileIdentity IdentityOf(const std::string& path, bool followLast) {
     FileIdentity identity;

@@ -146,8 +146,9 @@ using TargetNameTest = std::function<bool(std::string_view name)>;
 // files standing there a gone run's. Share then lets later runs claim the
 // folder beside this one; while another run holds it alone (to clean up,
 // which is short) it waits for it. On Windows the claim needs no lock: a
-// temporary file being written is open without sharing, so that no other
-// run can delete it.
+// temporary file being written is open without sharing, and the run's
+// private folder that holds it open without sharing delete, so that no
+// other run can delete either.
 class OutputFolder {
 public:
     OutputFolder() = default;
@@ -186,25 +187,27 @@ public:
     bool Sync(std::string& reason) const;
 
 private:
-    friend class ReplacingFile;
-
     // Removes the file `name` of the folder (one implementation a system).
     bool RemoveName(std::string_view name) const;
+#ifdef _WIN32
+    friend class ReplacingFile;  // writes through PrivateFolder
     // Removes what a killed run left in the private folder `name` of this
     // folder: its temporary files whose target name isTarget accepts, then
-    // the folder itself once it is empty. Returns how many files went. Only
-    // Windows writes through a private folder; elsewhere it does nothing.
+    // the folder itself once it is empty. Returns how many files went.
     int RemoveStalePrivateFolder(std::string_view name, const TargetNameTest& isTarget) const;
     // The private folder that the temporary files are written in on Windows
     // (see ReplacingFile), made on the first write and removed at Close; ""
     // when none could be made, and the files are then written in place.
     const std::string& PrivateFolder() const;
+#endif
 
     FileHandle handle_ = kNoFile;
     std::string path_;
+#ifdef _WIN32
     mutable FileHandle private_ = kNoFile;
     mutable std::string privateName_;
     mutable bool privateTried_ = false;
+#endif
 };
 
 // Whether every file that a ReplacingFile commits is first made durable: its
