@@ -79,8 +79,14 @@ cut() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
-table="| frames | run | build | Wine ms |
-|---|---|---|---|"
+# One row a cut: each build's median, and with BEFORE their ratio.
+if [ -n "$before" ]; then
+  table="| frames | run | $beforeLabel, Wine ms | $nowLabel, Wine ms | $nowLabel / $beforeLabel |
+|---|---|---|---|---|"
+else
+  table="| frames | run | $nowLabel, Wine ms |
+|---|---|---|"
+fi
 for n in $frames; do
   make_sheet "$n" "$work/sheet-$n.bmp"
   for name in "${names[@]}"; do : > "$work/$name-fresh.txt" && : > "$work/$name-rerun.txt"; done
@@ -96,14 +102,17 @@ for n in $frames; do
     done
   done
   for run in fresh rerun; do
+    what="a fresh folder"
+    [ "$run" = fresh ] || what="again, over the same frames"
+    row="| $n | $what |"
     for name in "${names[@]}"; do
-      label="$nowLabel"
-      [ "$name" = now ] || label="$beforeLabel"
-      what="a fresh folder"
-      [ "$run" = fresh ] || what="again, over the same frames"
-      table+="
-$(median < "$work/$name-$run.txt" | awk -v n="$n" -v w="$what" -v l="$label" '{ printf "| %s | %s | %s | %.0f |", n, w, l, $1 * 1000 }')"
+      median < "$work/$name-$run.txt" > "$work/$name-median.txt"
+      row+="$(awk '{ printf " %.0f |", $1 * 1000 }' "$work/$name-median.txt")"
     done
+    [ -z "$before" ] ||
+      row+="$(paste "$work/now-median.txt" "$work/before-median.txt" | awk '{ printf " %.2f |", $1 / $2 }')"
+    table+="
+$row"
   done
 done
 
