@@ -297,7 +297,8 @@ std::set<std::string> PrivateFolders(const std::string& folder) {
 // Over frames of an earlier run, each temporary file is made in a private
 // folder of the frames' folder: the frame's name holds the old frame whole
 // until the rename gives it the new one, no temporary name ever stands among
-// the frames, and the private folder goes with the run.
+// the frames, the private folder stays the run's from frame to frame, and it
+// goes with the run.
 TEST(SafeWrite, ARerunWritesThroughAPrivateFolderAndKeepsEachFrameWhole) {
     const TempFolder folder;
     const std::set<std::string> frames = {"00000.bmp", "00001.bmp", "00002.bmp"};
@@ -321,6 +322,13 @@ TEST(SafeWrite, ARerunWritesThroughAPrivateFolderAndKeepsEachFrameWhole) {
             ASSERT_TRUE(file.Commit(reason)) << reason;
             EXPECT_EQ(Contents(folder / name), large) << name;
             EXPECT_TRUE(Names(folder / *inside.begin()).empty()) << name;
+            // A run starting now cleans up, and leaves this run's folder,
+            // empty as it is, for its next frame.
+            OutputFolder starting;
+            ASSERT_TRUE(starting.Open(folder.path(), reason)) << reason;
+            starting.RemoveStaleTemporaries(
+                [&frames](std::string_view shown) { return frames.count(std::string(shown)) > 0; });
+            EXPECT_EQ(PrivateFolders(folder.path()), inside) << name;
         }
     }
     EXPECT_EQ(Names(folder.path()), frames);
