@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#ifdef _WIN32
+#include <mutex>
+#endif
 #include <string>
 #include <string_view>
 
@@ -204,6 +207,9 @@ private:
     FileHandle handle_ = kNoFile;
     std::string path_;
 #ifdef _WIN32
+    // Guards the private folder's making: files of one folder may be
+    // written from several threads.
+    mutable std::mutex privateLock_;
     mutable FileHandle private_ = kNoFile;
     mutable std::string privateName_;
     mutable bool privateTried_ = false;

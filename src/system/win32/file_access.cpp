@@ -245,6 +245,7 @@ bool OutputFolder::Open(const std::string& path, std::string& reason) {
 }
 
 void OutputFolder::Close() {
+    const std::lock_guard<std::mutex> hold(privateLock_);
     if (private_ != kNoFile) {
         CloseHandle(::Handle(private_));
         // Only an empty folder goes: one that still holds a file (a write
@@ -264,6 +265,7 @@ void OutputFolder::Close() {
 // makes every frame pay for that twice. Made in a folder of its own, which
 // holds one file at a time, it pays only for its rename.
 const std::string& OutputFolder::PrivateFolder() const {
+    const std::lock_guard<std::mutex> hold(privateLock_);
     if (privateTried_ || handle_ == kNoFile) return privateName_;
     privateTried_ = true;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -302,7 +304,7 @@ const std::string& OutputFolder::PrivateFolder() const {
 }
 
 int OutputFolder::RemoveStalePrivateFolder(std::string_view name, const TargetNameTest& isTarget) const {
-    if (name == privateName_) return 0;
+    if (const std::lock_guard<std::mutex> hold(privateLock_); name == privateName_) return 0;
     const std::string folder = path_ + "\\" + std::string(name);
     if (!IsFolder(folder)) return 0;  // a file, a link or a junction of that name is never entered
     int removed = 0;
