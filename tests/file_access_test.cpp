@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/bytes_file.h"
 #include "system/file_access.h"
@@ -273,5 +274,125 @@ TEST(SheetFile, StandardInputIsCopiedUpToTheLimit) {
         ASSERT_TRUE(file.ReadAt(into.data(), into.size(), 131000, got, reason)) << reason;
         EXPECT_EQ(into.substr(0, got), bytes.substr(131000, 1000));
     }
+}
+#endif
+
+#ifdef _WIN32
+namespace {
+
+// The private folders standing in folder: names of the form that the write
+// gives them.
+std::set<std::string> PrivateFolders(const std::string& folder) {
+    std::set<std::string> found;
+    const auto isPrivate = [](std::string_view shown) { return shown == kPrivateFolderStem; };
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && IsTemporaryName(name, isPrivate)) found.insert(name);
+    }
+    return found;
+}
+
+}  // namespace
+
+// Over frames of an earlier run, each temporary file is made in a private
+// folder of the frames' folder: the frame's name holds the old frame whole
+// until the rename gives it the new one, no temporary name ever stands among
+// the frames, the private folder stays the run's from frame to frame, and it
+// goes with the run.
+TEST(SafeWrite, ARerunWritesThroughAPrivateFolderAndKeepsEachFrameWhole) {
+    const TempFolder folder;
+    const std::set<std::string> frames = {"00000.bmp", "00001.bmp", "00002.bmp"};
+    for (const std::string& name : frames) Put(folder / name, "old " + name);
+    {
+        OutputFolder frameFolder;
+        std::string reason;
+        ASSERT_TRUE(frameFolder.Open(folder.path(), reason)) << reason;
+        ReplacingFile file;
+        for (const std::string& name : frames) {
+            ASSERT_TRUE(file.Create(frameFolder, name, reason)) << reason;
+            const std::string large = Pattern(200000, 'a');
+            ASSERT_TRUE(file.Write(large.data(), large.size()));
+            EXPECT_EQ(Contents(folder / name), "old " + name);
+            const std::set<std::string> inside = PrivateFolders(folder.path());
+            ASSERT_EQ(inside.size(), 1u) << name;
+            std::set<std::string> listed = frames;
+            listed.insert(*inside.begin());
+            EXPECT_EQ(Names(folder.path()), listed) << name;
+            EXPECT_EQ(Names(folder / *inside.begin()).size(), 1u) << name;  // this frame's temporary file
+            ASSERT_TRUE(file.Commit(reason)) << reason;
+            EXPECT_EQ(Contents(folder / name), large) << name;
+            EXPECT_TRUE(Names(folder / *inside.begin()).empty()) << name;
+            // A run starting now cleans up, and leaves this run's folder,
+            // empty as it is, for its next frame.
+            OutputFolder starting;
+            ASSERT_TRUE(starting.Open(folder.path(), reason)) << reason;
+            starting.RemoveStaleTemporaries(
+                [&frames](std::string_view shown) { return frames.count(std::string(shown)) > 0; });
+            EXPECT_EQ(PrivateFolders(folder.path()), inside) << name;
+        }
+    }
+    EXPECT_EQ(Names(folder.path()), frames);
+}
+
+// What a killed run left in its private folder goes at the next run's
+// clean-up, and the folder with it; nothing of the user's goes, however
+// like a private folder or a temporary file it is named.
+TEST(SafeWrite, CleanUpTakesAKilledRunsPrivateFolderAndNothingOfTheUsers) {
+    const TempFolder folder;
+    struct Thing {
+        std::string folder;                // a folder in the frames' folder, "" for a file there
+        std::vector<std::string> files;    // its files (or the file's name)
+        std::vector<std::string> removed;  // which of them the clean-up takes ("/" for the folder itself)
+    };
+    const std::string frameLeft = ".00000.bmp.tmp-Ab12Cd";
+    const std::vector<Thing> things = {
+        {".ZazoveVur.tmp-k1lled", {frameLeft, ".00007.bmp.tmp-zz99zz"}, {frameLeft, ".00007.bmp.tmp-zz99zz", "/"}},
+        {".ZazoveVur.tmp-em9ty0", {}, {"/"}},  // killed between two frames
+        {".ZazoveVur.tmp-user00", {frameLeft, "notes.txt"}, {frameLeft}},
+        {".ZazoveVur.tmp-atlas0", {".walk.json.tmp-Ab12Cd"}, {}},  // not a frame's
+        {".ZazoveVur.tmp-short", {frameLeft}, {}},
+        {"ZazoveVur.tmp-nodot0", {frameLeft}, {}},
+        {".ZazoveVur.tmp-Ab12Cd.old", {frameLeft}, {}},
+        {"", {".ZazoveVur.tmp-f1le00"}, {}},
+        {"", {"00003.bmp"}, {}},
+    };
+    for (const Thing& thing : things) {
+        if (thing.folder.empty()) {
+            Put(folder / thing.files[0], "the user's");
+            continue;
+        }
+        fs::create_directory(folder / thing.folder);
+        for (const std::string& file : thing.files) Put(folder / thing.folder + "/" + file, "left");
+    }
+    std::string reason;
+    {
+        OutputFolder next;
+        ASSERT_TRUE(next.Open(folder.path(), reason)) << reason;
+        ASSERT_TRUE(next.TakeAlone());
+        const int removed = next.RemoveStaleTemporaries([](std::string_view name) {
+            return name.size() == 9 && name.substr(5) == ".bmp" && name.find_first_not_of("0123456789") == 5;
+        });
+        EXPECT_EQ(removed, 3);
+        next.Share();
+        ReplacingFile file;
+        ASSERT_TRUE(file.Create(next, "00000.bmp", reason)) << reason;
+        ASSERT_TRUE(file.Write("frame", 5));
+        ASSERT_TRUE(file.Commit(reason)) << reason;
+    }
+    std::set<std::string> kept = {"00000.bmp"};
+    for (const Thing& thing : things) {
+        const bool folderGoes = std::find(thing.removed.begin(), thing.removed.end(), "/") != thing.removed.end();
+        const std::string top = thing.folder.empty() ? thing.files[0] : thing.folder;
+        EXPECT_EQ(fs::exists(folder / top), !folderGoes) << top;
+        if (folderGoes) continue;
+        kept.insert(top);
+        for (const std::string& file : thing.files) {
+            const std::string path = thing.folder.empty() ? folder / file : folder / thing.folder + "/" + file;
+            const bool goes = std::find(thing.removed.begin(), thing.removed.end(), file) != thing.removed.end();
+            EXPECT_EQ(fs::exists(path), !goes) << path;
+        }
+    }
+    EXPECT_EQ(Names(folder.path()), kept);
+    EXPECT_EQ(Contents(folder / "00000.bmp"), "frame");
 }
 #endif

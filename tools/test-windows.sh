@@ -7,6 +7,8 @@
 #  - the frames and transcript of those runs, of script runs and of
 #    command-line runs, compared with the Linux build's for the same sheet
 #    and distance;
+#  - a run killed while it writes its frames, and the next run that cleans
+#    up after it;
 #  - the console: its code page during a run and after it, however the run
 #    ends (tests/win32/console_probe.cpp);
 #  - the patterns of the sheet arguments, and the help's example run in cmd.
@@ -153,6 +155,31 @@ for run in 1 2; do
     fail "$name: what run $run told on standard error differs from Linux"
 done
 echo "   $name: $(find "$work/$name-linux/out" "$work/$name-linux/atlas" -type f | wc -l) files, twice, and the transcripts as on Linux"
+
+echo "-- a killed run and the next one under wine"
+# A run killed while it writes its frames leaves its private folder (and in
+# it, maybe, a frame's temporary file); the next run into the folder removes
+# it, and leaves the frames as the Linux build writes them.
+killed="$work/killed" killedLinux="$work/killed-linux"
+mkdir -p "$killed" "$killedLinux"
+cp "$work/S.bmp" "$killed/sheet.bmp" && cp "$work/S.bmp" "$killedLinux/sheet.bmp"
+gridRun=(--grid 16x16 --keep-empty -q -o frames sheet.bmp)
+(cd "$killed" && exec wine "$exe" "${gridRun[@]}" </dev/null >/dev/null 2>&1) &
+victim=$!
+for _ in $(seq 600); do
+  [ "$(find "$killed/frames" -maxdepth 1 -name '*.bmp' 2>/dev/null | wc -l)" -ge 200 ] && break
+  sleep 0.05
+done
+kill -KILL "$victim" 2>/dev/null || true
+wait "$victim" 2>/dev/null || true
+for _ in $(seq 100); do pgrep -f "$exe" >/dev/null || break; sleep 0.1; done
+left="$(cd "$killed/frames" && find . -maxdepth 1 -type d -name '.ZazoveVur.tmp-*' | wc -l)"
+[ "$left" = 1 ] || fail "killed run: $left private folders left, not 1 (was it killed mid-run?)"
+[ "$(find "$killed/frames" -maxdepth 1 -name '*.bmp' | wc -l)" -lt 4096 ] || fail "killed run: it ended before the kill"
+(cd "$killed" && timeout 120 wine "$exe" "${gridRun[@]}" </dev/null >/dev/null) || fail "killed run: the next run failed"
+(cd "$killedLinux" && "$linux/ZazoveVur" "${gridRun[@]}" </dev/null >/dev/null)
+diff -r -q "$killed" "$killedLinux" >&2 || fail "killed run: the next run left other files than Linux writes"
+echo "   a run killed mid-write left its private folder; the next one removed it and wrote the 4096 frames as on Linux"
 
 echo "-- the console under wine"
 # A console as cmd gives one (in code page 437), shared by console_probe and

@@ -63,6 +63,11 @@ int OutputFolder::RemoveStaleTemporaries(const TargetNameTest& isTarget) const {
     int removed = 0;
     List([&](std::string_view name, bool regular) {
         if (regular && IsTemporaryName(name, isTarget) && RemoveName(name)) ++removed;
+#ifdef _WIN32
+        // Only the Windows write makes private folders.
+        const auto isPrivateFolder = [](std::string_view shown) { return shown == kPrivateFolderStem; };
+        if (!regular && IsTemporaryName(name, isPrivateFolder)) removed += RemoveStalePrivateFolder(name, isTarget);
+#endif
     });
     return removed;
 }

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#ifdef _WIN32
+#include <mutex>
+#endif
 #include <string>
 #include <string_view>
 
@@ -146,8 +149,9 @@ using TargetNameTest = std::function<bool(std::string_view name)>;
 // files standing there a gone run's. Share then lets later runs claim the
 // folder beside this one; while another run holds it alone (to clean up,
 // which is short) it waits for it. On Windows the claim needs no lock: a
-// temporary file being written is open without sharing, so that no other
-// run can delete it.
+// temporary file being written is open without sharing, and the run's
+// private folder that holds it open without sharing delete, so that no
+// other run can delete either.
 class OutputFolder {
 public:
     OutputFolder() = default;
@@ -167,8 +171,10 @@ public:
     void Share();
 
     // Removes the temporary files that a run killed mid-write left here:
-    // regular files whose name IsTemporaryName with isTarget, and nothing
-    // else. Returns how many were removed. Only after TakeAlone: otherwise
+    // regular files whose name IsTemporaryName with isTarget, here or in a
+    // private folder of a gone run (whose name is TemporaryNameFor
+    // kPrivateFolderStem), and nothing else; such a folder goes too once
+    // empty. Returns how many files were removed. Only after TakeAlone: otherwise
     // they may be another live run's.
     int RemoveStaleTemporaries(const TargetNameTest& isTarget) const;
 
@@ -186,9 +192,28 @@ public:
 private:
     // Removes the file `name` of the folder (one implementation a system).
     bool RemoveName(std::string_view name) const;
+#ifdef _WIN32
+    friend class ReplacingFile;  // writes through PrivateFolder
+    // Removes what a killed run left in the private folder `name` of this
+    // folder: its temporary files whose target name isTarget accepts, then
+    // the folder itself once it is empty. Returns how many files went.
+    int RemoveStalePrivateFolder(std::string_view name, const TargetNameTest& isTarget) const;
+    // The private folder that the temporary files are written in on Windows
+    // (see ReplacingFile), made on the first write and removed at Close; ""
+    // when none could be made, and the files are then written in place.
+    const std::string& PrivateFolder() const;
+#endif
 
     FileHandle handle_ = kNoFile;
     std::string path_;
+#ifdef _WIN32
+    // Guards the private folder's making: files of one folder may be
+    // written from several threads.
+    mutable std::mutex privateLock_;
+    mutable FileHandle private_ = kNoFile;
+    mutable std::string privateName_;
+    mutable bool privateTried_ = false;
+#endif
 };
 
 // Whether every file that a ReplacingFile commits is first made durable: its
@@ -208,7 +233,12 @@ void RemoveTemporariesOnSignals();
 
 // A file written whole or not at all. The bytes go into a new temporary
 // file in the target's folder (created exclusively, never through a link,
-// mode 0666 less the umask); Commit renames it onto the target. That
+// mode 0666 less the umask); Commit renames it onto the target. On Windows
+// the temporary file is made in a private folder inside the target's
+// folder instead (created exclusively, held open so that no other run
+// removes it, and hidden), which keeps each new name from costing a search
+// of the whole target folder; when that folder cannot be made, or the path
+// would be too long, the file is made beside its target as elsewhere. That
 // replaces whatever name stands there, a link itself and never its target,
 // and fails on a folder. Unless Commit succeeds, the temporary file is
 // removed: a failure leaves the target exactly as it was.
@@ -254,6 +284,10 @@ private:
 // The longest name (without folder) that a temporary file gets: the
 // shortest NAME_MAX of the file systems in use, 255 bytes.
 inline constexpr size_t kLongestTemporaryName = 255;
+
+// The name that a private folder of temporary files shows, as a target's
+// name would: its full name is TemporaryNameFor(kPrivateFolderStem).
+inline constexpr std::string_view kPrivateFolderStem = "ZazoveVur";
 
 // The temporary name for a file: "." + its name + ".tmp-" + six letters or
 // digits, in the same folder. The leading dot keeps it apart from every name

@@ -1,6 +1,6 @@
 // File access on Windows: file handles, reads at an offset, the output
-// folder held open, and the exclusive create of the safe write, renamed
-// through its own open handle.
+// folder held open, and the exclusive create of the safe write in a private
+// folder inside it, renamed through its own open handle onto its name.
 #include <windows.h>
 
 #include <cstring>
@@ -245,8 +245,84 @@ bool OutputFolder::Open(const std::string& path, std::string& reason) {
 }
 
 void OutputFolder::Close() {
+    const std::lock_guard<std::mutex> hold(privateLock_);
+    if (private_ != kNoFile) {
+        CloseHandle(::Handle(private_));
+        // Only an empty folder goes: one that still holds a file (a write
+        // not ended) stays for the next run's clean-up.
+        RemoveDirectoryA((path_ + "\\" + privateName_).c_str());
+    }
+    private_ = kNoFile;
+    privateName_.clear();
+    privateTried_ = false;
     if (handle_ != kNoFile) CloseHandle(::Handle(handle_));
     handle_ = kNoFile;
+}
+
+// Windows looks a new name up in its folder, which takes a search of the
+// whole folder on some file systems (Wine's among them, whose names are
+// matched without regard to case): a temporary file made beside the frames
+// makes every frame pay for that twice. Made in a folder of its own, which
+// holds one file at a time, it pays only for its rename.
+const std::string& OutputFolder::PrivateFolder() const {
+    const std::lock_guard<std::mutex> hold(privateLock_);
+    if (privateTried_ || handle_ == kNoFile) return privateName_;
+    privateTried_ = true;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        std::string name = TemporaryNameFor(std::string(kPrivateFolderStem));
+        const std::string path = path_ + "\\" + name;
+        if (!CreateDirectoryA(path.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+            return privateName_;  // the files are written in place
+        }
+        // Held open without sharing delete, so that no other run's clean-up
+        // can remove it while this run writes through it. Between its create
+        // and its open a clean-up may take it while empty: then another.
+        const HANDLE folder =
+            CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (folder == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+            RemoveDirectoryA(path.c_str());
+            return privateName_;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(folder, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            CloseHandle(folder);  // something else stands there now: left alone
+            return privateName_;
+        }
+        // Out of Explorer's view, as a name with a leading dot is elsewhere.
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        private_ = Held(folder);
+        privateName_ = std::move(name);
+        return privateName_;
+    }
+    return privateName_;
+}
+
+int OutputFolder::RemoveStalePrivateFolder(std::string_view name, const TargetNameTest& isTarget) const {
+    if (const std::lock_guard<std::mutex> hold(privateLock_); name == privateName_) return 0;
+    const std::string folder = path_ + "\\" + std::string(name);
+    if (!IsFolder(folder)) return 0;  // a file, a link or a junction of that name is never entered
+    int removed = 0;
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+            // A live run's file is open without sharing: it cannot be deleted.
+            if ((found.dwFileAttributes & kinds) == 0 && IsTemporaryName(found.cFileName, isTarget) &&
+                DeleteFileA((folder + "\\" + found.cFileName).c_str()))
+                ++removed;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    // Only an empty folder that no live run holds open goes.
+    RemoveDirectoryA(folder.c_str());
+    return removed;
 }
 
 // A temporary file being written is open without sharing, so the system
@@ -303,24 +379,31 @@ bool ReplacingFile::Create(const OutputFolder& folder, const std::string& name, 
         own_.Close();
     }
     DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string temporary = TemporaryNameFor(name);
-        // CREATE_NEW makes a new file or fails: never through a link or a
-        // reparse point standing at the name, never an existing file. DELETE
-        // lets Commit rename it through this handle.
-        const HANDLE file = CreateFileA((folder.Path() + "\\" + temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            handle_ = Held(file);
-            folder_ = &folder;
-            name_ = name;
-            temporary_ = std::move(temporary);
-            writeError_.clear();
-            used_ = 0;
-            return true;
+    // In the folder's private folder, or beside the target when there is
+    // none or the path through it is too long.
+    const std::string& inside = folder.PrivateFolder();
+    for (const bool inPrivate : {true, false}) {
+        if (inPrivate && inside.empty()) continue;
+        for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+            // Relative to the folder: "<private>\.<name>.tmp-XXXXXX" or ".<name>.tmp-XXXXXX".
+            std::string temporary = TemporaryNameFor(inPrivate ? inside + "\\" + name : name);
+            // CREATE_NEW makes a new file or fails: never through a link or a
+            // reparse point standing at the name, never an existing file.
+            // DELETE lets Commit rename it through this handle.
+            const HANDLE file = CreateFileA((folder.Path() + "\\" + temporary).c_str(), GENERIC_WRITE | DELETE, 0,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                handle_ = Held(file);
+                folder_ = &folder;
+                name_ = name;
+                temporary_ = std::move(temporary);
+                writeError_.clear();
+                used_ = 0;
+                return true;
+            }
+            error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
         }
-        error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
     reason = "its temporary file could not be created: " + SystemReason(error);
     return false;
@@ -378,11 +461,11 @@ bool ReplacingFile::Commit(std::string& reason) {
     }
     handle_ = kNoFile;
     temporary_.clear();
-    if (!CloseHandle(file)) {
-        reason = SystemReason(GetLastError());
-        return false;
-    }
-    return true;
+    const bool closed = CloseHandle(file) != 0;
+    if (!closed) reason = SystemReason(GetLastError());
+    // A file written on its own leaves no private folder behind.
+    if (folder_ == &own_) own_.Close();
+    return closed;
 }
 
 void ReplacingFile::Abandon() {
@@ -398,4 +481,5 @@ void ReplacingFile::Abandon() {
     if (!temporary_.empty() && folder_ != nullptr) DeleteFileA((folder_->Path() + "\\" + temporary_).c_str());
     temporary_.clear();
     used_ = 0;
+    if (folder_ == &own_) own_.Close();
 }
