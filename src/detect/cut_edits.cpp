@@ -107,10 +107,11 @@ std::vector<size_t> ApplyCutEdits(RunState& run, std::span<const CutEdit> edits,
                     span.yStart = std::min(span.yStart, boxes[i].yStart);
                     span.yEnd = std::max(span.yEnd, boxes[i].yEnd);
                 }
-                boxes[at[0]] = span;
-                // The others from the last back, so that the indices hold.
-                for (auto i = sorted.rbegin(); i != sorted.rend(); ++i)
-                    if (*i != at[0]) boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(*i));
+                // In the place of the earliest of them; the others from the
+                // last back, so that the indices hold.
+                boxes[sorted.front()] = span;
+                for (auto i = sorted.rbegin(); i + 1 != sorted.rend(); ++i)
+                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(*i));
                 break;
             }
             case CutEdit::Kind::Split: {

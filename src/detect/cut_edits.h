@@ -12,8 +12,8 @@
 // Applies the edits in order to the boxes of run.Coordinate, each to the
 // list as the edits before it left it:
 //  - delete takes its box out;
-//  - merge puts the box that spans its boxes where the first of them stood,
-//    and takes the others out;
+//  - merge puts the box that spans its boxes where the earliest of them in
+//    the list stood, and takes the others out;
 //  - add puts its box at the end;
 //  - split cuts the pixels inside its box again at the edit's distance, by
 //    the run's background rule, and puts the boxes found there, in their
