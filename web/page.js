@@ -233,7 +233,11 @@
     fitView();
     await cut();
   }
-  $("sheet").onchange = () => { if ($("sheet").files[0]) loadSheet($("sheet").files[0]); };
+  $("sheet").onchange = () => {
+    const file = $("sheet").files[0];
+    $("sheet").value = "";
+    if (file) loadSheet(file);
+  };
   document.body.addEventListener("dragover", (e) => { e.preventDefault(); document.body.classList.add("dropping"); });
   document.body.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
   document.body.addEventListener("drop", (e) => {
@@ -266,7 +270,12 @@
     if (s.pixels !== state.sheet.pixels)
       message(`${file.name}: the sheet's pixels are not those the cut was made on; the edits whose boxes still match apply`);
   }
-  $("cutFile").onchange = () => { if ($("cutFile").files[0]) openCutFile($("cutFile").files[0]); };
+  // Emptied after each choice, so that choosing the same file again reads it again.
+  $("cutFile").onchange = () => {
+    const file = $("cutFile").files[0];
+    $("cutFile").value = "";
+    if (file) openCutFile(file);
+  };
 
   // --- Drawing ------------------------------------------------------------------
   const canvas = $("view");
@@ -361,6 +370,7 @@
     const ratio = rect.width / canvas.width;
     return { x: rect.left + sx * ratio, y: rect.top + sy * ratio };
   };
+  state.memory = async () => (await ask("memory")).bytes;
   state.zoomTo = (zoom, x, y) => { view.zoom = zoom; view.x = x; view.y = y; draw(); };
   window.addEventListener("resize", draw);
 

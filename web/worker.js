@@ -67,6 +67,10 @@ const handlers = {
   formats() {
     return call("zr_formats");
   },
+  // The module's memory in bytes: a refused sheet must not have grown it.
+  memory() {
+    return { bytes: Module.HEAPU8.length };
+  },
   // The zip: the frames and every atlas as the command line writes them,
   // the cut file and the command line that repeats it.
   export(message) {
