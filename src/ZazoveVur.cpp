@@ -113,7 +113,8 @@ void ApplyEditsOfCutFile(RunState& run, const CutOptions& cut) {
         const CutEdit& edit = cut.cutFile->edits[i];
         std::string boxes;
         for (const FrameBox& box : edit.boxes) boxes += (boxes.empty() ? "" : " ") + BoxText(box);
-        Tell(run.Errors, "%s: edit %zu of the cut file (%s %s) names a box that this cut does not find; it is left out\n",
+        Tell(run.Errors,
+             "%s: edit %zu of the cut file (%s %s) names a box that this cut does not find; it is left out\n",
              cut.shownName.c_str(), i + 1, kKinds[static_cast<int>(edit.kind)], boxes.c_str());
     }
 }
@@ -337,7 +338,8 @@ std::string ReadCutFile(const std::string& path, CutFile& cut) {
     std::string reason;
     FileKind kind{};
     int64_t size = 0;
-    if (!file.Open(path, reason) || !file.Stat(kind, size, reason)) return shown + " could not be opened (" + reason + ")";
+    if (!file.Open(path, reason) || !file.Stat(kind, size, reason))
+        return shown + " could not be opened (" + reason + ")";
     // A cut file is a few lines a box; a larger file is no cut file.
     constexpr int64_t kLargestCutFile = int64_t{64} << 20;
     if (kind != FileKind::Regular || size > kLargestCutFile) return shown + " is refused: it is no cut file";
@@ -355,8 +357,8 @@ int RunCommandLine(int argc, char* argv[]) {
     // With --cut, the cut file's settings are read as options before those
     // of the command line, which win over them.
     CutFile cutFile;
-    const bool withCutFile = parsed.error.empty() && parsed.options.action == CommandLine::Action::Cut &&
-                             !parsed.options.cutFile.empty();
+    const bool withCutFile =
+        parsed.error.empty() && parsed.options.action == CommandLine::Action::Cut && !parsed.options.cutFile.empty();
     if (withCutFile) {
         if (const std::string error = ReadCutFile(parsed.options.cutFile, cutFile); !error.empty()) {
             Tell(stderr, "%s\n", error.c_str());
@@ -369,7 +371,9 @@ int RunCommandLine(int argc, char* argv[]) {
         withSettings.push_back(nullptr);
         parsed = ParseCommandLine(static_cast<int>(withSettings.size() - 1), withSettings.data());
         if (parsed.error.empty() && parsed.options.isolate && !cutFile.edits.empty())
-            parsed.error = "--isolate parts the sprites that detection finds, and the edits of --cut change them; give one or the other";
+            parsed.error =
+                "--isolate parts the sprites that detection finds, and the edits of --cut change them; give one or the "
+                "other";
     }
     const CommandLine& options = parsed.options;
     std::vector<SheetJob> jobs;

@@ -105,13 +105,14 @@ TEST(CutFile, PixelHashTellsPicturesApart) {
     }
     // The FNV-1a 64 of the bytes 10 20 30 255, the one pixel's red, green,
     // blue and alpha, worked out by hand from the published offset and prime.
-    EXPECT_EQ(hash(RgbaSheet(1, 1, {10, 20, 30, 255})), "fnv1a64:" + [] {
-        uint64_t h = 0xcbf29ce484222325ULL;
-        for (const unsigned char byte : {10, 20, 30, 255}) h = (h ^ byte) * 0x100000001b3ULL;
-        char text[17];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-        return std::string(text);
-    }());
+    EXPECT_EQ(
+        hash(RgbaSheet(1, 1, {10, 20, 30, 255})), "fnv1a64:" + [] {
+            uint64_t h = 0xcbf29ce484222325ULL;
+            for (const unsigned char byte : {10, 20, 30, 255}) h = (h ^ byte) * 0x100000001b3ULL;
+            char text[17];
+            std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+            return std::string(text);
+        }());
 }
 
 // A sheet of four sprites on white: A and B three pixels apart, C alone,

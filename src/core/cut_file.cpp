@@ -11,8 +11,8 @@ using Json = nlohmann::ordered_json;
 // The options that shape the cut or its frames; where files go, how the run
 // reports and the pixel budget stay the command line's own.
 constexpr std::array<std::string_view, 16> kCutSettings = {
-    "distance", "background", "tolerance", "alpha-threshold", "min-size",  "grid",        "offset",      "spacing",
-    "keep-empty", "trim",     "margin",    "same-size",       "anchor",    "isolate",     "transparent", "frame-format",
+    "distance",   "background", "tolerance", "alpha-threshold", "min-size", "grid",    "offset",      "spacing",
+    "keep-empty", "trim",       "margin",    "same-size",       "anchor",   "isolate", "transparent", "frame-format",
 };
 
 std::string ReadBox(const Json& value, FrameBox& box) {

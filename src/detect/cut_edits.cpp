@@ -16,9 +16,9 @@ bool SameBox(const FrameBox& a, const FrameBox& b) {
 
 // The index of box in boxes, or boxes.size().
 size_t Find(const std::vector<FrameBox>& boxes, const FrameBox& box) {
-    return static_cast<size_t>(std::find_if(boxes.begin(), boxes.end(),
-                                            [&box](const FrameBox& each) { return SameBox(each, box); }) -
-                               boxes.begin());
+    return static_cast<size_t>(
+        std::find_if(boxes.begin(), boxes.end(), [&box](const FrameBox& each) { return SameBox(each, box); }) -
+        boxes.begin());
 }
 
 // The boxes that the five stages find in the pixels inside box, at distance,
@@ -49,8 +49,8 @@ std::vector<FrameBox> CutInside(const RunState& run, const FrameBox& box, int32_
     PredictOrder(inside);
     std::vector<FrameBox> found;
     for (const FrameBox part : BoxList(inside))
-        found.push_back({part.xStart + box.xStart, part.xEnd + box.xStart, part.yStart + box.yStart,
-                         part.yEnd + box.yStart});
+        found.push_back(
+            {part.xStart + box.xStart, part.xEnd + box.xStart, part.yStart + box.yStart, part.yEnd + box.yStart});
     return found;
 }
 

@@ -66,8 +66,11 @@ const char* Refusal(const std::string& line) { return Answer({{"error", line}});
 class PageProgress final : public ProgressMeter {
 public:
     void Report(ProgressStage stage, int64_t done, int64_t total) override {
-        EM_ASM({ if (Module.onProgress) Module.onProgress($0, $1, $2); }, static_cast<int>(stage),
-               static_cast<double>(done), static_cast<double>(total));
+        EM_ASM(
+            {
+                if (Module.onProgress) Module.onProgress($0, $1, $2);
+            },
+            static_cast<int>(stage), static_cast<double>(done), static_cast<double>(total));
     }
     void Clear() override {}
     void End() override {}
