@@ -52,14 +52,14 @@ std::string ReadEdit(const Json& value, CutEdit& edit) {
             edit.kind = kind;
         }
     }
-    if (key == nullptr) return "an edit is \"delete\", \"merge\", \"add\" or \"split\"";
+    if (key == nullptr) return R"(an edit is "delete", "merge", "add" or "split")";
     FrameBox box{};
     if (std::string error = ReadBox(value[key], box); !error.empty()) return error;
     edit.boxes.push_back(box);
     if (edit.kind == CutEdit::Kind::Split) {
         const Json& distance = value.contains("distance") ? value["distance"] : Json();
         if (!distance.is_number_integer() || distance.get<int64_t>() < 1 || distance.get<int64_t>() > 0x7FFFFFFF)
-            return "\"split\" takes a \"distance\" of 1 or more";
+            return R"("split" takes a "distance" of 1 or more)";
         edit.distance = distance.get<int32_t>();
     }
     return "";
@@ -85,7 +85,7 @@ std::string ParseCutFile(std::string_view text, CutFile& cut) {
     if (!sheet.is_object() || !sheet.contains("width") || !sheet["width"].is_number_unsigned() ||
         !sheet.contains("height") || !sheet["height"].is_number_unsigned() || !sheet.contains("pixels") ||
         !sheet["pixels"].is_string())
-        return "its \"sheet\" needs \"width\", \"height\" and \"pixels\"";
+        return R"(its "sheet" needs "width", "height" and "pixels")";
     if (sheet["width"].get<uint64_t>() > INT32_MAX || sheet["height"].get<uint64_t>() > INT32_MAX)
         return "its sheet is larger than any sheet";
     cut.width = sheet["width"].get<int32_t>();
