@@ -95,10 +95,16 @@ struct CutOptions {
     std::string shownName;
 };
 
-// A box as the cut file writes it.
+// A box as the cut file writes it. Built by appending: GCC 12 warns wrongly
+// of overlapping copies in a chain of + on temporaries.
 std::string BoxText(const FrameBox& box) {
-    return "[" + std::to_string(box.xStart) + ", " + std::to_string(box.yStart) + ", " + std::to_string(box.xEnd) +
-           ", " + std::to_string(box.yEnd) + "]";
+    std::string text = "[";
+    for (const int32_t edge : {box.xStart, box.yStart, box.xEnd, box.yEnd}) {
+        if (text.size() > 1) text += ", ";
+        text += std::to_string(edge);
+    }
+    text += ']';
+    return text;
 }
 
 // Applies the edits of the cut file to the boxes of the run, and tells on
@@ -112,10 +118,13 @@ void ApplyEditsOfCutFile(RunState& run, const CutOptions& cut) {
     for (const size_t i : left) {
         const CutEdit& edit = cut.cutFile->edits[i];
         std::string boxes;
-        for (const FrameBox& box : edit.boxes) boxes += (boxes.empty() ? "" : " ") + BoxText(box);
+        for (const FrameBox& box : edit.boxes) {
+            if (!boxes.empty()) boxes += ' ';
+            boxes += BoxText(box);
+        }
         Tell(run.Errors,
-             "%s: edit %zu of the cut file (%s %s) names a box that this cut does not find; it is left out\n",
-             cut.shownName.c_str(), i + 1, kKinds[static_cast<int>(edit.kind)], boxes.c_str());
+             "%s: edit %s of the cut file (%s %s) names a box that this cut does not find; it is left out\n",
+             cut.shownName.c_str(), std::to_string(i + 1).c_str(), kKinds[static_cast<int>(edit.kind)], boxes.c_str());
     }
 }
 

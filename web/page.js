@@ -47,6 +47,7 @@
     applied: 0, // how many of them are in force (the rest are undone)
     selected: new Set(),
     error: "",
+    loadMs: 0, // the sheet's reading in the worker
     cutMs: 0, // the last cut's time in the worker
     drawMs: 0, // from the cut's answer to its boxes drawn
     cuts: 0,
@@ -227,6 +228,7 @@
       return;
     }
     state.sheet = { name: file.name, ...answer };
+    state.loadMs = answer.ms;
     state.edits = [];
     state.applied = 0;
     $("sheetInfo").textContent = `${file.name}: ${answer.width} x ${answer.height} pixels`;

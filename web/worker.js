@@ -47,8 +47,11 @@ function takeFiles(folder, into, prefix) {
 
 const handlers = {
   load(message) {
+    const began = performance.now();
     const bytes = new Uint8Array(message.bytes);
-    return call("zr_load", message.name, bytes, bytes.length);
+    const answer = call("zr_load", message.name, bytes, bytes.length);
+    answer.ms = performance.now() - began;
+    return answer;
   },
   cut(message) {
     const began = performance.now();
