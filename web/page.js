@@ -114,10 +114,17 @@
     const sheet = state.sheet;
     return {
       version: CUT_FILE_VERSION,
-      sheet: { width: sheet.width, height: sheet.height, pixels: sheet.pixels },
+      sheet: { width: sheet.width, height: sheet.height, pixels: sheet.pixels || "" },
       settings: settings(),
       edits: state.edits.slice(0, allEdits ? state.edits.length : state.applied),
     };
+  }
+  // The hash of the sheet's pixels, worked out in the worker when a cut file
+  // first needs it.
+  async function sheetPixels() {
+    const sheet = state.sheet;
+    if (!sheet.pixels) sheet.pixels = (await ask("pixels")).pixels;
+    return sheet.pixels;
   }
   function cutFileText() {
     return JSON.stringify(cutFile(false), null, 2) + "\n";
@@ -269,7 +276,7 @@
     state.edits = doc.edits || [];
     state.applied = state.edits.length;
     await cut();
-    if (s.pixels !== state.sheet.pixels)
+    if (s.pixels !== (await sheetPixels()))
       message(`${file.name}: the sheet's pixels are not those the cut was made on; the edits whose boxes still match apply`);
   }
   // Emptied after each choice, so that choosing the same file again reads it again.
@@ -492,10 +499,15 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
-  $("saveCut").onclick = () => { if (state.sheet) save(cutFileText(), stem() + ".zrcut", "application/json"); };
+  $("saveCut").onclick = async () => {
+    if (!state.sheet) return;
+    await sheetPixels();
+    save(cutFileText(), stem() + ".zrcut", "application/json");
+  };
   $("download").onclick = async () => {
     if (!state.sheet) return;
     const name = stem();
+    await sheetPixels();
     const extra = { [name + ".zrcut"]: cutFileText(), "command line.txt": commandText() };
     const answer = await ask("export", { cut: JSON.stringify(cutFile(false)), extra });
     $("progress").hidden = true;

@@ -67,6 +67,9 @@ const handlers = {
     Module._zr_free(at);
     return { x, y, width, height, pixels, transfer: [pixels.buffer] };
   },
+  pixels() {
+    return call("zr_pixels");
+  },
   formats() {
     return call("zr_formats");
   },

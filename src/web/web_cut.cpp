@@ -50,7 +50,7 @@ struct Loaded {
     RunState run;
     std::string path;  // in the memory file system
     std::string name;  // as the user's file is named
-    std::string pixels;
+    std::string pixels;  // PixelHash, once asked for
 };
 Loaded* loaded = nullptr;
 std::string answer;
@@ -176,12 +176,18 @@ EMSCRIPTEN_KEEPALIVE const char* zr_load(const char* name, const unsigned char* 
         loaded = nullptr;
         return Refusal(std::string(name) + ": " + kMemoryLostText);
     }
-    loaded->pixels = PixelHash(run);
     return Answer({{"width", run.SheetWidth()},
                    {"height", run.SheetHeight()},
                    {"format", std::string(run.SheetKind)},
-                   {"alpha", run.SheetAlpha},
-                   {"pixels", loaded->pixels}});
+                   {"alpha", run.SheetAlpha}});
+}
+
+// The hash of the loaded sheet's pixels (PixelHash), worked out when the
+// page first needs it for a cut file: loading a sheet does not wait on it.
+EMSCRIPTEN_KEEPALIVE const char* zr_pixels() {
+    if (loaded == nullptr) return Refusal("no sheet is loaded");
+    if (loaded->pixels.empty()) loaded->pixels = PixelHash(loaded->run);
+    return Answer({{"pixels", loaded->pixels}});
 }
 
 // The loaded sheet's pixels as red, green, blue and alpha bytes, for the
