@@ -40,6 +40,9 @@ if [ ! -f "$zlib/zlib.h" ] || [ ! -f "$spng/spng/spng.c" ] || [ ! -f "$deflate/l
   rm -rf "$apt"
 fi
 
+# Emscripten's compiler without the compiler cache that CI hands the native
+# builds: its outputs are its own.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 emcmake cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
   -DZUVAVO_BENCH=OFF -DZUVAVO_READLINE=OFF -DZUVAVO_ZLIB_SOURCE="$zlib" -DZUVAVO_SPNG_SOURCE="$spng" \
   -DZUVAVO_LIBDEFLATE_SOURCE="$deflate" >/dev/null

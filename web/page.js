@@ -354,8 +354,12 @@
       context.strokeStyle = state.selected.has(i) ? "#ffeb3b" : "#00e5ff";
       context.strokeRect(sx + 0.5, sy + 0.5, Math.max(1, w - 1), Math.max(1, h - 1));
       if (w >= 18 && h >= 12) {
+        // The number on a dark patch, readable on any sheet.
+        const label = String(i);
+        context.fillStyle = "rgba(0, 0, 0, 0.7)";
+        context.fillRect(sx + 1, sy + 1, context.measureText(label).width + 4, 13);
         context.fillStyle = context.strokeStyle;
-        context.fillText(String(i), sx + 2, sy + 2);
+        context.fillText(label, sx + 3, sy + 2);
       }
     });
     if (dragBox) {
@@ -371,13 +375,17 @@
     return [Math.floor(((event.clientX - rect.left) * ratio) / view.zoom + view.x),
       Math.floor(((event.clientY - rect.top) * ratio) / view.zoom + view.y)];
   }
-  // Where box i's centre is on the screen, for the tests' clicks.
-  state.boxPoint = (i) => {
-    const b = state.boxes[i];
+  // Where a point of the sheet, or box i's centre, is on the screen, for
+  // the tests' clicks.
+  state.sheetPoint = (x, y) => {
     const rect = canvas.getBoundingClientRect();
-    const [sx, sy] = toScreen((b[0] + b[2] + 1) / 2, (b[1] + b[3] + 1) / 2);
+    const [sx, sy] = toScreen(x, y);
     const ratio = rect.width / canvas.width;
     return { x: rect.left + sx * ratio, y: rect.top + sy * ratio };
+  };
+  state.boxPoint = (i) => {
+    const b = state.boxes[i];
+    return state.sheetPoint((b[0] + b[2] + 1) / 2, (b[1] + b[3] + 1) / 2);
   };
   state.memory = async () => (await ask("memory")).bytes;
   state.zoomTo = (zoom, x, y) => { view.zoom = zoom; view.x = x; view.y = y; draw(); };

@@ -48,8 +48,8 @@ using Json = nlohmann::ordered_json;
 // without reading the sheet again.
 struct Loaded {
     RunState run;
-    std::string path;  // in the memory file system
-    std::string name;  // as the user's file is named
+    std::string path;    // in the memory file system
+    std::string name;    // as the user's file is named
     std::string pixels;  // PixelHash, once asked for
 };
 Loaded* loaded = nullptr;

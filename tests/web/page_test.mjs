@@ -187,13 +187,33 @@ test("the sample sheet: boxes as the command line's, merged and deleted, and the
   await press("delete");
   state = await pageState();
   assert.ok(!state.boxes.some((box) => box.join() === c.join()));
+  // A box drawn by a drag over the background, from the middle of pixel
+  // (24, 14) to that of (33, 19), goes last.
+  await page.click("#draw");
+  const from = await page.evaluate(() => window.zuvavoPage.sheetPoint(24.5, 14.5));
+  const to = await page.evaluate(() => window.zuvavoPage.sheetPoint(33.5, 19.5));
+  const cuts = state.cuts;
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction((n) => window.zuvavoPage.cuts > n, cuts);
+  await idle();
+  await page.click("#draw");
+  state = await pageState();
+  assert.deepEqual(state.boxes.at(-1), [24, 14, 33, 19]);
   const { frames } = await zipMatchesTheCommandLine(sample, "sheet");
   assert.equal(frames.length, state.boxes.length);
-  // Undo brings the deleted box back; the edits outlive a change of the
-  // distance where their boxes are still found.
+  // Undo takes the drawn box out, then brings the deleted box back; redo
+  // does both again. The edits outlive a change of the options where their
+  // boxes are still found.
+  await press("undo");
+  assert.notDeepEqual((await pageState()).boxes.at(-1), [24, 14, 33, 19]);
   await press("undo");
   assert.ok((await pageState()).boxes.some((box) => box.join() === c.join()));
   await press("redo");
+  await press("redo");
+  assert.deepEqual((await pageState()).boxes, state.boxes);
   await setControl("tolerance", 1);
   state = await pageState();
   assert.deepEqual(state.left, []);
