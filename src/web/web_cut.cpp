@@ -27,6 +27,7 @@
 #include "core/background.h"
 #include "core/box_list.h"
 #include "core/cut_file.h"
+#include "core/printable_name.h"
 #include "core/progress.h"
 #include "core/run_owners.h"
 #include "core/run_state.h"
@@ -54,6 +55,14 @@ struct Loaded {
 };
 Loaded* loaded = nullptr;
 std::string answer;
+
+// The loaded sheet gone, its file and its pixels.
+void ForgetSheet() {
+    if (loaded == nullptr) return;
+    std::remove(loaded->path.c_str());
+    delete loaded;
+    loaded = nullptr;
+}
 
 const char* Answer(const Json& value) {
     answer = value.dump();
@@ -144,37 +153,38 @@ std::string ReadCut(const char* text, CutFile& cut, CommandLine& options) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* zr_load(const char* name, const unsigned char* bytes, int size) {
-    delete loaded;
+    ForgetSheet();
+    // Named in a refusal as the command line names a sheet.
+    const std::string shown = PrintableName(name);
+    mkdir("/sheet", 0755);
     loaded = new Loaded;
     loaded->name = name;
-    mkdir("/sheet", 0755);
     loaded->path = std::string("/sheet/") + name;
     std::FILE* file = std::fopen(loaded->path.c_str(), "wb");
     const bool stored = file != nullptr && std::fwrite(bytes, 1, static_cast<size_t>(size), file) == size_t(size);
-    if (file != nullptr) std::fclose(file);
-    if (!stored) return Refusal("the sheet could not be stored in the page's memory");
+    const bool closed = file == nullptr || std::fclose(file) == 0;
+    if (!stored || !closed) {
+        ForgetSheet();
+        return Refusal(shown + ": the sheet could not be kept in the page");
+    }
     RunState& run = loaded->run;
     run.FileName = loaded->path;
     run.Progress = &progress;
+    std::string error;
     try {
         ReadOnlyFile sheet;
         std::string reason;
-        std::string error;
         if (!sheet.Open(run.FileName, reason)) {
             error = "the sprite sheet file could not be opened (" + reason + ")";
         } else {
             error = ReadSheet(run, sheet, SheetRefusals::CommandLine);
         }
-        if (!error.empty()) {
-            std::remove(loaded->path.c_str());
-            delete loaded;
-            loaded = nullptr;
-            return Refusal(std::string(name) + ": " + error);
-        }
-    } catch (const std::exception&) {
-        delete loaded;
-        loaded = nullptr;
-        return Refusal(std::string(name) + ": " + kMemoryLostText);
+    } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
+        error = kMemoryLostText;
+    }
+    if (!error.empty()) {
+        ForgetSheet();
+        return Refusal(shown + ": " + error);
     }
     return Answer({{"width", run.SheetWidth()},
                    {"height", run.SheetHeight()},
@@ -233,7 +243,7 @@ EMSCRIPTEN_KEEPALIVE const char* zr_cut(const char* text) {
         return Answer({{"boxes", boxes}, {"left", left}});
     } catch (const std::exception&) {
         ReleaseLists(run);
-        return Refusal(loaded->name + ": " + kMemoryLostText);
+        return Refusal(PrintableName(loaded->name) + ": " + kMemoryLostText);
     }
 }
 
@@ -252,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         ReadOnlyFile sheet;
         std::string reason;
         if (!sheet.Open(run.FileName, reason) || !ReadSheet(run, sheet, SheetRefusals::CommandLine).empty())
-            return Refusal(loaded->name + ": the sheet could not be read again");
+            return Refusal(PrintableName(loaded->name) + ": the sheet could not be read again");
         for (const FrameFormat& format : FrameFormats())
             if (format.name == options.frameFormat) run.SheetKind = format.name;
         RunOwners owners;
@@ -265,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         frames.region = options.region;
         WriteFrames(run, frames);
         run.Owners = nullptr;
-        if (run.FrameFailed) return Refusal(loaded->name + ": the frames could not be written");
+        if (run.FrameFailed) return Refusal(PrintableName(loaded->name) + ": the frames could not be written");
         const std::string stem = loaded->name.substr(0, loaded->name.rfind('.'));
         for (const AtlasWriter& writer : AtlasWriters()) {
             const std::string path = std::string(folder) + "/" + stem + std::string(writer.extension);
@@ -275,11 +285,12 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
                     ? std::string(folder) + "/" + stem + "." + std::string(writer.name) + std::string(writer.extension)
                     : path;
             if (!WriteAtlas(run, writer, unique, loaded->name, options.region, cells))
-                return Refusal(loaded->name + ": the " + std::string(writer.name) + " atlas could not be written");
+                return Refusal(PrintableName(loaded->name) + ": the " + std::string(writer.name) +
+                               " atlas could not be written");
             files.push_back({{"path", unique}, {"format", writer.name}});
         }
     } catch (const std::exception&) {
-        return Refusal(loaded->name + ": " + kMemoryLostText);
+        return Refusal(PrintableName(loaded->name) + ": " + kMemoryLostText);
     }
     return Answer({{"atlases", files}, {"frames", std::string(folder) + "/Frames"}});
 }

@@ -240,6 +240,11 @@ test("a transparent PNG cut at an alpha threshold, its frames transparent, as th
   state = await pageState();
   assert.deepEqual(state.boxes, cliBoxes(["--alpha-threshold", "32"], glow));
   assert.notDeepEqual(state.boxes, cliBoxes([], glow));
+  // The tolerance's test of sixteen pixels at a time, as the native one.
+  await setControl("tolerance", 40);
+  assert.deepEqual((await pageState()).boxes, cliBoxes(["--alpha-threshold", "32", "--tolerance", "40"], glow));
+  await setControl("tolerance", 0);
+  state = await pageState();
   await clickBox(state.boxes.length - 1);
   await press("delete");
   await zipMatchesTheCommandLine(glow, "glow");
