@@ -294,18 +294,15 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
             }
             return SheetEnd::Failed;
         }
-        if (cutFile != nullptr && (cutFile->width != run.SheetWidth() || cutFile->height != run.SheetHeight())) {
-            std::fputs(" Error: the cut file is of a sheet of another size\n", console);
-            Tell(stderr, "%s: the cut file \"%s\" is of a %d x %d sheet, and this one is %d x %d pixels\n",
-                 shownName.c_str(), PrintableName(options.cutFile).c_str(), cutFile->width, cutFile->height,
-                 run.SheetWidth(), run.SheetHeight());
-            return SheetEnd::Failed;
-        }
-        if (cutFile != nullptr && cutFile->pixels != PixelHash(run)) {
-            Tell(stderr,
-                 "%s: the pixels are not those the cut file \"%s\" was made on: its settings apply, and its "
-                 "edits where their boxes still match\n",
-                 shownName.c_str(), PrintableName(options.cutFile).c_str());
+        if (cutFile != nullptr) {
+            const std::string shownCut = PrintableName(options.cutFile);
+            if (const std::string error = CutSheetSizeError(*cutFile, run, shownCut); !error.empty()) {
+                std::fputs(" Error: the cut file is of a sheet of another size\n", console);
+                Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
+                return SheetEnd::Failed;
+            }
+            if (cutFile->pixels != PixelHash(run))
+                Tell(stderr, "%s: %s\n", shownName.c_str(), CutPixelsNote(shownCut).c_str());
         }
         if (const std::string error = GridFitError(options, run, shownName); !error.empty()) {
             std::fputs(" Error: the grid's cells do not fit the sheet\n", console);

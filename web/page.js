@@ -260,24 +260,18 @@
 
   // A cut file opened: its settings and edits, for the loaded sheet.
   async function openCutFile(file) {
-    let doc;
-    try { doc = JSON.parse(await file.text()); } catch { message(`${file.name}: it is not a JSON object`); return; }
     if (!state.sheet) { message("choose the sheet before its cut file"); return; }
-    if (doc.version !== CUT_FILE_VERSION) {
-      message(`${file.name}: it is of version ${doc.version}, and this page reads version ${CUT_FILE_VERSION}`);
-      return;
-    }
-    const s = doc.sheet || {};
-    if (s.width !== state.sheet.width || s.height !== state.sheet.height) {
-      message(`${file.name}: the cut is of a ${s.width} x ${s.height} sheet, and ${state.sheet.name} is ${state.sheet.width} x ${state.sheet.height}`);
-      return;
-    }
+    const text = await file.text();
+    // The core reads it and refuses it as the command line does.
+    const check = await ask("check", { cut: text, name: file.name });
+    if (check.error) { message(check.error); return; }
+    state.sheet.pixels = check.pixels;
+    const doc = JSON.parse(text);
     applySettings(doc.settings || {});
     state.edits = doc.edits || [];
     state.applied = state.edits.length;
     await cut();
-    if (s.pixels !== (await sheetPixels()))
-      message(`${file.name}: the sheet's pixels are not those the cut was made on; the edits whose boxes still match apply`);
+    if (check.note) message(check.note);
   }
   // Emptied after each choice, so that choosing the same file again reads it again.
   $("cutFile").onchange = () => {

@@ -67,6 +67,9 @@ const handlers = {
     Module._zr_free(at);
     return { x, y, width, height, pixels, transfer: [pixels.buffer] };
   },
+  check(message) {
+    return call("zr_check", message.cut, message.name);
+  },
   pixels() {
     return call("zr_pixels");
   },

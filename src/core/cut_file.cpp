@@ -159,6 +159,18 @@ std::string PixelHash(const RunState& run) {
     return text;
 }
 
+std::string CutSheetSizeError(const CutFile& cut, const RunState& run, const std::string& shown) {
+    if (cut.width == run.SheetWidth() && cut.height == run.SheetHeight()) return "";
+    return "the cut file \"" + shown + "\" is of a " + std::to_string(cut.width) + " x " + std::to_string(cut.height) +
+           " sheet, and this one is " + std::to_string(run.SheetWidth()) + " x " + std::to_string(run.SheetHeight()) +
+           " pixels";
+}
+
+std::string CutPixelsNote(const std::string& shown) {
+    return "the pixels are not those the cut file \"" + shown +
+           "\" was made on: its settings apply, and its edits where their boxes still match";
+}
+
 std::vector<std::string> SettingWords(const CutFile& cut) {
     std::vector<std::string> words;
     for (const auto& [name, value] : cut.settings) words.push_back("--" + name + (value.empty() ? "" : "=" + value));

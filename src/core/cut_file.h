@@ -65,6 +65,14 @@ std::string CutFileText(const CutFile& cut);
 // the same.
 std::string PixelHash(const RunState& run);
 
+// For a cut file shown as `shown` (its name, quoted by the caller's rules):
+// "" when it is of a sheet of the run's size, else the refusal, "the cut
+// file \"a.zrcut\" is of a 64 x 41 sheet, and this one is 64 x 40 pixels".
+std::string CutSheetSizeError(const CutFile& cut, const RunState& run, const std::string& shown);
+
+// What is told when the run's pixels are not those the cut file was made on.
+std::string CutPixelsNote(const std::string& shown);
+
 // The words of the command line that the settings stand for:
 // "--distance=4", "--same-size".
 std::vector<std::string> SettingWords(const CutFile& cut);

@@ -247,6 +247,23 @@ EMSCRIPTEN_KEEPALIVE const char* zr_cut(const char* text) {
     }
 }
 
+// A cut file that the user opened, named name, for the loaded sheet: the
+// command line's refusal of it, or whether it was made on these pixels (and
+// if not, the note that says so).
+EMSCRIPTEN_KEEPALIVE const char* zr_check(const char* text, const char* name) {
+    if (loaded == nullptr) return Refusal("choose the sheet before its cut file");
+    const std::string shown = PrintableName(name);
+    CutFile cut;
+    if (std::string error = ParseCutFile(text, cut); !error.empty())
+        return Refusal("the cut file \"" + shown + "\" is refused: " + error);
+    const std::string sheet = PrintableName(loaded->name);
+    if (std::string error = CutSheetSizeError(cut, loaded->run, shown); !error.empty())
+        return Refusal(sheet + ": " + error);
+    if (loaded->pixels.empty()) loaded->pixels = PixelHash(loaded->run);
+    if (cut.pixels == loaded->pixels) return Answer({{"pixels", loaded->pixels}});
+    return Answer({{"pixels", loaded->pixels}, {"note", sheet + ": " + CutPixelsNote(shown)}});
+}
+
 EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder) {
     CutFile cut;
     CommandLine options;

@@ -264,24 +264,32 @@ test("refused sheets show the command line's reason, a 2 GiB sheet before any me
   }
 });
 
-test("a cut file of another version or of another sheet is refused with its reason", async () => {
+test("a cut file of another version or of another sheet is refused as the command line refuses it", async () => {
   await chooseSheet(sample);
-  const { sheet } = await pageState();
   const cases = [
-    [{ version: 2, sheet: { width: 64, height: 40, pixels: sheet.pixels } }, "of version 2, and this page reads version 1"],
-    [{ version: 1, sheet: { width: 32, height: 40, pixels: "fnv1a64:0" } }, "the cut is of a 32 x 40 sheet, and sheet.bmp is 64 x 40"],
+    { version: 2, sheet: { width: 64, height: 40, pixels: "fnv1a64:0" } },
+    { version: 1, sheet: { width: 32, height: 40, pixels: "fnv1a64:0" } },
   ];
-  for (const [doc, reason] of cases) {
+  for (const doc of cases) {
     const file = path.join(work, "other.zrcut");
     fs.writeFileSync(file, JSON.stringify(doc));
     await page.setInputFiles("#cutFile", file);
     await page.waitForFunction(() => window.zuvavoPage.error !== "");
-    assert.ok((await pageState()).error.includes(reason), (await pageState()).error);
-    await page.evaluate(() => (window.zuvavoPage.error = ""));
-    // The command line refuses the same file.
-    const r = run(["--cut", file, "--no-frames", sample], work);
+    const r = run(["--cut", "other.zrcut", "--no-frames", sample], work);
     assert.equal(r.status, 1);
+    assert.equal((await pageState()).error, r.err.trim().replace(/^ZazoveVur: /, "").replace(sample, "sheet.bmp"));
+    await page.evaluate(() => (window.zuvavoPage.error = ""));
   }
+  // One of another picture of the same size: its settings and edits apply,
+  // and the page says the pixels differ, as the command line does.
+  const changed = path.join(work, "changed.zrcut");
+  fs.writeFileSync(changed, JSON.stringify({ version: 1, sheet: { width: 64, height: 40, pixels: "fnv1a64:0" }, settings: { distance: "3" }, edits: [] }));
+  await page.setInputFiles("#cutFile", changed);
+  await page.waitForFunction(() => window.zuvavoPage.error !== "");
+  assert.equal(await page.evaluate(() => document.getElementById("distance").value), "3");
+  const r = run(["--cut", "changed.zrcut", "--no-frames", sample], work);
+  assert.equal(r.status, 0);
+  assert.equal((await pageState()).error, r.err.trim().replace(/^ZazoveVur: /, "").replace(sample, "sheet.bmp"));
 });
 
 test("no request left the page's own server", () => {
