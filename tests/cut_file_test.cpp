@@ -75,7 +75,9 @@ TEST(CutFile, RefusalsSayWhatIsWrong) {
         {R"({"version": 1, )" + sheet + R"(, "edits": [{"add": [0, 0, 1, 1]}, {"merge": [[0, 0, 1, 1]]}]})",
          "its edit 2 is wrong: \"merge\" takes two boxes or more"},
         {R"({"version": 1, )" + sheet + R"(, "edits": [{"split": [0, 0, 1, 1]}]})",
-         "its edit 1 is wrong: \"split\" takes a \"distance\" of 1 or more"},
+         "its edit 1 is wrong: \"split\" takes a \"distance\" from 0 to 7FFFFFFF"},
+        {R"({"version": 1, )" + sheet + R"(, "edits": [{"split": [0, 0, 1, 1], "distance": -1}]})",
+         "its edit 1 is wrong: \"split\" takes a \"distance\" from 0 to 7FFFFFFF"},
     };
     for (const auto& c : cases) {
         CutFile cut;

@@ -209,7 +209,13 @@
   };
   $("split").onclick = () => {
     if (state.selected.size !== 1) return;
-    edit({ split: selectedBoxes()[0], distance: Math.max(1, Number($("splitDistance").value) | 0) });
+    // Hexadecimal, as the distance is everywhere.
+    const text = $("splitDistance").value.trim().replace(/^0x/i, "");
+    if (!/^[0-9a-f]{1,8}$/i.test(text) || parseInt(text, 16) > 0x7fffffff) {
+      message(`the split distance is hexadecimal, from 0 to 7FFFFFFF, not "${$("splitDistance").value}"`);
+      return;
+    }
+    edit({ split: selectedBoxes()[0], distance: parseInt(text, 16) });
   };
   $("draw").onclick = () => {
     mode = mode === "draw" ? "select" : "draw";

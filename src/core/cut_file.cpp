@@ -58,8 +58,9 @@ std::string ReadEdit(const Json& value, CutEdit& edit) {
     edit.boxes.push_back(box);
     if (edit.kind == CutEdit::Kind::Split) {
         const Json& distance = value.contains("distance") ? value["distance"] : Json();
-        if (!distance.is_number_integer() || distance.get<int64_t>() < 1 || distance.get<int64_t>() > 0x7FFFFFFF)
-            return R"("split" takes a "distance" of 1 or more)";
+        // Any distance the command line takes, 0 included.
+        if (!distance.is_number_integer() || distance.get<int64_t>() < 0 || distance.get<int64_t>() > 0x7FFFFFFF)
+            return R"("split" takes a "distance" from 0 to 7FFFFFFF)";
         edit.distance = distance.get<int32_t>();
     }
     return "";

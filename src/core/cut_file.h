@@ -35,7 +35,7 @@ struct CutEdit {
     // The boxes it names: one for Delete, Add and Split, two or more for Merge.
     std::vector<FrameBox> boxes;
     // Split: the distance the pixels inside the box are cut at again.
-    int32_t distance = 1;
+    int32_t distance = 1;  // 0 to 0x7FFFFFFF
 };
 
 struct CutFile {

@@ -247,6 +247,15 @@ test("a transparent PNG cut at an alpha threshold, its frames transparent, as th
   state = await pageState();
   await clickBox(state.boxes.length - 1);
   await press("delete");
+  // A split of the first box at distance 0, which joins only pixels side by
+  // side in a row, parts it into pieces.
+  const whole = (await pageState()).boxes[0];
+  await clickBox(0);
+  await page.fill("#splitDistance", "0");
+  await press("split");
+  state = await pageState();
+  assert.ok(!state.boxes.some((box) => box.join() === whole.join()));
+  assert.ok(state.boxes.length > cliBoxes(["--alpha-threshold", "32"], glow).length - 1);
   await zipMatchesTheCommandLine(glow, "glow");
 });
 
