@@ -27,12 +27,14 @@
 #include "cli/output_plan.h"
 #include "cli/progress_line.h"
 #include "core/background.h"
+#include "core/cut_file.h"
 #include "core/printable_name.h"
 #include "core/run_owners.h"
 #include "core/run_state.h"
 #include "core/tell.h"
 #include "core/version.h"
 #include "core/work_buffer.h"
+#include "detect/cut_edits.h"
 #include "detect/grid_cut.h"
 #include "detect/small_boxes.h"
 #include "detect/stages.h"
@@ -90,7 +92,44 @@ struct CutOptions {
     GridLayout grid;           // given: the cells instead of the stages
     int32_t minSize = -1;      // -1: no box is dropped
     bool transparent = false;  // the background cleared before the outputs
+    // The cut file of --cut, whose edits are applied to the boxes found;
+    // null for none. shownName is the sheet's name in what is told of them.
+    const CutFile* cutFile = nullptr;
+    std::string shownName;
 };
+
+// A box as the cut file writes it. Built by appending: GCC 12 warns wrongly
+// of overlapping copies in a chain of + on temporaries.
+std::string BoxText(const FrameBox& box) {
+    std::string text = "[";
+    for (const int32_t edge : {box.xStart, box.yStart, box.xEnd, box.yEnd}) {
+        if (text.size() > 1) text += ", ";
+        text += std::to_string(edge);
+    }
+    text += ']';
+    return text;
+}
+
+// Applies the edits of the cut file to the boxes of the run, and tells on
+// standard error each edit that names a box this cut does not find.
+void ApplyEditsOfCutFile(RunState& run, const CutOptions& cut) {
+    if (cut.cutFile == nullptr || cut.cutFile->edits.empty()) return;
+    FILE* quiet = std::fopen(kNullDevice, "w");
+    const std::vector<size_t> left = ApplyCutEdits(run, cut.cutFile->edits, quiet != nullptr ? quiet : run.Console);
+    if (quiet != nullptr) std::fclose(quiet);
+    static constexpr const char* kKinds[] = {"delete", "merge", "add", "split"};
+    for (const size_t i : left) {
+        const CutEdit& edit = cut.cutFile->edits[i];
+        std::string boxes;
+        for (const FrameBox& box : edit.boxes) {
+            if (!boxes.empty()) boxes += ' ';
+            boxes += BoxText(box);
+        }
+        Tell(run.Errors,
+             "%s: edit %s of the cut file (%s %s) names a box that this cut does not find; it is left out\n",
+             cut.shownName.c_str(), std::to_string(i + 1).c_str(), kKinds[static_cast<int>(edit.kind)], boxes.c_str());
+    }
+}
 
 // What is written from the boxes of one sheet.
 struct SheetOutputs {
@@ -165,6 +204,9 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
     RunOwners owners;
     if (cut.grid.Given()) {
         const GridCount count = CutGrid(run, cut.grid, &cells);
+        // Edited boxes are no longer the grid's cells.
+        if (cut.cutFile != nullptr && !cut.cutFile->edits.empty()) cells.clear();
+        ApplyEditsOfCutFile(run, cut);
         ReportGridCells(run, cut.grid, count);
     } else {
         std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
@@ -175,6 +217,7 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         FuseSimilarSprites(run);
         PredictOrder(run);
         const int32_t dropped = cut.minSize >= 0 ? DropSmallBoxes(run, cut.minSize) : 0;
+        ApplyEditsOfCutFile(run, cut);
         ReportSprites(run);
         if (cut.minSize >= 0) ReportDroppedBoxes(run, dropped, cut.minSize);
     }
@@ -313,7 +356,7 @@ std::string GridFitError(const CommandLine& options, const RunState& run, const 
 // less the prompts. Every failure also goes to standard error: a refused
 // sheet or a failed output (Failed), or a grid larger than the sheet
 // (Usage, found before anything of the sheet is written).
-SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console) {
+SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console, const CutFile* cutFile) {
     RunState run;
     run.Console = console;
     run.Errors = stderr;
@@ -336,6 +379,16 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
                 Tell(stderr, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
             }
             return SheetEnd::Failed;
+        }
+        if (cutFile != nullptr) {
+            const std::string shownCut = PrintableName(options.cutFile);
+            if (const std::string error = CutSheetSizeError(*cutFile, run, shownCut); !error.empty()) {
+                std::fputs(" Error: the cut file is of a sheet of another size\n", console);
+                Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
+                return SheetEnd::Failed;
+            }
+            if (cutFile->pixels != PixelHash(run))
+                Tell(stderr, "%s: %s\n", shownName.c_str(), CutPixelsNote(shownCut).c_str());
         }
         if (const std::string error = GridFitError(options, run, shownName); !error.empty()) {
             std::fputs(" Error: the grid's cells do not fit the sheet\n", console);
@@ -369,6 +422,8 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         cut.grid = options.grid;
         cut.minSize = options.minSize;
         cut.transparent = options.transparent;
+        cut.cutFile = cutFile;
+        cut.shownName = shownName;
         return CutLoadedSheet(run, outputs, cut);
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
         Tell(stderr, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
@@ -376,9 +431,50 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
     }
 }
 
+// Reads the cut file of --cut into cut. Returns "" or the error line.
+std::string ReadCutFile(const std::string& path, CutFile& cut) {
+    const std::string shown = "the cut file \"" + PrintableName(path) + "\"";
+    ReadOnlyFile file;
+    std::string reason;
+    FileKind kind{};
+    int64_t size = 0;
+    if (!file.Open(path, reason) || !file.Stat(kind, size, reason))
+        return shown + " could not be opened (" + reason + ")";
+    // A cut file is a few lines a box; a larger file is no cut file.
+    constexpr int64_t kLargestCutFile = int64_t{64} << 20;
+    if (kind != FileKind::Regular || size > kLargestCutFile) return shown + " is refused: it is no cut file";
+    std::string text(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    if (!file.ReadAt(text.data(), text.size(), 0, got, reason)) return shown + " could not be read (" + reason + ")";
+    text.resize(got);
+    if (const std::string error = ParseCutFile(text, cut); !error.empty()) return shown + " is refused: " + error;
+    return "";
+}
+
 // The run of `ZazoveVur [OPTIONS] SHEET...`. Returns the exit status.
 int RunCommandLine(int argc, char* argv[]) {
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    // With --cut, the cut file's settings are read as options before those
+    // of the command line, which win over them.
+    CutFile cutFile;
+    const bool withCutFile =
+        parsed.error.empty() && parsed.options.action == CommandLine::Action::Cut && !parsed.options.cutFile.empty();
+    if (withCutFile) {
+        if (const std::string error = ReadCutFile(parsed.options.cutFile, cutFile); !error.empty()) {
+            Tell(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::vector<std::string> words = SettingWords(cutFile);
+        std::vector<char*> withSettings = {argv[0]};
+        for (std::string& word : words) withSettings.push_back(word.data());
+        withSettings.insert(withSettings.end(), argv + 1, argv + argc);
+        withSettings.push_back(nullptr);
+        parsed = ParseCommandLine(static_cast<int>(withSettings.size() - 1), withSettings.data());
+        if (parsed.error.empty() && parsed.options.isolate && !cutFile.edits.empty())
+            parsed.error =
+                "--isolate parts the sprites that detection finds, and the edits of --cut change them; give one or the "
+                "other";
+    }
     const CommandLine& options = parsed.options;
     std::vector<SheetJob> jobs;
     std::string error = parsed.error;
@@ -407,7 +503,7 @@ int RunCommandLine(int argc, char* argv[]) {
     bool allCut = true, usage = false;
     for (const SheetJob& job : jobs) {
         std::fputs("\n", console);
-        const SheetEnd end = CutSheetJob(options, job, console);
+        const SheetEnd end = CutSheetJob(options, job, console, withCutFile ? &cutFile : nullptr);
         allCut &= end == SheetEnd::Cut;
         usage |= end == SheetEnd::Usage;
         std::fflush(console);

@@ -10,6 +10,8 @@ The rules (docs/layout.md explains them):
   output                           core, system, format, res/preview_font.h
   cli                              core, system, output, res
   dialog                           core, platform, res
+  web                              every layer but dialog and platform: the
+                                   page's run, as the program's is the run
   the run (src/ZazoveVur.cpp)      any layer
 """
 import pathlib
@@ -30,6 +32,7 @@ ALLOWED = {
     "output": {"core", "system", "format", "output", "res/preview_font.h"},
     "cli": {"core", "system", "output", "res", "cli"},
     "dialog": {"core", "platform", "res", "dialog"},
+    "web": {"core", "system", "format", "sheet", "detect", "output", "cli", "web"},
 }
 # Only these may name a system.
 SYSTEM_FOLDERS = {"platform", "system"}

@@ -19,6 +19,9 @@ if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then lean+=(godot3-server); fi
 if [ "${ZUVAVO_SETUP_WINDOWS:-0}" = 1 ]; then
   lean+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xdotool)
 fi
+# With ZUVAVO_SETUP_WEB=1, the page's build (Emscripten) and its tests in a
+# headless browser (Chromium).
+if [ "${ZUVAVO_SETUP_WEB:-0}" = 1 ]; then lean+=(emscripten chromium); fi
 # With ZUVAVO_SETUP_BENCH=1, the OpenCV script that the benchmark runs beside
 # the cut of PNG sheets (bench/opencv_cut.py); not needed by CI.
 if [ "${ZUVAVO_SETUP_BENCH:-0}" = 1 ]; then lean+=(python3-opencv); fi

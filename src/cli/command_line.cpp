@@ -50,6 +50,7 @@ enum : int {
     kPivot,
     kFrameNames,
     kNameFiles,
+    kCut,
 };
 
 constexpr option kLongOptions[] = {
@@ -87,6 +88,7 @@ constexpr option kLongOptions[] = {
     {"pivot", required_argument, nullptr, kPivot},
     {"frame-names", required_argument, nullptr, kFrameNames},
     {"name-files", no_argument, nullptr, kNameFiles},
+    {"cut", required_argument, nullptr, kCut},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -477,6 +479,10 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case 'h': options.action = CommandLine::Action::Help; return parsed;
             case 'V': options.action = CommandLine::Action::Version; return parsed;
             case kClean: options.clean = true; break;
+            case kCut:
+                if (value.empty()) error = "--cut needs a cut file";
+                options.cutFile = value;
+                break;
             case ':': {
                 // BSD's getopt_long, MinGW's among them, also answers ':' for a
                 // long option given a value it does not take ("--quiet=1").
@@ -579,6 +585,9 @@ std::string HelpText() {
            "      --isolate          each frame holds its own sprite alone: the pixels of\n"
            "                         other sprites inside its box become background\n"
            "                         (transparent where the sheet has alpha)\n"
+           "      --cut FILE         the settings and the edits of boxes of a cut file\n"
+           "                         (NAME.zrcut, saved by the page); the options of the\n"
+           "                         command line win over its settings\n"
            "\n"
            "Cutting by a grid instead of detection (not with -d or --min-size):\n"
            "      --grid WxH         the frames are the cells of W x H pixels, row by row;\n"

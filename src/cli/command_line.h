@@ -74,6 +74,9 @@ struct CommandLine {
     std::string frameFormat;
     // --preview-mask: the preview tints the background.
     bool previewMask = false;
+    // --cut: the cut file whose settings and edits the run takes; empty for
+    // none.
+    std::string cutFile;
 };
 
 struct ParsedCommandLine {
