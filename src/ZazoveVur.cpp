@@ -139,15 +139,8 @@ struct SheetOutputs {
     std::vector<SheetJob::Atlas> atlases;
     std::string preview;  // empty: none
     bool previewMask = false;
-    // How the frames are named and grouped (see CommandLine): the template
-    // of the keys or "" for the default, which in a batch (batch true) puts
-    // the sheet's folder below -o in front of the file's name.
-    std::string frameNames;
-    bool nameFiles = false;
-    bool batch = false;
-    std::string sheetStem;
-    bool animationsByRows = false;
-    std::vector<std::string> animationNames;
+    // How the frames are named and grouped (output/frame_keys.h).
+    FrameKeyRule naming;
     int32_t fps = 10;
     bool pivotGiven = false;
     double pivotX = 0.5, pivotY = 1.0;
@@ -156,41 +149,6 @@ struct SheetOutputs {
 // How one sheet of a command-line run ended.
 enum class SheetEnd { Cut, Failed, Usage };
 
-// The keys of the frames: the template's names, or by default the frame
-// files' names (with their folder below -o in a batch), or with animations
-// {anim}_{i}. Returns "" or the usage error of two frames given one name.
-std::string KeyFrames(const RunState& run, const SheetOutputs& outputs, const std::vector<FrameLabel>& labels,
-                      std::vector<std::string>& keys) {
-    std::string text = outputs.frameNames;
-    if (text.empty() && outputs.animationsByRows) text = outputs.batch ? "{sheet}/{anim}_{i}" : "{anim}_{i}";
-    const std::string extension(FrameExtension(run));
-    keys.clear();
-    keys.reserve(labels.size());
-    for (const FrameLabel& label : labels) {
-        if (text.empty()) {
-            keys.push_back(outputs.batch ? outputs.sheetStem + "/" + FrameName(label.n, extension)
-                                         : FrameName(label.n, extension));
-        } else {
-            keys.push_back(
-                ExpandFrameName(text, outputs.sheetStem, label, AnimationName(outputs.animationNames, label.anim)));
-        }
-    }
-    std::unordered_map<std::string_view, int32_t> seen;
-    for (size_t n = 0; n < keys.size(); ++n) {
-        const auto [at, fresh] = seen.emplace(keys[n], static_cast<int32_t>(n));
-        if (!fresh) {
-            return "--frame-names \"" + text + "\" gives frames " + std::to_string(at->second) + " and " +
-                   std::to_string(n) + " the one name \"" + keys[n] + "\"";
-        }
-        if (outputs.nameFiles) {
-            const std::string& name = keys[n];
-            if (name == "." || name == ".." || name.find_first_of(kPathSeparators) != std::string::npos)
-                return "--frame-names \"" + text + "\" gives frame " + std::to_string(n) + " the name \"" + name +
-                       "\", which --name-files cannot give a file";
-        }
-    }
-    return "";
-}
 
 // From the distance line to " -> Complete": the detection stages (or the
 // grid's cells), the report and the outputs of the loaded sheet. Returns
@@ -222,11 +180,11 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         if (cut.minSize >= 0) ReportDroppedBoxes(run, dropped, cut.minSize);
     }
     // The names are settled before anything is written.
-    const std::vector<FrameLabel> labels = LabelFrames(run, outputs.animationsByRows);
+    const std::vector<FrameLabel> labels = LabelFrames(run, outputs.naming.animationsByRows);
     std::vector<std::string> keys;
-    std::string error = KeyFrames(run, outputs, labels, keys);
+    std::string error = KeyFrames(run, outputs.naming, labels, keys);
     FrameOutput frames = outputs.frames;
-    if (error.empty() && outputs.nameFiles && outputs.writeFrames) {
+    if (error.empty() && outputs.naming.nameFiles && outputs.writeFrames) {
         const std::string extension(FrameExtension(run));
         frames.names.reserve(keys.size());
         for (const std::string& key : keys) frames.names.push_back(key + extension);
@@ -254,8 +212,8 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         layout.region = outputs.frames.region;
         layout.cells = cells;
         layout.key = [&keys](int32_t frame) { return keys[static_cast<size_t>(frame)]; };
-        if (outputs.animationsByRows) layout.labels = labels;
-        layout.animationNames = outputs.animationNames;
+        if (outputs.naming.animationsByRows) layout.labels = labels;
+        layout.animationNames = outputs.naming.animationNames;
         layout.fps = outputs.fps;
         layout.pivotGiven = outputs.pivotGiven;
         layout.pivotX = outputs.pivotX;
@@ -408,12 +366,12 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.atlases = job.atlases;
         outputs.preview = job.preview;
         outputs.previewMask = options.previewMask;
-        outputs.frameNames = options.frameNames;
-        outputs.nameFiles = options.nameFiles;
-        outputs.batch = options.sheets.size() > 1;
-        outputs.sheetStem = SheetStem(job.sheet);
-        outputs.animationsByRows = options.animationsByRows;
-        outputs.animationNames = options.animationNames;
+        outputs.naming.frameNames = options.frameNames;
+        outputs.naming.nameFiles = options.nameFiles;
+        outputs.naming.batch = options.sheets.size() > 1;
+        outputs.naming.sheetStem = SheetStem(job.sheet);
+        outputs.naming.animationsByRows = options.animationsByRows;
+        outputs.naming.animationNames = options.animationNames;
         outputs.fps = options.fps;
         outputs.pivotGiven = options.pivotGiven;
         outputs.pivotX = options.pivotX;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -308,10 +309,15 @@ std::string AnimationNamesError(const std::string& text, std::vector<std::string
 // --pivot: two fractions from 0 to 1.
 std::string PivotError(const std::string& text, double& x, double& y) {
     const size_t comma = text.find(',');
+    // Digits with at most one point ("0.5", "1", ".25"), read by strtod,
+    // which every C library has for doubles.
     auto fraction = [](std::string_view part, double& value) {
-        const char* end = part.data() + part.size();
-        const auto [stop, error] = std::from_chars(part.data(), end, value);
-        return !part.empty() && error == std::errc() && stop == end && value >= 0 && value <= 1;
+        if (part.empty() || part.size() > 32 || part.find_first_not_of("0123456789.") != std::string_view::npos ||
+            part.find('.') != part.rfind('.') || part == ".")
+            return false;
+        const std::string digits(part);
+        value = std::strtod(digits.c_str(), nullptr);
+        return value >= 0 && value <= 1;
     };
     if (comma != std::string::npos && fraction(std::string_view(text).substr(0, comma), x) &&
         fraction(std::string_view(text).substr(comma + 1), y))

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -19,11 +21,16 @@ inline void AppendNumber(std::string& out, int64_t value) {
     out.append(digits, end);
 }
 
-// Appends the shortest decimal that reads back as value ("0.5", "1").
+// Appends the shortest decimal that reads back as value ("0.5", "1"). The
+// digits come from printf's correctly rounded %g, so every C library writes
+// the same bytes (not every one has the floating-point to_chars).
 inline void AppendFraction(std::string& out, double value) {
     char digits[32];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end);
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*g", precision, value);
+        if (std::strtod(digits, nullptr) == value) break;
+    }
+    out += digits;
 }
 
 // Appends text as a JSON string, quotes included; bytes that are not UTF-8

@@ -1,7 +1,11 @@
 #include "output/frame_keys.h"
 
+#include <unordered_map>
+
 #include "core/box_list.h"
+#include "output/frame_encoder.h"
 #include "output/output.h"
+#include "system/file_access.h"
 
 namespace {
 
@@ -96,4 +100,37 @@ std::string ExpandFrameName(std::string_view text, std::string_view sheet, const
         },
         [&](std::string_view piece) { name += piece; });
     return name;
+}
+
+std::string KeyFrames(const RunState& run, const FrameKeyRule& rule, const std::vector<FrameLabel>& labels,
+                      std::vector<std::string>& keys) {
+    std::string text = rule.frameNames;
+    if (text.empty() && rule.animationsByRows) text = rule.batch ? "{sheet}/{anim}_{i}" : "{anim}_{i}";
+    const std::string extension(FrameExtension(run));
+    keys.clear();
+    keys.reserve(labels.size());
+    for (const FrameLabel& label : labels) {
+        if (text.empty()) {
+            keys.push_back(rule.batch ? rule.sheetStem + "/" + FrameName(label.n, extension)
+                                         : FrameName(label.n, extension));
+        } else {
+            keys.push_back(
+                ExpandFrameName(text, rule.sheetStem, label, AnimationName(rule.animationNames, label.anim)));
+        }
+    }
+    std::unordered_map<std::string_view, int32_t> seen;
+    for (size_t n = 0; n < keys.size(); ++n) {
+        const auto [at, fresh] = seen.emplace(keys[n], static_cast<int32_t>(n));
+        if (!fresh) {
+            return "--frame-names \"" + text + "\" gives frames " + std::to_string(at->second) + " and " +
+                   std::to_string(n) + " the one name \"" + keys[n] + "\"";
+        }
+        if (rule.nameFiles) {
+            const std::string& name = keys[n];
+            if (name == "." || name == ".." || name.find_first_of(kPathSeparators) != std::string::npos)
+                return "--frame-names \"" + text + "\" gives frame " + std::to_string(n) + " the name \"" + name +
+                       "\", which --name-files cannot give a file";
+        }
+    }
+    return "";
 }

@@ -37,3 +37,22 @@ bool TemplateUses(std::string_view text, std::string_view field);
 // numbers in decimal.
 std::string ExpandFrameName(std::string_view text, std::string_view sheet, const FrameLabel& label,
                             std::string_view anim);
+
+// How a sheet's frames are keyed in its atlases (and, with nameFiles, named
+// as files): the template of the keys, or "" for the default, which in a
+// batch (batch true) puts the sheet's folder below -o in front of the file's
+// name.
+struct FrameKeyRule {
+    std::string frameNames;
+    bool nameFiles = false;
+    bool batch = false;
+    std::string sheetStem;
+    bool animationsByRows = false;
+    std::vector<std::string> animationNames;
+};
+
+// The keys of the frames: the template's names, or by default the frame
+// files' names (with their folder below -o in a batch), or with animations
+// {anim}_{i}. Returns "" or the usage error of two frames given one name.
+std::string KeyFrames(const RunState& run, const FrameKeyRule& rule, const std::vector<FrameLabel>& labels,
+                      std::vector<std::string>& keys);

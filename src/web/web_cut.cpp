@@ -37,6 +37,7 @@
 #include "detect/stages.h"
 #include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
+#include "output/frame_keys.h"
 #include "output/output.h"
 #include "sheet/sheet_loader.h"
 #include "system/file_access.h"
@@ -294,6 +295,27 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         run.Owners = nullptr;
         if (run.FrameFailed) return Refusal(PrintableName(loaded->name) + ": the frames could not be written");
         const std::string stem = loaded->name.substr(0, loaded->name.rfind('.'));
+        // The atlases as the command line writes them for one sheet.
+        FrameKeyRule naming;
+        naming.frameNames = options.frameNames;
+        naming.sheetStem = stem;
+        naming.animationsByRows = options.animationsByRows;
+        naming.animationNames = options.animationNames;
+        const std::vector<FrameLabel> labels = LabelFrames(run, options.animationsByRows);
+        std::vector<std::string> keys;
+        if (std::string error = KeyFrames(run, naming, labels, keys); !error.empty()) return Refusal(error);
+        AtlasLayout layout;
+        layout.region = options.region;
+        layout.cells = cells;
+        layout.key = [&keys](int32_t frame) { return keys[static_cast<size_t>(frame)]; };
+        if (options.animationsByRows) layout.labels = labels;
+        layout.animationNames = options.animationNames;
+        layout.fps = options.fps;
+        layout.pivotGiven = options.pivotGiven;
+        layout.pivotX = options.pivotX;
+        layout.pivotY = options.pivotY;
+        AtlasModel model = MakeAtlasModel(run, layout);
+        model.pages.front().image = loaded->name;
         for (const AtlasWriter& writer : AtlasWriters()) {
             const std::string path = std::string(folder) + "/" + stem + std::string(writer.extension);
             // Two formats of one extension: the later one's name goes in.
@@ -301,7 +323,7 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
                 std::ifstream(path).good()
                     ? std::string(folder) + "/" + stem + "." + std::string(writer.name) + std::string(writer.extension)
                     : path;
-            if (!WriteAtlas(run, writer, unique, loaded->name, options.region, cells))
+            if (!WriteAtlas(run, writer, unique, model))
                 return Refusal(PrintableName(loaded->name) + ": the " + std::string(writer.name) +
                                " atlas could not be written");
             files.push_back({{"path", unique}, {"format", writer.name}});
