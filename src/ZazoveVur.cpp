@@ -149,7 +149,6 @@ struct SheetOutputs {
 // How one sheet of a command-line run ended.
 enum class SheetEnd { Cut, Failed, Usage };
 
-
 // From the distance line to " -> Complete": the detection stages (or the
 // grid's cells), the report and the outputs of the loaded sheet. Returns
 // Failed when an output failed, Usage (nothing written) when frames would

@@ -112,7 +112,7 @@ std::string KeyFrames(const RunState& run, const FrameKeyRule& rule, const std::
     for (const FrameLabel& label : labels) {
         if (text.empty()) {
             keys.push_back(rule.batch ? rule.sheetStem + "/" + FrameName(label.n, extension)
-                                         : FrameName(label.n, extension));
+                                      : FrameName(label.n, extension));
         } else {
             keys.push_back(
                 ExpandFrameName(text, rule.sheetStem, label, AnimationName(rule.animationNames, label.anim)));
