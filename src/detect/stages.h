@@ -2,10 +2,20 @@
 // the list that the stage before it left in the RunState and leaves its own.
 #pragma once
 
+#include <cstdint>
+
 #include "core/run_state.h"
 
 // Run scan: background colour into Palette, runs of other colours into PixelList.
+// With run.jobs above 1, a large sheet is scanned in bands of rows, into the
+// same bytes.
 void FindSpriteCoordinates(RunState& run);
+
+// The run scan with bands of no fewer than minBandPixels pixels (the scan
+// above keeps them large enough to pay for their threads): with a small
+// one, a small sheet is cut into as many bands as it has rows, up to
+// run.jobs.
+void FindSpriteCoordinatesInBands(RunState& run, int64_t minBandPixels);
 
 // Run merging on X: joins runs of a row whose gap is at most SpriteDistance.
 void OrganiseCoordinatesOnX(RunState& run);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hidden_colours.h"
+#include "core/parallel_bands.h"
 #include "core/progress.h"
 #include "core/work_buffer.h"
 #include "sheet/bmp_reader.h"
@@ -254,20 +255,42 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
     };
 
     if (rowsPerChunk > 0) {
-        for (int32_t first = 0; first < header.rows;) {
-            const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(header.rows - first)));
-            const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-            if (std::string reason = ReadSheetPart(file, chunk.data(), rowSize * static_cast<size_t>(count), offset,
-                                                   "pixel rows", dataEnd);
-                !reason.empty())
-                return reason;
-            for (int32_t r = 0; r < count; ++r) {
-                const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
-                if (std::string reason = convert(src, first + r, 0, header.width); !reason.empty()) return reason;
+        // Chunk c holds file rows [c x rowsPerChunk, ...). With jobs, bands
+        // of whole chunks are read and converted on threads of their own:
+        // each band writes its own rows of Bitmap and stops at its first
+        // failure, and the failure of the lowest band is the one the serial
+        // loop would have met first, at the same byte, as the chunks are the
+        // same. A sheet with an alpha mask keeps its hidden colours in file
+        // order, so it is loaded by one thread.
+        const auto chunks = static_cast<int32_t>((static_cast<size_t>(header.rows) + rowsPerChunk - 1) / rowsPerChunk);
+        const int32_t bands = header.HasAlphaMask() ? 1 : BandsFor(run.jobs, chunks, 1, 1);
+        std::vector<std::string> failures(static_cast<size_t>(bands));
+        ForEachBand(bands, chunks, [&](int32_t band, int32_t firstChunk, int32_t endChunk) {
+            std::vector<unsigned char> own;
+            unsigned char* buffer = chunk.data();
+            if (band > 0) {
+                own.resize(chunk.size());
+                buffer = own.data();
             }
-            first += count;
-            progress.Advance(first);
-        }
+            const auto endRow = static_cast<int32_t>(
+                std::min(static_cast<size_t>(endChunk) * rowsPerChunk, static_cast<size_t>(header.rows)));
+            for (auto first = static_cast<int32_t>(static_cast<size_t>(firstChunk) * rowsPerChunk); first < endRow;) {
+                const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(endRow - first)));
+                const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
+                std::string& reason = failures[static_cast<size_t>(band)];
+                reason =
+                    ReadSheetPart(file, buffer, rowSize * static_cast<size_t>(count), offset, "pixel rows", dataEnd);
+                for (int32_t r = 0; r < count && reason.empty(); ++r)
+                    reason = convert(buffer + static_cast<size_t>(r) * rowSize, first + r, 0, header.width);
+                if (!reason.empty()) return;
+                first += count;
+                // Only the calling thread's band tells the meter, its rows
+                // done as a share of the sheet's.
+                if (band == 0) progress.Advance(int64_t{first} * header.rows / endRow);
+            }
+        });
+        for (std::string& reason : failures)
+            if (!reason.empty()) return reason;
     } else {
         const auto width = static_cast<size_t>(header.width);
         for (int32_t fileRow = 0; fileRow < header.rows; ++fileRow) {
