@@ -89,10 +89,16 @@ public:
     }
 
     // Appends the words of another list (bytes, a multiple of 4), with room
-    // for one word more behind them.
+    // for one word more behind them; a list that would be longer than a list
+    // can be fails in ResizeList, as the words one at a time would.
     void Append(const char* bytes, size_t count) {
         const size_t words = count / kWordBytes;
-        if (Capacity() - Used() <= words) Reserve(Used() + words + 1);
+        if (Capacity() - Used() <= words) {
+            const size_t used = Used();
+            ResizeList(&block_, size_, kWordBytes * (used + words + 1));
+            cursor_ = Base() + used;
+            limit_ = Base() + size_ / kWordBytes;
+        }
         if (count > 0) std::memcpy(cursor_, bytes, count);
         cursor_ += words;
     }

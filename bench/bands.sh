@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The sheet's load and the detection stages timed at several thread counts
+# (RunState::jobs, through bench_stages --jobs), each run pinned to the
+# same cores with taskset; writes the section "Detection in bands" of
+# bench/RESULTS.md (replacing it when it is there) and prints it.
+#
+#   bash bench/bands.sh
+#
+# Settings from the environment:
+#   SHEETS="S M L dots"   which of the generator's sheets
+#   DISTANCE=1            the separation distance (hexadecimal)
+#   JOBS="1 2 4 8"        thread counts
+#   CORES=0-7             the cores every run is pinned to (taskset -c)
+#   RUNS=5                repetitions; each figure is their median
+#   ZUVAVO_BENCH_BUILD=...  build folder (default build-bench, shared with run.sh)
+#   RESULTS=bench/RESULTS.md  where the section goes ("" for nowhere)
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
+sheets="${SHEETS:-S M L dots}"
+distance="${DISTANCE:-1}"
+jobs="${JOBS:-1 2 4 8}"
+cores="${CORES:-0-7}"
+runs="${RUNS:-5}"
+results="${RESULTS-$top/bench/RESULTS.md}"
+
+if ! log="$(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
+  -DZUVAVO_BENCH=ON 2>&1 && cmake --build "$build" --target bench_stages make_bench_sheet 2>&1)"; then
+  printf '%s\n' "$log" >&2
+  echo "bench/bands.sh: the Release build failed" >&2
+  exit 1
+fi
+bin="$build/bench"
+
+# The same cache of sheets as bench/run.sh: keyed by the generators' source
+# and the sheet's layout, made only when missing.
+key="$(cat "$top/bench/make_bench_sheet.cpp" "$top/tests/support/sheet_gen.cpp" | sha256sum | cut -c1-12)"
+cache="$build/sheets/$key"
+mkdir -p "$cache"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+for s in $sheets; do
+  file="$cache/$(printf '%s' "$s" | sha256sum | cut -c1-12)"
+  if [ ! -s "$file.bmp" ] || [ ! -s "$file.count" ]; then
+    echo "making sheet $s" >&2
+    "$bin/make_bench_sheet" "$s" "$file.bmp.part" > "$file.count.part"
+    mv "$file.bmp.part" "$file.bmp"
+    mv "$file.count.part" "$file.count"
+  fi
+  for j in $jobs; do
+    echo "sheet $s, $j jobs" >&2
+    taskset -c "$cores" "$bin/bench_stages" --sheet="$file.bmp" --distance="$distance" --label="$s" --jobs="$j" \
+      --benchmark_filter='/(load|scan|merge|build|fuse|order)/' --benchmark_repetitions="$runs" \
+      --benchmark_report_aggregates_only=true --benchmark_out="$data/$s-$j.json" --benchmark_out_format=json \
+      > /dev/null
+  done
+done
+
+section="$(python3 - "$data" "$distance" "$cores" "$runs" $jobs -- $sheets <<'EOF'
+import json, os, sys
+data, distance, cores, runs = sys.argv[1:5]
+rest = sys.argv[5:]
+jobs = rest[:rest.index("--")]
+sheets = rest[rest.index("--") + 1:]
+stages = ["load", "scan", "merge", "build", "fuse", "order"]
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+lines = ["## Detection in bands", "",
+         f"Made by `bash bench/bands.sh`: bench_stages at `--jobs` {', '.join(jobs)} (RunState::jobs), pinned "
+         f"with `taskset -c {cores}`, distance {distance}; every figure is the median of {runs} repetitions "
+         "(3 iterations each) of the wall time, in ms, on a shared machine. The load and the run scan work in "
+         "bands of rows; the other stages run on one thread at any count (shown as the control). "
+         "x: the time at 1 job over the time at that count.", "",
+         "| sheet | stage | " + " | ".join(f"{j} jobs" for j in jobs) + " | " +
+         " | ".join(f"x at {j}" for j in jobs[1:]) + " |",
+         "|---|---|" + "---|" * (2 * len(jobs) - 1)]
+for s in sheets:
+    times = {}
+    for j in jobs:
+        with open(os.path.join(data, f"{s}-{j}.json")) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("aggregate_name") != "median":
+                    continue
+                stage = b["run_name"].split("/")[2]
+                times[(stage, j)] = b["real_time"] * scale[b["time_unit"]]
+    for stage in stages:
+        row = [times.get((stage, j)) for j in jobs]
+        if row[0] is None:
+            continue
+        cells = [f"{t:.2f}" if t is not None else "-" for t in row]
+        ratios = [f"{row[0] / t:.2f}" if t else "-" for t in row[1:]]
+        lines.append(f"| {s} | {stage} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+print("\n".join(lines))
+EOF
+)"
+printf '%s\n' "$section"
+if [ -n "$results" ]; then
+  # The section replaces its earlier self, up to the next section, or ends the file.
+  python3 - "$results" "$section" <<'EOF'
+import sys
+path, section = sys.argv[1], sys.argv[2]
+try:
+    text = open(path).read()
+except FileNotFoundError:
+    text = "# Benchmark results\n"
+head = "## Detection in bands"
+if head in text:
+    start = text.index(head)
+    end = text.find("\n## ", start + len(head))
+    text = text[:start] + section + "\n" + (text[end + 1:] if end >= 0 else "")
+    text = text.rstrip("\n") + "\n"
+else:
+    text = text.rstrip("\n") + "\n\n" + section + "\n"
+open(path, "w").write(text)
+EOF
+fi
