@@ -11,7 +11,7 @@
 #   DISTANCE=1            the separation distance (hexadecimal)
 #   JOBS="1 2 4 8"        thread counts
 #   CORES=0-7             the cores every run is pinned to (taskset -c)
-#   RUNS=5                repetitions; each figure is their median
+#   RUNS=5                runs of every count, taking turns; each figure is their median
 #   ZUVAVO_BENCH_BUILD=...  build folder (default build-bench, shared with run.sh)
 #   RESULTS=bench/RESULTS.md  where the section goes ("" for nowhere)
 set -euo pipefail
@@ -39,6 +39,7 @@ cache="$build/sheets/$key"
 mkdir -p "$cache"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
+loadBefore="$(cut -d' ' -f1 /proc/loadavg)"
 for s in $sheets; do
   file="$cache/$(printf '%s' "$s" | sha256sum | cut -c1-12)"
   if [ ! -s "$file.bmp" ] || [ ! -s "$file.count" ]; then
@@ -47,41 +48,46 @@ for s in $sheets; do
     mv "$file.bmp.part" "$file.bmp"
     mv "$file.count.part" "$file.count"
   fi
-  for j in $jobs; do
-    echo "sheet $s, $j jobs" >&2
-    taskset -c "$cores" "$bin/bench_stages" --sheet="$file.bmp" --distance="$distance" --label="$s" --jobs="$j" \
-      --benchmark_filter='/(load|scan|merge|build|fuse|order)/' --benchmark_repetitions="$runs" \
-      --benchmark_report_aggregates_only=true --benchmark_out="$data/$s-$j.json" --benchmark_out_format=json \
-      > /dev/null
+  # The counts take turns, run after run, so that each sees the same machine.
+  for ((i = 0; i < runs; ++i)); do
+    for j in $jobs; do
+      echo "sheet $s, run $((i + 1)) of $runs, $j jobs" >&2
+      taskset -c "$cores" "$bin/bench_stages" --sheet="$file.bmp" --distance="$distance" --label="$s" --jobs="$j" \
+        --benchmark_filter='/(load|scan|merge|build|fuse|order)/' --benchmark_out="$data/$s-$j-$i.json" \
+        --benchmark_out_format=json > /dev/null
+    done
   done
 done
 
-section="$(python3 - "$data" "$distance" "$cores" "$runs" $jobs -- $sheets <<'EOF'
-import json, os, sys
-data, distance, cores, runs = sys.argv[1:5]
-rest = sys.argv[5:]
+loadAfter="$(cut -d' ' -f1 /proc/loadavg)"
+section="$(python3 - "$data" "$distance" "$cores" "$runs" "$loadBefore" "$loadAfter" $jobs -- $sheets <<'EOF'
+import glob, json, os, statistics, sys
+data, distance, cores, runs, loadBefore, loadAfter = sys.argv[1:7]
+rest = sys.argv[7:]
 jobs = rest[:rest.index("--")]
 sheets = rest[rest.index("--") + 1:]
 stages = ["load", "scan", "merge", "build", "fuse", "order"]
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 lines = ["## Detection in bands", "",
          f"Made by `bash bench/bands.sh`: bench_stages at `--jobs` {', '.join(jobs)} (RunState::jobs), pinned "
-         f"with `taskset -c {cores}`, distance {distance}; every figure is the median of {runs} repetitions "
-         "(3 iterations each) of the wall time, in ms, on a shared machine. The load and the run scan work in "
+         f"with `taskset -c {cores}`, distance {distance}; every figure is the median of {runs} runs "
+         "(the counts taking turns, each run the mean wall time of 3 iterations), in ms, on a shared machine. The load and the run scan work in "
          "bands of rows; the other stages run on one thread at any count (shown as the control). "
-         "x: the time at 1 job over the time at that count.", "",
+         "x: the time at 1 job over the time at that count. "
+         f"The machine's load average was {loadBefore} as the runs began and {loadAfter} as they ended "
+         f"({os.cpu_count()} logical cores).", "",
          "| sheet | stage | " + " | ".join(f"{j} jobs" for j in jobs) + " | " +
          " | ".join(f"x at {j}" for j in jobs[1:]) + " |",
          "|---|---|" + "---|" * (2 * len(jobs) - 1)]
 for s in sheets:
-    times = {}
+    samples = {}
     for j in jobs:
-        with open(os.path.join(data, f"{s}-{j}.json")) as f:
-            for b in json.load(f)["benchmarks"]:
-                if b.get("aggregate_name") != "median":
-                    continue
-                stage = b["run_name"].split("/")[2]
-                times[(stage, j)] = b["real_time"] * scale[b["time_unit"]]
+        for path in glob.glob(os.path.join(data, f"{s}-{j}-*.json")):
+            with open(path) as f:
+                for b in json.load(f)["benchmarks"]:
+                    stage = b["run_name"].split("/")[2]
+                    samples.setdefault((stage, j), []).append(b["real_time"] * scale[b["time_unit"]])
+    times = {key: statistics.median(values) for key, values in samples.items()}
     for stage in stages:
         row = [times.get((stage, j)) for j in jobs]
         if row[0] is None:

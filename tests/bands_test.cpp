@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/parallel_bands.h"
+#include "core/progress.h"
 #include "core/run_state.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -41,28 +45,60 @@ std::string Block(const char* buffer, int32_t size) {
 
 const int32_t kJobCounts[] = {2, 3, 8};
 
+// Each band once, with its own rows, on as many threads as there are jobs
+// or fewer, whichever thread takes it; the meter hears the rows done.
 TEST(BandsSplit, BandsCoverTheRowsInOrderOnceEach) {
     struct Case {
-        int32_t bands, rows;
+        int32_t jobs, bands, rows;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{8, 3}, Case{3, 10}, Case{8, 8}, Case{4, 1001}}) {
+    struct Meter : ProgressMeter {
+        void Report(ProgressStage, int64_t done, int64_t) override { last = done; }
+        void Clear() override {}
+        void End() override {}
+        int64_t last = -1;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{2, 2, 1}, Case{8, 8, 3}, Case{3, 10, 10}, Case{1, 5, 17}, Case{8, 8, 8},
+                         Case{3, 12, 1001}}) {
+        const std::string where = std::to_string(c.jobs) + " jobs, " + std::to_string(c.bands) + " bands, " +
+                                  std::to_string(c.rows) + " rows";
         std::vector<std::atomic<int>> seen(static_cast<size_t>(c.rows));
-        std::vector<int32_t> starts(static_cast<size_t>(c.bands), -1), ends(static_cast<size_t>(c.bands), -1);
-        std::atomic<int> calls{0};
-        ForEachBand(c.bands, c.rows, [&](int32_t band, int32_t first, int32_t end) {
-            ++calls;
-            starts[static_cast<size_t>(band)] = first;
-            ends[static_cast<size_t>(band)] = end;
-            for (int32_t y = first; y < end; ++y) ++seen[static_cast<size_t>(y)];
-        });
         const int32_t used = std::min(c.bands, c.rows);
-        EXPECT_EQ(calls, used) << c.bands << " bands, " << c.rows << " rows";
-        for (int32_t y = 0; y < c.rows; ++y) EXPECT_EQ(seen[static_cast<size_t>(y)], 1) << "row " << y;
+        std::vector<int32_t> starts(static_cast<size_t>(used), -1), ends(static_cast<size_t>(used), -1);
+        std::atomic<int> calls{0};
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        Meter meter;
+        {
+            StageProgress progress(&meter, ProgressStage::Scan, c.rows);
+            ForEachBand(
+                c.jobs, c.bands, c.rows,
+                [&](int32_t band, int32_t first, int32_t end) {
+                    ++calls;
+                    {
+                        const std::lock_guard<std::mutex> hold(lock);
+                        threads.insert(std::this_thread::get_id());
+                    }
+                    starts[static_cast<size_t>(band)] = first;
+                    ends[static_cast<size_t>(band)] = end;
+                    for (int32_t y = first; y < end; ++y) ++seen[static_cast<size_t>(y)];
+                },
+                &progress);
+        }
+        EXPECT_EQ(calls, used) << where;
+        EXPECT_LE(static_cast<int32_t>(threads.size()), std::min(c.jobs, used)) << where;
+        // The calling thread tells what is done as it ends each of its bands
+        // (it may get none of them, when the others are quicker).
+        EXPECT_GE(meter.last, 0) << where;
+        EXPECT_LE(meter.last, c.rows) << where;
+        if (std::min(c.jobs, used) == 1) {
+            EXPECT_EQ(meter.last, c.rows) << where;
+        }
+        for (int32_t y = 0; y < c.rows; ++y) EXPECT_EQ(seen[static_cast<size_t>(y)], 1) << where << ", row " << y;
         // Consecutive, none empty, none two rows longer than another.
         for (int32_t b = 0; b < used; ++b) {
-            EXPECT_EQ(starts[static_cast<size_t>(b)], b == 0 ? 0 : ends[static_cast<size_t>(b - 1)]);
-            EXPECT_GT(ends[static_cast<size_t>(b)], starts[static_cast<size_t>(b)]);
-            EXPECT_LE(ends[static_cast<size_t>(b)] - starts[static_cast<size_t>(b)], c.rows / used + 1);
+            EXPECT_EQ(starts[static_cast<size_t>(b)], b == 0 ? 0 : ends[static_cast<size_t>(b - 1)]) << where;
+            EXPECT_GT(ends[static_cast<size_t>(b)], starts[static_cast<size_t>(b)]) << where;
+            EXPECT_LE(ends[static_cast<size_t>(b)] - starts[static_cast<size_t>(b)], c.rows / used + 1) << where;
         }
     }
 }
@@ -75,26 +111,30 @@ TEST(BandsSplit, BandCountStaysWithinJobsRowsAndWork) {
     };
     for (const Case c :
          {Case{1, 1000, 1000, 1, 1}, Case{0, 1000, 1000, 1, 1}, Case{8, 1, 100000, 1, 1}, Case{8, 3, 100000, 1, 3},
-          Case{8, 1000, 1000, 1, 8}, Case{8, 1000, 10, 5000, 2}, Case{8, 1000, 10, 100000, 1}}) {
+          Case{8, 1000, 1000, 1, 8 * kBandsAJob}, Case{2, 1000, 1000, 1, 2 * kBandsAJob}, Case{8, 1000, 10, 5000, 2},
+          Case{8, 1000, 10, 100000, 1}}) {
         EXPECT_EQ(BandsFor(c.jobs, c.rows, c.rowWork, c.minWork), c.bands)
             << c.jobs << " jobs, " << c.rows << " rows of " << c.rowWork;
     }
 }
 
-// Every band runs even when some fail, and the failure told is the one of
-// the lowest band, as a loop over the rows would meet it first.
+// On threads every band runs even when some fail (one thread stops at the
+// first), and the failure told is the one of the lowest band, as a loop over
+// the rows would meet it first.
 TEST(BandsSplit, LowestFailingBandIsTheOneTold) {
-    std::atomic<int> ran{0};
-    try {
-        ForEachBand(6, 60, [&](int32_t band, int32_t, int32_t) {
-            ++ran;
-            if (band == 2 || band == 4) throw std::runtime_error("band " + std::to_string(band));
-        });
-        ADD_FAILURE() << "no failure was told";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "band 2");
+    for (const int32_t jobs : {1, 3, 6}) {
+        std::atomic<int> ran{0};
+        try {
+            ForEachBand(jobs, 12, 60, [&](int32_t band, int32_t, int32_t) {
+                ++ran;
+                if (band == 9 || band == 2 || band == 4) throw std::runtime_error("band " + std::to_string(band));
+            });
+            ADD_FAILURE() << "no failure was told";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "band 2") << jobs << " jobs";
+        }
+        EXPECT_EQ(ran, jobs == 1 ? 3 : 12) << jobs << " jobs";
     }
-    EXPECT_EQ(ran, 6);
 }
 
 // A sheet's Bitmap with its 4 bytes a pixel drawn from a few values: the
@@ -180,10 +220,12 @@ TEST(BandsScan, SameListWhateverTheJobs) {
         }
 }
 
-// The scan as the program calls it: a sheet large enough for bands of their
-// own size, the whole chain after it, the same boxes.
+// The scan as the program calls it: a sheet of two bands and a bit at the
+// scan's own band size, the whole chain after it, the same boxes.
 TEST(BandsScan, LargeSheetGivesTheSameBoxes) {
-    const Sheet sheet = SpriteFieldSheet(5, 640, 480, 300);
+    const int32_t width = 1024, height = static_cast<int32_t>(2 * kScanBandPixels / width) + 37;
+    ASSERT_EQ(BandsFor(3, height, width, kScanBandPixels), 2);
+    const Sheet sheet = SpriteFieldSheet(5, width, height, 900);
     auto cut = [&](int32_t jobs) {
         RunState run;
         run.Console = Quiet();
@@ -212,7 +254,7 @@ Picture BandPicture(const BmpVariant& v, uint64_t seed) {
                          {0, 0, 255},     {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     const int32_t colours = v.bits == 1 ? 2 : v.bits == 2 ? 4 : 8;
     SheetRng rng(seed);
-    Picture p(37, 23);
+    Picture p(37, 41);
     int32_t ink = 0;
     for (Rgba& pixel : p.pixels) {
         if (rng.Chance(1, 4)) ink = rng.Range(0, colours - 1);
@@ -222,8 +264,9 @@ Picture BandPicture(const BmpVariant& v, uint64_t seed) {
     return p;
 }
 
-// Every uncompressed form, read one row a chunk so that each band is a few
-// rows: the same Bitmap and hidden colours at any jobs.
+// Every uncompressed form, read one row or three a chunk, so that a band
+// (no fewer than four chunks) is a few rows: the same Bitmap and hidden
+// colours at any jobs.
 TEST(BandsLoad, EveryFormLoadsTheSamePixels) {
     for (const BmpVariant& v : ExactVariants()) {
         if (v.code == BmpCode::Rle) continue;

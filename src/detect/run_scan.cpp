@@ -32,10 +32,6 @@
 
 namespace {
 
-// The fewest pixels worth a band of their own: fewer are scanned in less
-// time than a thread takes to start.
-constexpr int64_t kScanBandPixels = int64_t{1} << 16;
-
 inline uint32_t LoadPixel(const char* at) {
     uint32_t v;
     std::memcpy(&v, at, 4);
@@ -134,16 +130,15 @@ private:
 
 // The runs of rows [first, end) into words; spriteMask(row, x, count) gives
 // bit i set where the pixel at column x + i is not background. With a
-// progress, it is told the rows done as a share of all the sheet's rows.
+// progress, it is told the rows done, row by row.
 template <class Mask>
 void ScanRows(const RunState& run, ListWriter& words, int32_t first, int32_t end, StageProgress* progress,
               const Mask& spriteMask) {
     const int32_t rowLength = run.BitmapLine / 4;
-    const int64_t rows = run.SheetHeight();
     const uint32_t rowEnd = BigEndian(kRowEnd);
     const char* row = run.Bitmap + static_cast<size_t>(first) * static_cast<size_t>(run.BitmapLine);
     for (int32_t y = first; y < end; ++y, row += run.BitmapLine) {
-        if (progress != nullptr) progress->Advance(int64_t{y - first} * rows / (end - first));
+        if (progress != nullptr) progress->Advance(y);
         // Sixteen pixels at a time: a bit of edges marks a column whose pixel
         // starts a run (it is inside, the one before is not) or follows one
         // (the other way round). Edges alternate, so inRun tells which.
@@ -177,29 +172,36 @@ struct BandList {
 // Every row's runs into PixelList. With more than one band, each band of
 // rows is scanned into a list of its own and the lists are joined in row
 // order, each freed as soon as it is copied, so the list is the same bytes
-// whatever the count; the first band is scanned straight into PixelList.
+// whatever the counts; the first band is scanned straight into PixelList.
 template <class Mask>
 void ScanSheet(RunState& run, int64_t minBandPixels, const Mask& spriteMask) {
     const int32_t rows = run.SheetHeight();
     const int32_t bands = BandsFor(run.jobs, rows, run.SheetWidth(), minBandPixels);
     StageProgress progress(run.Progress, ProgressStage::Scan, rows);
-    std::vector<BandList> lists(static_cast<size_t>(bands));
     ListWriter words(run.PixelList, run.PixelListSize, static_cast<size_t>(BandStart(1, bands, rows)) * 3 + 1);
-    ForEachBand(bands, rows, [&](int32_t band, int32_t first, int32_t end) {
-        if (band == 0) {
-            ScanRows(run, words, first, end, &progress, spriteMask);
-            return;
+    if (bands == 1) {
+        ScanRows(run, words, 0, rows, &progress, spriteMask);
+    } else {
+        std::vector<BandList> lists(static_cast<size_t>(bands));
+        ForEachBand(
+            run.jobs, bands, rows,
+            [&](int32_t band, int32_t first, int32_t end) {
+                if (band == 0) {
+                    ScanRows(run, words, first, end, nullptr, spriteMask);
+                    return;
+                }
+                BandList& list = lists[static_cast<size_t>(band)];
+                ListWriter own(list.block, list.size, static_cast<size_t>(end - first) * 3);
+                ScanRows(run, own, first, end, nullptr, spriteMask);
+                own.Finish();
+            },
+            &progress);
+        for (BandList& list : lists) {
+            if (list.block == nullptr) continue;
+            words.Append(list.block, static_cast<size_t>(list.size));
+            std::free(list.block);
+            list.block = nullptr;
         }
-        BandList& list = lists[static_cast<size_t>(band)];
-        ListWriter own(list.block, list.size, static_cast<size_t>(end - first) * 3);
-        ScanRows(run, own, first, end, nullptr, spriteMask);
-        own.Finish();
-    });
-    for (BandList& list : lists) {
-        if (list.block == nullptr) continue;
-        words.Append(list.block, static_cast<size_t>(list.size));
-        std::free(list.block);
-        list.block = nullptr;
     }
     words.Put(BigEndian(kListEnd));
     run.BitmapLoc = run.BitmapSize;

@@ -7,9 +7,14 @@
 #include "core/run_state.h"
 
 // Run scan: background colour into Palette, runs of other colours into PixelList.
-// With run.jobs above 1, a large sheet is scanned in bands of rows, into the
-// same bytes.
+// With run.jobs above 1, a sheet of several times kScanBandPixels is scanned
+// in bands of rows, into the same bytes.
 void FindSpriteCoordinates(RunState& run);
+
+// The fewest pixels the run scan gives a band of its own: about half a
+// millisecond of work, against some tens of microseconds to start a thread
+// and join its list. Smaller sheets are scanned by one thread.
+constexpr int64_t kScanBandPixels = int64_t{1} << 20;
 
 // The run scan with bands of no fewer than minBandPixels pixels (the scan
 // above keeps them large enough to pay for their threads): with a small

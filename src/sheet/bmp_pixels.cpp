@@ -15,6 +15,11 @@
 
 namespace {
 
+// The fewest chunks of the file that a band of the load takes: 4 MiB of
+// file at the chunk's own size, some milliseconds of work. A smaller sheet
+// is loaded by one thread.
+constexpr int64_t kChunksABand = 4;
+
 // One file row of 3-byte pixels into Bitmap's 4-byte pixels: 0, then blue,
 // green, red as they stand in the file. src must have 4 readable bytes past
 // the last pixel's first byte.
@@ -263,32 +268,39 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
         // same. A sheet with an alpha mask keeps its hidden colours in file
         // order, so it is loaded by one thread.
         const auto chunks = static_cast<int32_t>((static_cast<size_t>(header.rows) + rowsPerChunk - 1) / rowsPerChunk);
-        const int32_t bands = header.HasAlphaMask() ? 1 : BandsFor(run.jobs, chunks, 1, 1);
+        const int32_t bands = header.HasAlphaMask() ? 1 : BandsFor(run.jobs, chunks, 1, kChunksABand);
         std::vector<std::string> failures(static_cast<size_t>(bands));
-        ForEachBand(bands, chunks, [&](int32_t band, int32_t firstChunk, int32_t endChunk) {
-            std::vector<unsigned char> own;
-            unsigned char* buffer = chunk.data();
-            if (band > 0) {
-                own.resize(chunk.size());
-                buffer = own.data();
-            }
-            const auto endRow = static_cast<int32_t>(
-                std::min(static_cast<size_t>(endChunk) * rowsPerChunk, static_cast<size_t>(header.rows)));
-            for (auto first = static_cast<int32_t>(static_cast<size_t>(firstChunk) * rowsPerChunk); first < endRow;) {
-                const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(endRow - first)));
+        // Reads and converts file rows [first, end) through buffer, up to
+        // the first failure, left in reason; with tell, the meter hears of
+        // each chunk.
+        auto load = [&](unsigned char* buffer, int32_t first, int32_t end, std::string& reason, bool tell) {
+            while (first < end) {
+                const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(end - first)));
                 const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-                std::string& reason = failures[static_cast<size_t>(band)];
                 reason =
                     ReadSheetPart(file, buffer, rowSize * static_cast<size_t>(count), offset, "pixel rows", dataEnd);
                 for (int32_t r = 0; r < count && reason.empty(); ++r)
                     reason = convert(buffer + static_cast<size_t>(r) * rowSize, first + r, 0, header.width);
                 if (!reason.empty()) return;
                 first += count;
-                // Only the calling thread's band tells the meter, its rows
-                // done as a share of the sheet's.
-                if (band == 0) progress.Advance(int64_t{first} * header.rows / endRow);
+                if (tell) progress.Advance(first);
             }
-        });
+        };
+        if (bands == 1) {
+            load(chunk.data(), 0, header.rows, failures[0], true);
+        } else {
+            const auto rowOf = [&](int32_t c) {
+                return static_cast<int32_t>(
+                    std::min(static_cast<size_t>(c) * rowsPerChunk, static_cast<size_t>(header.rows)));
+            };
+            ForEachBand(
+                run.jobs, bands, chunks,
+                [&](int32_t band, int32_t firstChunk, int32_t endChunk) {
+                    std::vector<unsigned char> buffer(chunk.size());
+                    load(buffer.data(), rowOf(firstChunk), rowOf(endChunk), failures[static_cast<size_t>(band)], false);
+                },
+                &progress, static_cast<int64_t>(rowsPerChunk));
+        }
         for (std::string& reason : failures)
             if (!reason.empty()) return reason;
     } else {
