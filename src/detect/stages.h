@@ -18,8 +18,8 @@ constexpr int64_t kScanBandPixels = int64_t{1} << 20;
 
 // The run scan with bands of no fewer than minBandPixels pixels (the scan
 // above keeps them large enough to pay for their threads): with a small
-// one, a small sheet is cut into as many bands as it has rows, up to
-// run.jobs.
+// one, even a small sheet is cut into bands, up to one a row, on up to
+// run.jobs threads (core/parallel_bands.h).
 void FindSpriteCoordinatesInBands(RunState& run, int64_t minBandPixels);
 
 // Run merging on X: joins runs of a row whose gap is at most SpriteDistance.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/hidden_colours.h"
@@ -296,8 +297,8 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
             ForEachBand(
                 run.jobs, bands, chunks,
                 [&](int32_t band, int32_t firstChunk, int32_t endChunk) {
-                    std::vector<unsigned char> buffer(chunk.size());
-                    load(buffer.data(), rowOf(firstChunk), rowOf(endChunk), failures[static_cast<size_t>(band)], false);
+                    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(chunk.size());
+                    load(buffer.get(), rowOf(firstChunk), rowOf(endChunk), failures[static_cast<size_t>(band)], false);
                 },
                 &progress, static_cast<int64_t>(rowsPerChunk));
         }
