@@ -8,6 +8,8 @@
 #
 # Settings from the environment:
 #   SHEETS="S M L dots"   which of the generator's sheets
+#   MEMORY_SHEETS="L dense"  sheets whose peak memory through the load and the
+#                         scan (bench_load_peak scan) is measured at each count
 #   DISTANCE=1            the separation distance (hexadecimal)
 #   JOBS="1 2 4 8"        thread counts
 #   CORES=0-7             the cores every run is pinned to (taskset -c)
@@ -18,6 +20,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
 sheets="${SHEETS:-S M L dots}"
+memorysheets="${MEMORY_SHEETS-L dense}"
 distance="${DISTANCE:-1}"
 jobs="${JOBS:-1 2 4 8}"
 cores="${CORES:-0-7}"
@@ -25,7 +28,7 @@ runs="${RUNS:-5}"
 results="${RESULTS-$top/bench/RESULTS.md}"
 
 if ! log="$(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
-  -DZUVAVO_BENCH=ON 2>&1 && cmake --build "$build" --target bench_stages make_bench_sheet 2>&1)"; then
+  -DZUVAVO_BENCH=ON 2>&1 && cmake --build "$build" --target bench_stages bench_load_peak make_bench_sheet 2>&1)"; then
   printf '%s\n' "$log" >&2
   echo "bench/bands.sh: the Release build failed" >&2
   exit 1
@@ -40,14 +43,28 @@ mkdir -p "$cache"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 loadBefore="$(cut -d' ' -f1 /proc/loadavg)"
-for s in $sheets; do
-  file="$cache/$(printf '%s' "$s" | sha256sum | cut -c1-12)"
+sheet_file() {
+  local file
+  file="$cache/$(printf '%s' "$1" | sha256sum | cut -c1-12)"
   if [ ! -s "$file.bmp" ] || [ ! -s "$file.count" ]; then
-    echo "making sheet $s" >&2
-    "$bin/make_bench_sheet" "$s" "$file.bmp.part" > "$file.count.part"
+    echo "making sheet $1" >&2
+    "$bin/make_bench_sheet" "$1" "$file.bmp.part" > "$file.count.part"
     mv "$file.bmp.part" "$file.bmp"
     mv "$file.count.part" "$file.count"
   fi
+  printf '%s' "$file"
+}
+for s in $memorysheets; do
+  file="$(sheet_file "$s")"
+  for ((i = 0; i < 3; ++i)); do
+    for j in $jobs; do
+      echo "sheet $s, peak memory, $j jobs" >&2
+      echo "$s $j $(taskset -c "$cores" "$bin/bench_load_peak" scan "$file.bmp" "$j")" >> "$data/memory.txt"
+    done
+  done
+done
+for s in $sheets; do
+  file="$(sheet_file "$s")"
   # The counts take turns, run after run, so that each sees the same machine.
   for ((i = 0; i < runs; ++i)); do
     for j in $jobs; do
@@ -95,6 +112,22 @@ for s in sheets:
         cells = [f"{t:.2f}" if t is not None else "-" for t in row]
         ratios = [f"{row[0] / t:.2f}" if t else "-" for t in row[1:]]
         lines.append(f"| {s} | {stage} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+memory = {}
+path = os.path.join(data, "memory.txt")
+if os.path.exists(path):
+    for line in open(path):
+        s, j, *fields = line.split()
+        memory.setdefault(s, {}).setdefault(j, []).append(dict(f.split("=") for f in fields))
+if memory:
+    lines += ["", "Peak resident memory through the load and the run scan (`bench_load_peak scan`, the median "
+              "of 3 runs), MiB, beside the sizes of Bitmap and of the run list:", "",
+              "| sheet | Bitmap | PixelList | " + " | ".join(f"peak at {j} jobs" for j in jobs) + " |",
+              "|---|---|---|" + "---|" * len(jobs)]
+    for s, byJobs in memory.items():
+        first = byJobs[jobs[0]][0]
+        peaks = [statistics.median(int(r["maxrss_kb"]) for r in byJobs[j]) / 1024 for j in jobs]
+        lines.append(f"| {s} | {int(first['bitmap_bytes']) / 2**20:.1f} | {int(first['list_bytes']) / 2**20:.1f} | " +
+                     " | ".join(f"{p:.1f}" for p in peaks) + " |")
 print("\n".join(lines))
 EOF
 )"
