@@ -13,6 +13,8 @@
 #   DISTANCE=1            the separation distance (hexadecimal)
 #   JOBS="1 2 4 8"        thread counts
 #   CORES=0-7             the cores every run is pinned to (taskset -c)
+#   TWO_CORES=0,1         two cores for the check that 2 jobs on a 2-core
+#                         machine lose nothing against 1, on M and L ("" for none)
 #   RUNS=5                runs of every count, taking turns; each figure is their median
 #   ZUVAVO_BENCH_BUILD=...  build folder (default build-bench, shared with run.sh)
 #   RESULTS=bench/RESULTS.md  where the section goes ("" for nowhere)
@@ -24,6 +26,7 @@ memorysheets="${MEMORY_SHEETS-L dense}"
 distance="${DISTANCE:-1}"
 jobs="${JOBS:-1 2 4 8}"
 cores="${CORES:-0-7}"
+twocores="${TWO_CORES-0,1}"
 runs="${RUNS:-5}"
 results="${RESULTS-$top/bench/RESULTS.md}"
 
@@ -76,11 +79,24 @@ for s in $sheets; do
   done
 done
 
+if [ -n "$twocores" ]; then
+  for s in M L; do
+    file="$(sheet_file "$s")"
+    for ((i = 0; i < runs; ++i)); do
+      for j in 1 2; do
+        echo "sheet $s on two cores, run $((i + 1)) of $runs, $j jobs" >&2
+        taskset -c "$twocores" "$bin/bench_stages" --sheet="$file.bmp" --distance="$distance" --label="$s" \
+          --jobs="$j" --benchmark_filter='/(load|scan)/' --benchmark_out="$data/two-$s-$j-$i.json" \
+          --benchmark_out_format=json > /dev/null
+      done
+    done
+  done
+fi
 loadAfter="$(cut -d' ' -f1 /proc/loadavg)"
-section="$(python3 - "$data" "$distance" "$cores" "$runs" "$loadBefore" "$loadAfter" $jobs -- $sheets <<'EOF'
+section="$(python3 - "$data" "$distance" "$cores" "$runs" "$loadBefore" "$loadAfter" "$twocores" $jobs -- $sheets <<'EOF'
 import glob, json, os, statistics, sys
-data, distance, cores, runs, loadBefore, loadAfter = sys.argv[1:7]
-rest = sys.argv[7:]
+data, distance, cores, runs, loadBefore, loadAfter, twocores = sys.argv[1:8]
+rest = sys.argv[8:]
 jobs = rest[:rest.index("--")]
 sheets = rest[rest.index("--") + 1:]
 stages = ["load", "scan", "merge", "build", "fuse", "order"]
@@ -96,15 +112,17 @@ lines = ["## Detection in bands", "",
          "| sheet | stage | " + " | ".join(f"{j} jobs" for j in jobs) + " | " +
          " | ".join(f"x at {j}" for j in jobs[1:]) + " |",
          "|---|---|" + "---|" * (2 * len(jobs) - 1)]
-for s in sheets:
+def medians(prefix, counts):
     samples = {}
-    for j in jobs:
-        for path in glob.glob(os.path.join(data, f"{s}-{j}-*.json")):
+    for j in counts:
+        for path in glob.glob(os.path.join(data, f"{prefix}-{j}-*.json")):
             with open(path) as f:
                 for b in json.load(f)["benchmarks"]:
                     stage = b["run_name"].split("/")[2]
                     samples.setdefault((stage, j), []).append(b["real_time"] * scale[b["time_unit"]])
-    times = {key: statistics.median(values) for key, values in samples.items()}
+    return {key: statistics.median(values) for key, values in samples.items()}
+for s in sheets:
+    times = medians(s, jobs)
     for stage in stages:
         row = [times.get((stage, j)) for j in jobs]
         if row[0] is None:
@@ -112,6 +130,16 @@ for s in sheets:
         cells = [f"{t:.2f}" if t is not None else "-" for t in row]
         ratios = [f"{row[0] / t:.2f}" if t else "-" for t in row[1:]]
         lines.append(f"| {s} | {stage} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+if twocores:
+    lines += ["", f"On two cores (`taskset -c {twocores}`), as on a 2-core machine: 1 job against 2, ms, the "
+              f"median of {runs} runs taking turns.", "",
+              "| sheet | stage | 1 job | 2 jobs | x at 2 |", "|---|---|---|---|---|"]
+    for s in ["M", "L"]:
+        times = medians(f"two-{s}", ["1", "2"])
+        for stage in ["load", "scan"]:
+            one, two = times.get((stage, "1")), times.get((stage, "2"))
+            if one and two:
+                lines.append(f"| {s} | {stage} | {one:.2f} | {two:.2f} | {one / two:.2f} |")
 memory = {}
 path = os.path.join(data, "memory.txt")
 if os.path.exists(path):
