@@ -9,8 +9,8 @@
 // (core/background.h), sixteen at a time. The words go straight into
 // PixelList, which grows by doubling and is trimmed to the list at the end.
 // With RunState::jobs above 1, a large sheet is scanned in bands of rows on
-// as many threads (core/parallel_bands.h), and the bands' lists are joined in
-// row order into the same bytes.
+// up to that many threads (core/parallel_bands.h), and the bands' lists are
+// joined in row order into the same bytes.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
