@@ -5,12 +5,17 @@
 //   bench_load_peak make WIDTH HEIGHT PATH   a 24-bit BMP, white with a few
 //                                            black pixels, written a row at a time
 //   bench_load_peak load PATH                "bitmap_bytes=... maxrss_kb=..."
+//   bench_load_peak scan PATH JOBS           the load and the run scan with
+//                                            RunState::jobs = JOBS: "bitmap_bytes=...
+//                                            list_bytes=... maxrss_kb=..."
 //
 // Loading holds Bitmap and one read chunk (a megabyte, a row at most), so
 // the peak should stay within 1.1 x Bitmap + 32 MiB however wide the row.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "detect/stages.h"
 #include "sheet/sheet_loader.h"
 
 namespace {
@@ -60,7 +66,7 @@ int Make(long long width, long long height, const char* path) {
     return 0;
 }
 
-int Load(const char* path) {
+int Load(const char* path, int32_t jobs = 1, bool scan = false) {
     ReadOnlyFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
@@ -69,14 +75,23 @@ int Load(const char* path) {
     }
     RunState run;
     run.Console = run.Errors = stderr;
+    run.jobs = jobs;
     const std::string refusal = ReadSheet(run, file);
     if (!refusal.empty()) {
         std::fprintf(stderr, "bench_load_peak: %s: %s\n", path, refusal.c_str());
         return 1;
     }
+    if (scan) {
+        run.Console = std::fopen("/dev/null", "w");
+        FindSpriteCoordinates(run);
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("bitmap_bytes=%d maxrss_kb=%ld\n", run.BitmapSize, usage.ru_maxrss);
+    if (scan)
+        std::printf("bitmap_bytes=%d list_bytes=%d maxrss_kb=%ld\n", run.BitmapSize, run.PixelListSize,
+                    usage.ru_maxrss);
+    else
+        std::printf("bitmap_bytes=%d maxrss_kb=%ld\n", run.BitmapSize, usage.ru_maxrss);
     return 0;
 }
 
@@ -85,6 +100,7 @@ int Load(const char* path) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "make") == 0) return Make(std::atoll(argv[2]), std::atoll(argv[3]), argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) return Load(argv[2]);
-    std::fprintf(stderr, "usage: bench_load_peak make WIDTH HEIGHT PATH | load PATH\n");
+    if (argc == 4 && std::strcmp(argv[1], "scan") == 0) return Load(argv[2], std::max(1, std::atoi(argv[3])), true);
+    std::fprintf(stderr, "usage: bench_load_peak make WIDTH HEIGHT PATH | load PATH | scan PATH JOBS\n");
     return 2;
 }

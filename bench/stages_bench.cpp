@@ -5,7 +5,7 @@
 //
 //   bench_stages --sheet=PATH [--distance=HEX] [--label=NAME] [--frames-dir=DIR]
 //                [--background=auto] [--tolerance=N] [--alpha-threshold=N]
-//                [--isolate] [Google Benchmark flags]
+//                [--isolate] [--jobs=N] [Google Benchmark flags]
 //
 // With --background, --tolerance or --alpha-threshold the pixels are told
 // from the background by that rule, as the command line's options do; the
@@ -13,11 +13,14 @@
 // The frame writer writes into DIR/Frames (default: the working directory);
 // use a tmpfs there. With --isolate the stages record the runs' owners, each
 // from the owners the stage before it left, and the frames hold their own
-// sprite alone, as the program's --isolate does.
+// sprite alone, as the program's --isolate does. --jobs sets the threads
+// the run may use (RunState::jobs; 1 by default), for the load and the
+// stages that work in bands of rows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +57,7 @@ void Restore(const Bytes& saved, char*& buffer, int32_t& size, int32_t& loc) {
 struct Inputs {
     std::string sheet, label = "sheet", framesDir = ".";
     int32_t distance = 1;
+    int32_t jobs = 1;
     BackgroundRule rule;
     ReadOnlyFile file;
     SheetHeader header;
@@ -68,6 +72,7 @@ struct Inputs {
 bool Prepare(Inputs& in) {
     in.run.Console = std::fopen("/dev/null", "w");
     in.run.SpriteDistance = in.distance;
+    in.run.jobs = in.jobs;
     in.run.Background = in.rule;
     std::string reason;
     if (!in.file.Open(in.sheet, reason)) {
@@ -153,6 +158,8 @@ int main(int argc, char** argv) {
             in.rule.alphaThreshold = std::atoi(v);
         else if (arg == "--isolate")
             in.isolate = true;
+        else if (const char* v = value("--jobs="))
+            in.jobs = std::max(1, std::atoi(v));
         else {
             std::fprintf(stderr, "bench_stages: unknown argument %s\n", argv[i]);
             return 2;
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
     if (in.sheet.empty()) {
         std::fprintf(stderr,
                      "usage: bench_stages --sheet=PATH [--distance=HEX] [--label=NAME] [--frames-dir=DIR] "
-                     "[--isolate]\n");
+                     "[--isolate] [--jobs=N]\n");
         return 2;
     }
     if (!Prepare(in)) return 1;
@@ -184,6 +191,7 @@ int main(int argc, char** argv) {
     add("load", [](benchmark::State& state) {
         for (auto _ : state) {
             auto run = std::make_unique<RunState>();
+            run->jobs = in.jobs;
             const std::string reason = LoadSheet(*run, in.file, in.header);
             if (!reason.empty()) state.SkipWithError(reason.c_str());
             state.PauseTiming();

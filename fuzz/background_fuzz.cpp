@@ -2,7 +2,8 @@
 // tests/reference/reference_background.h: which pixels are background
 // (sixteen at a time against one at a time), the background chosen from the
 // edges, the run scan through the rule followed by the other stages and the
-// small boxes dropped, the background cleared, and the grid's cells. Both
+// small boxes dropped (the scan on one thread or in bands of rows on
+// several), the background cleared, and the grid's cells. Both
 // sides run on the same sheet; any difference aborts with what differed.
 //
 // The input:
@@ -16,7 +17,9 @@
 //   byte 8      the cell's width less 1 (low 4 bits) and height less 1
 //   byte 9      the offset (bits 0-1 across, 2-3 down) and the spacing
 //               (bits 4-5 across, 6-7 down)
-//   byte 10     bit 0 keep empty cells, bit 1 trim; bits 2-4 the minimum size
+//   byte 10     bit 0 keep empty cells, bit 1 trim; bits 2-4 the minimum size;
+//               bits 5-7 the jobs of the fast side less 1: above 1, its run
+//               scan goes in bands of rows, as many as the jobs and rows
 //   then one byte a pixel, row after row (at most 64 rows): bits 0-2 its
 //               base (the colour, the colour at the threshold's alpha and
 //               one below it, fully transparent, or one of four others),
@@ -90,7 +93,8 @@ void PutBitmap(RunState& run, const std::string& bitmap, int32_t width) {
 
 void Detect(RunState& fast, RunState& literal, int32_t minSize) {
     ChooseBackground(fast);
-    FindSpriteCoordinates(fast);
+    // With fast.jobs above 1, in bands of rows as small as one row.
+    FindSpriteCoordinatesInBands(fast, 1);
     ReferenceClassifiedRunScan(literal);
     SameList("Palette after the run scan", fast.Palette, fast.PaletteSize, 0, literal.Palette, literal.PaletteSize, 0);
     SameList("PixelList after the run scan", fast.PixelList, fast.PixelListSize, fast.PixelListLoc, literal.PixelList,
@@ -176,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r->Background = rule;
             PutBitmap(*r, bitmap, width);
         }
+        fast.jobs = 1 + (data[10] >> 5);
         if (data[0] & 4) {
             GridLayout grid;
             grid.cellWidth = (data[8] & 15) + 1;

@@ -14,7 +14,9 @@
 //               row after row (at most 64 rows): the low two bits pick one of
 //               four colours, one of which differs from the background only
 //               in the byte the loader leaves 0. Scan, build straight on the
-//               scanned runs, merge, build, fuse and order.
+//               scanned runs, merge, build, fuse and order. The fast side's
+//               scan runs in bands of rows on 1 to 8 threads, by the input's
+//               size.
 //   list mode   the run list itself, 5 bytes a run: a control byte (a
 //               multiple of 6 closes the row first; the top bit shifts the
 //               columns up by 16 bits, so that they wrap), then start and
@@ -170,7 +172,10 @@ void SheetMode(int32_t distance, const uint8_t* data, size_t size) {
         Put(r->Bitmap, r->BitmapSize, r->BitmapLoc, bitmap);
         r->BitmapLine = 4 * width;
     }
-    FindSpriteCoordinates(p.fast);
+    // The fast side scans in bands of rows as small as one row, on up to 8
+    // threads; the recording side on one, and both must leave the same list.
+    p.fast.jobs = static_cast<int32_t>(size % 8) + 1;
+    FindSpriteCoordinatesInBands(p.fast, 1);
     FindSpriteCoordinates(p.recording);
     ReferenceRunScanWithSets(p.literal, &p.sets);
     g_runs = p.sets.size();

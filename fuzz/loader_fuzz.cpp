@@ -3,11 +3,13 @@
 // refused; a 24-bit sheet must load, and every pixel of Bitmap must be the
 // bytes that stand for it in the file: no pixel may come from anywhere else.
 // Every fully transparent pixel is FF 00 00 00, and only a sheet with an
-// alpha mask or RLE codes has any pixel that is not opaque.
+// alpha mask or RLE codes has any pixel that is not opaque. An uncompressed
+// sheet loads into the same pixels in bands of rows on several threads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/run_state.h"
 #include "core/work_buffer.h"
@@ -48,6 +50,26 @@ void CheckPixels(const RunState& run, const SheetHeader& h, const uint8_t* data,
     }
 }
 
+// The same sheet loaded in bands of chunks of one row each, on 2 to 8
+// threads by the input's size, must be refused with the same words as on one
+// thread, or be the same pixels and hidden colours.
+void CheckBands(const RunState& serial, const std::string& told, const FuzzSheetFile& file, const SheetHeader& header,
+                size_t size) {
+    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) return;
+    RunState banded;
+    banded.jobs = static_cast<int32_t>(size % 7) + 2;
+    if (LoadSheet(banded, file.file(), header, static_cast<size_t>(header.rowSize)) != told) std::abort();
+    if (!told.empty()) return;
+    auto same = [](const char* a, const char* b, int32_t bytes) {
+        return (a == nullptr) == (b == nullptr) && (a == nullptr || std::memcmp(a, b, static_cast<size_t>(bytes)) == 0);
+    };
+    if (banded.BitmapSize != serial.BitmapSize || !same(banded.Bitmap, serial.Bitmap, serial.BitmapSize) ||
+        banded.HiddenColoursSize != serial.HiddenColoursSize ||
+        !same(banded.HiddenColours, serial.HiddenColours, serial.HiddenColoursSize) ||
+        std::memcmp(banded.HiddenColour, serial.HiddenColour, 3) != 0 || banded.SheetAlpha != serial.SheetAlpha)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,15 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (int64_t{header.width} * header.rows > kMaxPixels) return 0;
     RunState run;
     try {
-        if (!LoadSheet(run, file.file(), header).empty()) {
+        const std::string told = LoadSheet(run, file.file(), header);
+        if (!told.empty()) {
             // Only palette indexes and RLE codes are refused after the header.
             if (header.coding == BmpCoding::Rgb24 || header.coding == BmpCoding::Masked) std::abort();
+            CheckBands(run, told, file, header, size);
             return 0;
         }
+        CheckAlpha(run, header);
+        if (header.coding == BmpCoding::Rgb24) CheckPixels(run, header, data, size);
+        CheckBands(run, told, file, header, size);
     } catch (const MemoryLost&) {
         return 0;  // reported; nothing is left to check
     }
-    CheckAlpha(run, header);
-    if (header.coding == BmpCoding::Rgb24) CheckPixels(run, header, data, size);
     return 0;
 }

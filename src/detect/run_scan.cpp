@@ -8,11 +8,16 @@
 // tolerance or an alpha threshold classifies them through BackgroundTest
 // (core/background.h), sixteen at a time. The words go straight into
 // PixelList, which grows by doubling and is trimmed to the list at the end.
+// With RunState::jobs above 1, a large sheet is scanned in bands of rows on
+// up to that many threads (core/parallel_bands.h), and the bands' lists are
+// joined in row order into the same bytes.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +25,7 @@
 
 #include "core/background.h"
 #include "core/list_layout.h"
+#include "core/parallel_bands.h"
 #include "core/progress.h"
 #include "core/work_buffer.h"
 #include "detect/stages.h"
@@ -62,13 +68,14 @@ inline uint32_t BigEndian(int32_t value) {
     return stored;
 }
 
-// Appends words straight into PixelList. The block doubles whenever it is
-// full, so a long list costs a few dozen resizes, and a block that large
-// grows in place by remapping its pages rather than by copying them; at the
-// end it is trimmed to the list. No second copy of the list is ever held.
+// Appends words straight into a list's block (PixelList, or the list of
+// one band of rows). The block doubles whenever it is full, so a long list
+// costs a few dozen resizes, and a block that large grows in place by
+// remapping its pages rather than by copying them; at the end it is trimmed
+// to the list. No second copy of the list is ever held.
 class ListWriter {
 public:
-    explicit ListWriter(RunState& run, size_t words) : run_(run) { Reserve(words); }
+    ListWriter(char*& block, int32_t& size, size_t words) : block_(block), size_(size) { Reserve(words); }
 
     // Words are stored through a uint32_t pointer, which cannot alias the
     // writer's own fields, so the cursor stays in a register.
@@ -77,15 +84,32 @@ public:
         *cursor_++ = stored;
     }
 
-    void Finish() {
-        ResizeList(&run_.PixelList, run_.PixelListSize, kWordBytes * Used());
-        run_.PixelListLoc = run_.PixelListSize;
+    // Appends the words of another list (bytes, a multiple of 4), with room
+    // for one word more behind them; a list that would be longer than a list
+    // can be fails in ResizeList, as the words one at a time would.
+    void Append(const char* bytes, size_t count) {
+        const size_t words = count / kWordBytes;
+        if (Capacity() - Used() <= words) {
+            const size_t used = Used();
+            ResizeList(&block_, size_, kWordBytes * (used + words + 1));
+            cursor_ = Base() + used;
+            limit_ = Base() + size_ / kWordBytes;
+        }
+        if (count > 0) std::memcpy(cursor_, bytes, count);
+        cursor_ += words;
+    }
+
+    // Trims the block to the list; returns its byte count.
+    int32_t Finish() {
+        ResizeList(&block_, size_, kWordBytes * Used());
+        cursor_ = limit_ = nullptr;
+        return size_;
     }
 
 private:
     size_t Used() const { return static_cast<size_t>(cursor_ - Base()); }
     size_t Capacity() const { return static_cast<size_t>(limit_ - Base()); }
-    uint32_t* Base() const { return reinterpret_cast<uint32_t*>(run_.PixelList); }
+    uint32_t* Base() const { return reinterpret_cast<uint32_t*>(block_); }
 
     // Room for `words` words, or as many as a list can hold; a list that
     // needs more fails in ResizeList.
@@ -93,27 +117,28 @@ private:
         constexpr size_t kMostWords = kMostListBytes / kWordBytes;
         const size_t used = cursor_ ? Used() : 0;
         words = std::max(std::min(words, kMostWords), used + 1);
-        ResizeList(&run_.PixelList, run_.PixelListSize, kWordBytes * words);
+        ResizeList(&block_, size_, kWordBytes * words);
         cursor_ = Base() + used;
-        limit_ = Base() + run_.PixelListSize / kWordBytes;
+        limit_ = Base() + size_ / kWordBytes;
     }
 
-    RunState& run_;
+    char*& block_;
+    int32_t& size_;
     uint32_t* cursor_ = nullptr;
     uint32_t* limit_ = nullptr;
 };
 
-// Every row's runs into words; spriteMask(row, x, count) gives bit i set
-// where the pixel at column x + i is not background.
+// The runs of rows [first, end) into words; spriteMask(row, x, count) gives
+// bit i set where the pixel at column x + i is not background. With a
+// progress, it is told the rows done, row by row.
 template <class Mask>
-void ScanRows(RunState& run, ListWriter& words, Mask&& spriteMask) {
-    const int32_t rows = run.BitmapSize / run.BitmapLine;
+void ScanRows(const RunState& run, ListWriter& words, int32_t first, int32_t end, StageProgress* progress,
+              const Mask& spriteMask) {
     const int32_t rowLength = run.BitmapLine / 4;
     const uint32_t rowEnd = BigEndian(kRowEnd);
-    StageProgress progress(run.Progress, ProgressStage::Scan, rows);
-    const char* row = run.Bitmap;
-    for (int32_t y = 0; y < rows; ++y, row += run.BitmapLine) {
-        progress.Advance(y);
+    const char* row = run.Bitmap + static_cast<size_t>(first) * static_cast<size_t>(run.BitmapLine);
+    for (int32_t y = first; y < end; ++y, row += run.BitmapLine) {
+        if (progress != nullptr) progress->Advance(y);
         // Sixteen pixels at a time: a bit of edges marks a column whose pixel
         // starts a run (it is inside, the one before is not) or follows one
         // (the other way round). Edges alternate, so inRun tells which.
@@ -134,9 +159,60 @@ void ScanRows(RunState& run, ListWriter& words, Mask&& spriteMask) {
     }
 }
 
+// The list of one band of rows other than the first, freed with it.
+struct BandList {
+    BandList() = default;
+    BandList(const BandList&) = delete;
+    BandList& operator=(const BandList&) = delete;
+    ~BandList() { std::free(block); }
+    char* block = nullptr;
+    int32_t size = 0;
+};
+
+// Every row's runs into PixelList. With more than one band, each band of
+// rows is scanned into a list of its own and the lists are joined in row
+// order, each freed as soon as it is copied, so the list is the same bytes
+// whatever the counts; the first band is scanned straight into PixelList.
+template <class Mask>
+void ScanSheet(RunState& run, int64_t minBandPixels, const Mask& spriteMask) {
+    const int32_t rows = run.SheetHeight();
+    const int32_t bands = BandsFor(run.jobs, rows, run.SheetWidth(), minBandPixels);
+    StageProgress progress(run.Progress, ProgressStage::Scan, rows);
+    ListWriter words(run.PixelList, run.PixelListSize, static_cast<size_t>(BandStart(1, bands, rows)) * 3 + 1);
+    if (bands == 1) {
+        ScanRows(run, words, 0, rows, &progress, spriteMask);
+    } else {
+        std::vector<BandList> lists(static_cast<size_t>(bands));
+        ForEachBand(
+            run.jobs, bands, rows,
+            [&](int32_t band, int32_t first, int32_t end) {
+                if (band == 0) {
+                    ScanRows(run, words, first, end, nullptr, spriteMask);
+                    return;
+                }
+                BandList& list = lists[static_cast<size_t>(band)];
+                ListWriter own(list.block, list.size, static_cast<size_t>(end - first) * 3);
+                ScanRows(run, own, first, end, nullptr, spriteMask);
+                own.Finish();
+            },
+            &progress);
+        for (BandList& list : lists) {
+            if (list.block == nullptr) continue;
+            words.Append(list.block, static_cast<size_t>(list.size));
+            std::free(list.block);
+            list.block = nullptr;
+        }
+    }
+    words.Put(BigEndian(kListEnd));
+    run.BitmapLoc = run.BitmapSize;
+    run.PixelListLoc = words.Finish();
+}
+
 }  // namespace
 
-void FindSpriteCoordinates(RunState& run) {
+void FindSpriteCoordinates(RunState& run) { FindSpriteCoordinatesInBands(run, kScanBandPixels); }
+
+void FindSpriteCoordinatesInBands(RunState& run, int64_t minBandPixels) {
     std::fputs(" -> Finding Sprite Co-ordinates\n", run.Console);
 
     run.PaletteSize += 4;
@@ -144,20 +220,15 @@ void FindSpriteCoordinates(RunState& run) {
     std::memcpy(run.Palette, BackgroundBytes(run), 4);
     const uint32_t background = LoadPixel(run.Palette);
 
-    const int32_t rows = run.BitmapSize / run.BitmapLine;
-    ListWriter words(run, static_cast<size_t>(rows) * 3 + 1);
     if (run.Background.ExactCompare()) {
-        ScanRows(run, words, [background](const char* row, int32_t x, int32_t count) {
+        ScanSheet(run, minBandPixels, [background](const char* row, int32_t x, int32_t count) {
             return SpriteMask(row, x, count, background);
         });
     } else {
         const BackgroundTest test(reinterpret_cast<const unsigned char*>(run.Palette), run.Background.tolerance,
                                   run.Background.alphaThreshold);
-        ScanRows(run, words, [&test](const char* row, int32_t x, int32_t count) {
+        ScanSheet(run, minBandPixels, [&test](const char* row, int32_t x, int32_t count) {
             return test.SpriteMask(row + size_t{4} * static_cast<size_t>(x), count);
         });
     }
-    words.Put(BigEndian(kListEnd));
-    run.BitmapLoc = run.BitmapSize;
-    words.Finish();
 }

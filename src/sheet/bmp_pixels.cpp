@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/hidden_colours.h"
+#include "core/parallel_bands.h"
 #include "core/progress.h"
 #include "core/work_buffer.h"
 #include "sheet/bmp_reader.h"
@@ -13,6 +15,11 @@
 #include "sheet/sheet_read.h"
 
 namespace {
+
+// The fewest chunks of the file that a band of the load takes: 4 MiB of
+// file at the chunk's own size, some milliseconds of work. A smaller sheet
+// is loaded by one thread.
+constexpr int64_t kChunksABand = 4;
 
 // One file row of 3-byte pixels into Bitmap's 4-byte pixels: 0, then blue,
 // green, red as they stand in the file. src must have 4 readable bytes past
@@ -254,20 +261,49 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
     };
 
     if (rowsPerChunk > 0) {
-        for (int32_t first = 0; first < header.rows;) {
-            const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(header.rows - first)));
-            const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
-            if (std::string reason = ReadSheetPart(file, chunk.data(), rowSize * static_cast<size_t>(count), offset,
-                                                   "pixel rows", dataEnd);
-                !reason.empty())
-                return reason;
-            for (int32_t r = 0; r < count; ++r) {
-                const unsigned char* src = chunk.data() + static_cast<size_t>(r) * rowSize;
-                if (std::string reason = convert(src, first + r, 0, header.width); !reason.empty()) return reason;
+        // Chunk c holds file rows [c x rowsPerChunk, ...). With jobs, bands
+        // of whole chunks are read and converted on threads of their own:
+        // each band writes its own rows of Bitmap and stops at its first
+        // failure, and the failure of the lowest band is the one the serial
+        // loop would have met first, at the same byte, as the chunks are the
+        // same. A sheet with an alpha mask keeps its hidden colours in file
+        // order, so it is loaded by one thread.
+        const auto chunks = static_cast<int32_t>((static_cast<size_t>(header.rows) + rowsPerChunk - 1) / rowsPerChunk);
+        const int32_t bands = header.HasAlphaMask() ? 1 : BandsFor(run.jobs, chunks, 1, kChunksABand);
+        std::vector<std::string> failures(static_cast<size_t>(bands));
+        // Reads and converts file rows [first, end) through buffer, up to
+        // the first failure, left in reason; with tell, the meter hears of
+        // each chunk.
+        auto load = [&](unsigned char* buffer, int32_t first, int32_t end, std::string& reason, bool tell) {
+            while (first < end) {
+                const auto count = static_cast<int32_t>(std::min(rowsPerChunk, static_cast<size_t>(end - first)));
+                const int64_t offset = int64_t{header.dataOffset} + int64_t{first} * header.rowSize;
+                reason =
+                    ReadSheetPart(file, buffer, rowSize * static_cast<size_t>(count), offset, "pixel rows", dataEnd);
+                for (int32_t r = 0; r < count && reason.empty(); ++r)
+                    reason = convert(buffer + static_cast<size_t>(r) * rowSize, first + r, 0, header.width);
+                if (!reason.empty()) return;
+                first += count;
+                if (tell) progress.Advance(first);
             }
-            first += count;
-            progress.Advance(first);
+        };
+        if (bands == 1) {
+            load(chunk.data(), 0, header.rows, failures[0], true);
+        } else {
+            const auto rowOf = [&](int32_t c) {
+                return static_cast<int32_t>(
+                    std::min(static_cast<size_t>(c) * rowsPerChunk, static_cast<size_t>(header.rows)));
+            };
+            ForEachBand(
+                run.jobs, bands, chunks,
+                [&](int32_t band, int32_t firstChunk, int32_t endChunk) {
+                    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(chunk.size());
+                    load(buffer.get(), rowOf(firstChunk), rowOf(endChunk), failures[static_cast<size_t>(band)], false);
+                },
+                &progress, static_cast<int64_t>(rowsPerChunk));
         }
+        for (std::string& reason : failures)
+            if (!reason.empty()) return reason;
     } else {
         const auto width = static_cast<size_t>(header.width);
         for (int32_t fileRow = 0; fileRow < header.rows; ++fileRow) {
