@@ -39,6 +39,7 @@
 #include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
+#include "output/packed_sheet.h"
 #include "output/preview_writer.h"
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
@@ -99,12 +100,17 @@ struct SheetOutputs {
     std::string image;        // the sheet's name in the atlas
     std::string preview;      // empty: none
     bool previewMask = false;
+    PackRequest pack;  // pack.path empty: no packed sheet
 };
+
+// How one sheet of a command-line run ended.
+enum class SheetEnd { Cut, Failed, Usage };
 
 // From the distance line to " -> Complete": the detection stages (or the
 // grid's cells), the report and the outputs of the loaded sheet. Returns
-// false when an output failed.
-bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions& cut = {}) {
+// Failed when an output failed, and Usage, before any output is written,
+// when a frame is too large for a page of the packed sheet.
+SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions& cut = {}) {
     ChooseBackground(run);
     std::vector<FrameBox> cells;  // with --trim, each frame's cell
     // With --isolate the stages record which box each run of the scan goes
@@ -115,7 +121,7 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions
         ReportGridCells(run, cut.grid, count);
     } else {
         std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
-        if (outputs.isolate && outputs.writeFrames) run.Owners = &owners;
+        if (outputs.isolate && (outputs.writeFrames || !outputs.pack.path.empty())) run.Owners = &owners;
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);
         FindSpritePositions(run);
@@ -127,9 +133,22 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions
     }
     // The frames, the atlas and the preview read Bitmap as it is from here.
     if (cut.transparent) ClearBackground(run);
+    const bool packing = !outputs.pack.path.empty();
+    PackedSheet packed;
+    if (packing) {
+        if (const std::string error = PlanPackedSheet(run, outputs.pack, packed); !error.empty()) {
+            std::fputs(" Error: the frames do not fit the pages of the packed sheet\n", run.Console);
+            Tell(run.Errors, "%s: %s; --max-size sets the pages' side\n%s\nTry 'ZazoveVur --help' for more.\n",
+                 PrintableName(run.FileName).c_str(), error.c_str(), kUsageLine);
+            ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
+            ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
+            return SheetEnd::Usage;
+        }
+    }
     if (outputs.writeFrames) WriteFrames(run, outputs.frames);
-    run.Owners = nullptr;
     bool written = !run.FrameFailed;
+    if (packing) written &= WritePackedPages(run, outputs.pack, packed);
+    run.Owners = nullptr;
     if (!outputs.atlas.empty()) {
         // The command line takes only the names of listed formats.
         const AtlasWriter* writer = FindAtlasWriter(outputs.atlasFormat);
@@ -138,14 +157,16 @@ bool CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions
         layout.cells = cells;
         layout.key = FrameFileKeys(run);
         layout.image = outputs.image;
-        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, MakeAtlasModel(run, layout));
+        AtlasModel model = MakeAtlasModel(run, layout);
+        if (packing) MoveOntoPackedSheet(model, packed, outputs.atlas);
+        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, model);
     }
     if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview, outputs.previewMask);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
     ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
     std::fputs(" -> Complete\n", run.Console);
-    return written;
+    return written ? SheetEnd::Cut : SheetEnd::Failed;
 }
 
 // The extensions that the frames of the sheet at path get: those of the
@@ -212,11 +233,8 @@ int CutSheet(RunState& run) {
     ShowSpriteDistDialog(run);
     ProgressLine cutting(stderr, "", framesShown);
     const ProgressWatch watch(run, cutting);
-    return CutLoadedSheet(run, {}) ? 0 : 1;
+    return CutLoadedSheet(run, {}) == SheetEnd::Cut ? 0 : 1;
 }
-
-// How one sheet of a command-line run ended.
-enum class SheetEnd { Cut, Failed, Usage };
 
 // The usage error of a grid with no whole cell inside the sheet, or "".
 std::string GridFitError(const CommandLine& options, const RunState& run, const std::string& shownName) {
@@ -275,11 +293,17 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.image = SheetFileName(job.sheet);
         outputs.preview = job.preview;
         outputs.previewMask = options.previewMask;
+        if (!job.pack.empty()) {
+            outputs.pack.path = job.pack;
+            outputs.pack.settings = options.packSettings;
+            outputs.pack.trim = options.grid.trim;
+            outputs.pack.region = options.region;
+        }
         CutOptions cut;
         cut.grid = options.grid;
         cut.minSize = options.minSize;
         cut.transparent = options.transparent;
-        return CutLoadedSheet(run, outputs, cut) ? SheetEnd::Cut : SheetEnd::Failed;
+        return CutLoadedSheet(run, outputs, cut);
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
         Tell(stderr, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
         return SheetEnd::Failed;

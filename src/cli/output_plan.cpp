@@ -97,6 +97,7 @@ std::string RefuseClashes(const std::vector<SheetJob>& jobs, const FrameExtensio
         if (!job.frameFolder.empty()) outputs.push_back(Planned(job, job.frameFolder, true));
         if (!job.atlas.empty()) outputs.push_back(Planned(job, job.atlas, false));
         if (!job.preview.empty()) outputs.push_back(Planned(job, job.preview, false));
+        if (!job.pack.empty()) outputs.push_back(Planned(job, job.pack, false));
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const PlannedPath& output = outputs[i];
@@ -158,7 +159,7 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
     jobs.clear();
     const bool several = options.sheets.size() > 1;
     const std::string folder = options.output.empty() ? "./Frames" : options.output;
-    for (const std::string& file : {options.atlas, options.preview}) {
+    for (const std::string& file : {options.atlas, options.preview, options.pack}) {
         if (several && !file.empty() && file.find("{name}") == std::string::npos) {
             return "with several sheets, the file name " + Quoted(file) +
                    " needs {name} so that each sheet has its own";
@@ -189,14 +190,15 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
         const std::string name = SheetStem(sheet);
         if (name.empty() || name == "." || name == "..") {
             if (several) return Quoted(sheet) + " has no file name to name its own folder after";
-            for (const std::string& file : {options.atlas, options.preview})
+            for (const std::string& file : {options.atlas, options.preview, options.pack})
                 if (file.find("{name}") != std::string::npos)
                     return Quoted(sheet) + " has no file name to put for {name}";
         }
         if (!options.noFrames) job.frameFolder = several ? folder + "/" + name : folder;
         if (!options.atlas.empty()) job.atlas = NamedFile(options.atlas, name);
         if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);
-        for (const std::string* path : {&job.frameFolder, &job.atlas, &job.preview}) {
+        if (!options.pack.empty()) job.pack = NamedFile(options.pack, name);
+        for (const std::string* path : {&job.frameFolder, &job.atlas, &job.preview, &job.pack}) {
             if (path->empty()) continue;
             if (std::string error = claim(*path, sheet); !error.empty()) return error;
         }

@@ -14,6 +14,7 @@ struct SheetJob {
     std::string frameFolder;  // empty with --no-frames
     std::string atlas;        // empty: none
     std::string preview;      // empty: none
+    std::string pack;         // the packed sheet's first page; empty: none
 };
 
 // The extensions (".bmp") that the frames of a sheet may get: by default

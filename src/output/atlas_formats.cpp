@@ -5,7 +5,7 @@
 namespace {
 
 constexpr AtlasWriter kAtlasWriters[] = {
-    {"json-hash", ".json", "JSON hash: one entry per frame, keyed by its file name", WriteJsonHashAtlas},
+    {"json-hash", ".json", "JSON hash: one entry per frame, keyed by its file name", WriteJsonHashAtlas, true},
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ std::string WriteJsonHashAtlas(const AtlasModel& atlas, ByteSink& sink) {
         ++frame;
     }
     out += frame == 0 ? "},\n" : "\n  },\n";
-    const Json meta{
+    Json meta{
         {"app", "Zuvavo Raw"},
         {"version", kVersion},
         {"image", atlas.pages.front().image},
@@ -70,6 +70,8 @@ std::string WriteJsonHashAtlas(const AtlasModel& atlas, ByteSink& sink) {
         {"size", Size(atlas.pages.front().width, atlas.pages.front().height)},
         {"scale", "1"},
     };
+    // The atlases of the other pages, as PixiJS's loader follows them.
+    if (!atlas.related.empty()) meta["related_multi_packs"] = atlas.related;
     out += "  \"meta\": ";
     out += meta.dump(-1, ' ', false, Json::error_handler_t::replace);
     out += "\n}\n";
