@@ -557,6 +557,18 @@ std::string HelpText() {
            "      --atlas-format NAME\n"
            "                         write the atlas in the format NAME, whatever FILE's\n"
            "                         extension\n"
+           "      --pack FILE.png    lay every frame out anew on PNG pages, FILE.png, then\n"
+           "                         FILE-1.png ... when one page does not hold them; the\n"
+           "                         atlas then describes the pages; with several sheets\n"
+           "                         FILE must hold {name}\n"
+           "      --padding N        with --pack: N pixels free between two frames\n"
+           "      --extrude N        with --pack: repeat each frame's edge N pixels outward\n"
+           "      --power-of-two     with --pack: every page side a power of two\n"
+           "      --max-size N       with --pack: the longest side of a page (default " +
+           std::to_string(kPackDefaultSide) + ",\n                         at most " + std::to_string(kPackSideLimit) +
+           ")\n"
+           "      --trim             with --pack: each frame packed as its sprite's pixels\n"
+           "                         alone (without --margin or --same-size's padding)\n"
            "  The formats, by NAME and the extension that picks each; any other extension\n"
            "  picks " +
            std::string(AtlasWriters().front().name) + ":\n" + formats +

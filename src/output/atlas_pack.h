@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-struct PackSettings {
-    int32_t padding = 0;      // pixels kept free between two frames
-    int32_t extrude = 0;      // pixels around each frame that repeat its edge
-    bool powerOfTwo = false;  // every page side a power of two
-    int32_t maxSize = 4096;   // the longest side of a page
-};
-
 // The side of a page that --max-size takes at most: a page of it still has
 // fewer bytes than a 32-bit count holds.
 inline constexpr int32_t kPackSideLimit = 16384;
 inline constexpr int32_t kPackDefaultSide = 4096;
 // The widest --padding and --extrude taken.
 inline constexpr int32_t kPackSpacingLimit = 256;
+
+struct PackSettings {
+    int32_t padding = 0;                 // pixels kept free between two frames
+    int32_t extrude = 0;                 // pixels around each frame that repeat its edge
+    bool powerOfTwo = false;             // every page side a power of two
+    int32_t maxSize = kPackDefaultSide;  // the longest side of a page
+};
 
 // A frame to pack: its width and height in pixels, both at least 1.
 struct PackSize {
