@@ -80,12 +80,9 @@ TEST(AtlasPack, PlacesNeverOverlapAndKeepToTheirPagesUnderEverySetting) {
         size_t leastPages;
     };
     const Case cases[] = {
-        {{0, 0, false, 4096}, 1},
-        {{2, 0, false, 4096}, 1},
-        {{0, 3, false, 4096}, 1},
-        {{1, 2, true, 4096}, 1},
-        {{0, 0, false, 128}, 2},  // more than one page's worth
-        {{3, 1, true, 200}, 2},   // a limit that is no power of two: pages of 128
+        {{0, 0, false, 4096}, 1}, {{2, 0, false, 4096}, 1}, {{0, 3, false, 4096}, 1},
+        {{1, 2, true, 4096}, 1},  {{0, 0, false, 128}, 2},  // more than one page's worth
+        {{3, 1, true, 200}, 2},                             // a limit that is no power of two: pages of 128
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "padding " << c.settings.padding << " extrude " << c.settings.extrude

@@ -33,6 +33,9 @@ void StableSort(void* base, size_t count, size_t size, int (*compare)(const void
                      [compare](const stbrp_rect& a, const stbrp_rect& b) { return compare(&a, &b) < 0; });
 }
 
+// How many widths in a row may give no smaller page before the search ends.
+constexpr int kWorseWidths = 2;
+
 int32_t CeilPowerOfTwo(int64_t value) {
     int64_t side = 1;
     while (side < value) side *= 2;
@@ -121,10 +124,16 @@ PackResult PackFrames(std::span<const PackSize> sizes, const PackSettings& setti
             area += int64_t{rect.w} * rect.h;
         }
         // The smallest page that holds every frame left, or else a page of
-        // the longest sides filled as far as it goes.
+        // the longest sides filled as far as it goes. A width whose page
+        // of the longest height has less room than the frames' area is
+        // not tried; past the first width that holds them all, the search
+        // ends once a width gives no smaller page (wider pages only grow
+        // flatter, their area about the same).
         Attempt best;
         int64_t bestArea = 0;
+        int worse = 0;
         for (const int32_t width : CandidateWidths(widest, area, limit, settings.powerOfTwo)) {
+            if (width < limit && int64_t{width + settings.padding} * (limit + settings.padding) < area) continue;
             Attempt attempt = Pack(left, width, limit, settings.padding);
             if (!attempt.all && width < limit) continue;
             const PackPage page = PageOf(attempt, settings.powerOfTwo);
@@ -132,6 +141,9 @@ PackResult PackFrames(std::span<const PackSize> sizes, const PackSettings& setti
             if (best.rects.empty() || (attempt.all && (!best.all || pageArea < bestArea))) {
                 best = std::move(attempt);
                 bestArea = pageArea;
+                worse = 0;
+            } else if (best.all && ++worse == kWorseWidths) {
+                break;
             }
         }
         const auto page = static_cast<int32_t>(result.pages.size());

@@ -10,6 +10,7 @@
 #include "output/frame_encoder.h"
 #include "output/output_file.h"
 #include "output/png_encoder.h"
+#include "output/png_frame_settings.h"
 
 namespace {
 
@@ -91,10 +92,13 @@ bool WritePackedPages(RunState& run, const PackRequest& request, const PackedShe
     const int64_t extrude = request.settings.extrude;
 
     bool written = true;
-    PngEncoder encoder;
+    // A page is deflated whole as far as it can be: its pixels are in memory
+    // already. One buffer holds every page in turn.
+    PngEncoder encoder(kPngWholeBytesLimit);
+    std::vector<uint32_t> pixels;
     for (size_t pageIndex = 0; pageIndex < packed.layout.pages.size(); ++pageIndex) {
         const PackPage& page = packed.layout.pages[pageIndex];
-        std::vector<uint32_t> pixels(static_cast<size_t>(page.width) * static_cast<size_t>(page.height), ClearWord());
+        pixels.assign(static_cast<size_t>(page.width) * static_cast<size_t>(page.height), ClearWord());
         int32_t index = 0;
         for (const FrameBox box : BoxList(run)) {
             const PackPlace& at = packed.layout.places[static_cast<size_t>(index)];

@@ -88,7 +88,7 @@ void BlankRgbaRow(const RunState& run, const unsigned char* in, unsigned char* o
 
 }  // namespace
 
-PngEncoder::PngEncoder(size_t wholeBytes) : wholeBytes_(std::min(wholeBytes, kPngFrameWholeBytes)) {}
+PngEncoder::PngEncoder(size_t wholeBytes) : wholeBytes_(std::min(wholeBytes, kPngWholeBytesLimit)) {}
 
 PngEncoder::~PngEncoder() = default;
 
@@ -161,8 +161,12 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
     constexpr size_t kHead = 8 + 25 + 8;
     constexpr size_t kTail = 4 + 12;
     const size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), filteredBytes);
-    if (file_.size() < kHead + bound + kTail) file_.resize(kHead + bound + kTail);
-    unsigned char* file = file_.data();
+    if (fileCapacity_ < kHead + bound + kTail) {
+        file_.reset();
+        fileCapacity_ = kHead + bound + kTail;
+        file_ = std::make_unique_for_overwrite<unsigned char[]>(fileCapacity_);
+    }
+    unsigned char* file = file_.get();
     std::memcpy(file, kPngSignature, 8);
     unsigned char* ihdr = file + 8;
     PutPngBe32(ihdr, 13);
@@ -180,9 +184,9 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
         reason = "the PNG encoder failed: the deflated rows did not fit their bound";
         return false;
     }
-    // At most kPngFrameWholeBytes of rows: the deflated rows are far below a
+    // At most kPngWholeBytesLimit of rows: the deflated rows are far below a
     // chunk's limit.
-    static_assert(kPngFrameWholeBytes < kPngChunkLengthLimit / 2);
+    static_assert(kPngWholeBytesLimit < kPngChunkLengthLimit / 2);
     unsigned char* idat = file + kHead - 8;
     PutPngBe32(idat, static_cast<uint32_t>(deflated));
     static constexpr unsigned char kIdatType[4] = {'I', 'D', 'A', 'T'};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@
 class PngEncoder final : public FrameEncoder {
 public:
     // Frames whose filtered rows take more than wholeBytes (at most
-    // kPngFrameWholeBytes) are written row by row.
+    // kPngWholeBytesLimit) are written row by row.
     explicit PngEncoder(size_t wholeBytes = kPngFrameWholeBytes);
     ~PngEncoder() override;
     PngEncoder(const PngEncoder&) = delete;
@@ -37,6 +38,9 @@ private:
     size_t wholeBytes_;
     std::vector<unsigned char> row_;       // one row of the frame's pixels, unfiltered
     std::vector<unsigned char> filtered_;  // a whole frame's rows as the file stores them
-    std::vector<unsigned char> file_;      // a whole frame's file
-    DeflateCompressor compressor_;         // made for the first frame written whole
+    // A whole frame's file, left uninitialised: only the bytes written are
+    // ever touched, and the bound it is sized to is far above them.
+    std::unique_ptr<unsigned char[]> file_;
+    size_t fileCapacity_ = 0;
+    DeflateCompressor compressor_;  // made for the first frame written whole
 };
