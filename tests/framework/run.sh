@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Loads ZazoveVur's atlas files through pixi.js's own spritesheet parser.
+# Loads ZazoveVur's atlas files through pixi.js's own spritesheet parser, and
+# a packed sheet's atlases, one a page, through its loader.
 # pixi.js comes from the npm registry at the version package-lock.json pins,
 # installed into a folder of the build (npm's cache serves a second run).
 # Where the registry cannot be reached, the check says so and is left out,
@@ -19,3 +20,4 @@ if ! command -v npm >/dev/null || ! (cd "$dir" && npm ci --prefer-offline --no-a
   exit 0
 fi
 /usr/bin/python3 "$top/tests/framework/check_pixi_atlas.py" "$program" "$dir"
+/usr/bin/python3 "$top/tests/framework/check_pixi_pack.py" "$program" "$dir"
