@@ -41,8 +41,9 @@ void ExpectSoundLayout(const std::vector<PackSize>& sizes, const PackSettings& s
     ASSERT_EQ(result.places.size(), sizes.size());
     const int64_t e = settings.extrude, p = settings.padding;
     for (const PackPage& page : result.pages) {
-        EXPECT_LE(page.width, settings.maxSize);
-        EXPECT_LE(page.height, settings.maxSize);
+        // A limit that is no power of two stands for the one below it.
+        EXPECT_LE(page.width, PackPageLimit(settings));
+        EXPECT_LE(page.height, PackPageLimit(settings));
         if (settings.powerOfTwo) {
             EXPECT_TRUE(PowerOfTwo(page.width) && PowerOfTwo(page.height));
         }
@@ -90,9 +91,6 @@ TEST(AtlasPack, PlacesNeverOverlapAndKeepToTheirPagesUnderEverySetting) {
         const PackResult result = PackFrames(sizes, c.settings);
         ExpectSoundLayout(sizes, c.settings, result);
         EXPECT_GE(result.pages.size(), c.leastPages);
-        if (c.settings.powerOfTwo) {
-            for (const PackPage& page : result.pages) EXPECT_LE(page.width, 128);
-        }
     }
 }
 
@@ -130,6 +128,8 @@ TEST(AtlasPack, AFrameLargerThanAPageIsRefusedAndNoFramesMakeNoPage) {
     EXPECT_EQ(PackFrames(sizes, {0, 1, false, 64}).error,
               "frame 1 takes 62 x 66 pixels with its extrusion, more than a page of at most 64 x 64");
     // A limit that is no power of two stands for the power of two below it.
+    EXPECT_EQ(PackPageLimit({0, 0, true, 127}), 64);
+    EXPECT_EQ(PackPageLimit({0, 0, false, 127}), 127);
     EXPECT_EQ(PackFrames(sizes, {0, 0, true, 127}).error, "");
     EXPECT_EQ(PackFrames(std::vector<PackSize>{{10, 10}, {65, 3}}, {0, 0, true, 127}).error,
               "frame 1 takes 65 x 3 pixels, more than a page of at most 64 x 64");

@@ -131,6 +131,7 @@ PackResult PackFrames(std::span<const PackSize> sizes, const PackSettings& setti
         // flatter, their area about the same).
         Attempt best;
         int64_t bestArea = 0;
+        int32_t bestSide = 0;
         int worse = 0;
         for (const int32_t width : CandidateWidths(widest, area, limit, settings.powerOfTwo)) {
             if (width < limit && int64_t{width + settings.padding} * (limit + settings.padding) < area) continue;
@@ -138,7 +139,11 @@ PackResult PackFrames(std::span<const PackSize> sizes, const PackSettings& setti
             if (!attempt.all && width < limit) continue;
             const PackPage page = PageOf(attempt, settings.powerOfTwo);
             const int64_t pageArea = int64_t{page.width} * page.height;
-            if (best.rects.empty() || (attempt.all && (!best.all || pageArea < bestArea))) {
+            // Of two pages of one area, the squarer.
+            const bool smaller =
+                pageArea < bestArea || (pageArea == bestArea && std::max(page.width, page.height) < bestSide);
+            if (best.rects.empty() || (attempt.all && (!best.all || smaller))) {
+                bestSide = std::max(page.width, page.height);
                 best = std::move(attempt);
                 bestArea = pageArea;
                 worse = 0;

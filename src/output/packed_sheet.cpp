@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "core/background.h"
 #include "core/run_owners.h"
@@ -13,6 +14,9 @@
 #include "output/png_frame_settings.h"
 
 namespace {
+
+// The most threads that deflate a page.
+constexpr unsigned kPageThreads = 8;
 
 // A fully transparent pixel as Bitmap holds it.
 constexpr unsigned char kClear[4] = {0xFF, 0, 0, 0};
@@ -92,9 +96,10 @@ bool WritePackedPages(RunState& run, const PackRequest& request, const PackedShe
     const int64_t extrude = request.settings.extrude;
 
     bool written = true;
-    // A page is deflated whole as far as it can be: its pixels are in memory
-    // already. One buffer holds every page in turn.
-    PngEncoder encoder(kPngWholeBytesLimit);
+    // A page is deflated whole as far as it can be, its pixels being in
+    // memory already, in pieces on several threads; the file is the same
+    // for any number of them. One buffer holds every page in turn.
+    PngEncoder encoder(kPngWholeBytesLimit, std::clamp(std::thread::hardware_concurrency(), 1u, kPageThreads));
     std::vector<uint32_t> pixels;
     for (size_t pageIndex = 0; pageIndex < packed.layout.pages.size(); ++pageIndex) {
         const PackPage& page = packed.layout.pages[pageIndex];

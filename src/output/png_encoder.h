@@ -23,6 +23,11 @@ public:
     // Frames whose filtered rows take more than wholeBytes (at most
     // kPngWholeBytesLimit) are written row by row.
     explicit PngEncoder(size_t wholeBytes = kPngFrameWholeBytes);
+
+    // With threads, an image whose filtered rows take at most wholeBytes is
+    // deflated in pieces (kPngPieceBytes) on that many threads, one IDAT
+    // chunk a piece: the file is the same for any number of threads.
+    PngEncoder(size_t wholeBytes, unsigned threads);
     ~PngEncoder() override;
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
@@ -34,8 +39,13 @@ private:
     void PutRow(const RunState& run, const FrameRows& rows, int64_t row);
     bool EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
     bool EncodeByRows(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
+    bool EncodeInPieces(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
+    // The frame's rows into filtered_, each its filter byte and then its
+    // bytes less those a pixel to their left.
+    void FilterWhole(const RunState& run, const Frame& frame);
 
     size_t wholeBytes_;
+    unsigned threads_ = 0;                 // 0: deflated whole through libdeflate
     std::vector<unsigned char> row_;       // one row of the frame's pixels, unfiltered
     std::vector<unsigned char> filtered_;  // a whole frame's rows as the file stores them
     // A whole frame's file, left uninitialised: only the bytes written are
