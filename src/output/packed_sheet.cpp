@@ -74,6 +74,9 @@ std::string PlanPackedSheet(const RunState& run, const PackRequest& request, Pac
     }
     packed.layout = PackFrames(packed.sizes, request.settings);
     if (!packed.layout.error.empty()) return packed.layout.error;
+    // A sheet without frames still gets its page, one transparent pixel,
+    // for the atlas to name.
+    if (packed.layout.pages.empty()) packed.layout.pages.push_back({1, 1});
     for (size_t page = 0; page < packed.layout.pages.size(); ++page)
         packed.pagePaths.push_back(NumberedPath(request.path, static_cast<int32_t>(page)));
     return "";

@@ -206,6 +206,16 @@ def main():
             if (cwd / "Frames").exists():
                 fail(f"{again}: --no-frames wrote frames")
 
+        # A sheet without sprites: one page of one transparent pixel, that
+        # the atlas of no frames names.
+        cwd = top / "blank"
+        cwd.mkdir()
+        Image.new("RGBA", (9, 9), (0, 0, 0, 0)).save(cwd / "blank.png")
+        run(["--no-frames", "--pack", "p.png", "--atlas", "a.json", "blank.png"], cwd)
+        atlas = json.loads((cwd / "a.json").read_text())
+        if atlas["frames"] or atlas["meta"]["image"] != "p.png" or rgba(cwd / "p.png").tolist() != [[[0, 0, 0, 0]]]:
+            fail(f"blank: the atlas {atlas} and its page")
+
         # A frame larger than a page: refused before anything is written.
         cwd = top / "too-large"
         cwd.mkdir()
