@@ -1,9 +1,11 @@
 #include "output/packed_sheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/background.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-// The most threads that deflate a page.
+// The most threads that draw and deflate a page.
 constexpr unsigned kPageThreads = 8;
 
 // A fully transparent pixel as Bitmap holds it.
@@ -102,40 +104,52 @@ bool WritePackedPages(RunState& run, const PackRequest& request, const PackedShe
     // A page is deflated whole as far as it can be, its pixels being in
     // memory already, in pieces on several threads; the file is the same
     // for any number of them. One buffer holds every page in turn.
-    PngEncoder encoder(kPngWholeBytesLimit, std::clamp(std::thread::hardware_concurrency(), 1u, kPageThreads));
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kPageThreads);
+    PngEncoder encoder(kPngWholeBytesLimit, threads);
+    const BoxList boxes(run);
     std::vector<uint32_t> pixels;
     for (size_t pageIndex = 0; pageIndex < packed.layout.pages.size(); ++pageIndex) {
         const PackPage& page = packed.layout.pages[pageIndex];
         pixels.assign(static_cast<size_t>(page.width) * static_cast<size_t>(page.height), ClearWord());
-        int32_t index = 0;
-        for (const FrameBox box : BoxList(run)) {
-            const PackPlace& at = packed.layout.places[static_cast<size_t>(index)];
-            if (at.page != static_cast<int32_t>(pageIndex)) {
-                ++index;
-                continue;
+        std::vector<size_t> onPage;
+        for (size_t k = 0; k < packed.layout.places.size(); ++k)
+            if (packed.layout.places[k].page == static_cast<int32_t>(pageIndex)) onPage.push_back(k);
+        // Each frame and its extrusion fill their own rectangle of the page,
+        // apart from every other: the frames are drawn on several threads.
+        std::atomic<size_t> next{0};
+        const auto draw = [&] {
+            for (size_t n = next++; n < onPage.size(); n = next++) {
+                const size_t index = onPage[n];
+                const PackPlace& at = packed.layout.places[index];
+                Frame frame;
+                frame.box = boxes[index];
+                frame.place = PackedPlacement(request, frame.box, largest);
+                frame.blank = padded ? blankRow : nullptr;
+                if (owned) {
+                    frame.runs = &*owned;
+                    frame.index = static_cast<uint32_t>(index);
+                    frame.cleared = blankRow;
+                }
+                const FrameRows rows(run, frame);
+                for (int64_t row = 0; row < frame.place.height; ++row) {
+                    uint32_t* out = pixels.data() + (at.y + row) * page.width + at.x;
+                    rows.Row(row, [&out](const unsigned char* in, size_t count, bool, int32_t, int32_t) {
+                        std::memcpy(out, in, 4 * count);
+                        out += count;
+                        return true;
+                    });
+                }
+                if (extrude > 0)
+                    Extrude(pixels.data(), page.width, at.x, at.y, frame.place.width, frame.place.height, extrude);
             }
-            Frame frame;
-            frame.box = box;
-            frame.place = PackedPlacement(request, box, largest);
-            frame.blank = padded ? blankRow : nullptr;
-            if (owned) {
-                frame.runs = &*owned;
-                frame.index = static_cast<uint32_t>(index);
-                frame.cleared = blankRow;
-            }
-            const FrameRows rows(run, frame);
-            for (int64_t row = 0; row < frame.place.height; ++row) {
-                uint32_t* out = pixels.data() + (at.y + row) * page.width + at.x;
-                rows.Row(row, [&out](const unsigned char* in, size_t count, bool, int32_t, int32_t) {
-                    std::memcpy(out, in, 4 * count);
-                    out += count;
-                    return true;
-                });
-            }
-            if (extrude > 0)
-                Extrude(pixels.data(), page.width, at.x, at.y, frame.place.width, frame.place.height, extrude);
-            ++index;
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (unsigned t = 1; t < threads && t < onPage.size(); ++t) helpers.emplace_back(draw);
+        } catch (const std::system_error&) {
         }
+        draw();
+        for (std::thread& helper : helpers) helper.join();
         // The page is encoded as a frame of a sheet of its own: the whole of
         // it, with alpha, every transparent pixel black.
         PageRun holder;

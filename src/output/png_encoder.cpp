@@ -118,12 +118,9 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
     return EncodeByRows(run, frame, sink, reason);
 }
 
-// One row of pixels into row_, piece by piece from the sheet (at x, y) or
-// from the blank row.
-void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row) {
+void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row, unsigned char* out) {
     const bool alpha = run.SheetAlpha;
     const size_t pixelBytes = alpha ? 4 : 3;
-    unsigned char* out = row_.data();
     rows.Row(row, [&](const unsigned char* in, size_t count, bool sheet, int32_t x, int32_t y) {
         if (!alpha) {
             RgbRow(in, out, count);
@@ -137,25 +134,29 @@ void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row)
     });
 }
 
-void PngEncoder::FilterWhole(const RunState& run, const Frame& frame) {
-    const auto width = static_cast<uint32_t>(frame.place.width);
-    const auto height = static_cast<uint32_t>(frame.place.height);
+void PngEncoder::FilterRows(const RunState& run, const FrameRows& rows, int64_t width, int64_t first, int64_t end,
+                            unsigned char* row) {
     const size_t pixelBytes = run.SheetAlpha ? 4 : 3;
-    const size_t rowBytes = pixelBytes * width;
-    const size_t filteredBytes = (rowBytes + 1) * height;
+    const size_t rowBytes = pixelBytes * static_cast<size_t>(width);
     // The rows as the file stores them: each its filter byte (Sub), then
     // every byte less the one a pixel to its left.
-    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
-    const FrameRows rows(run, frame);
-    for (uint32_t y = 0; y < height; ++y) {
-        PutRow(run, rows, y);
-        unsigned char* out = filtered_.data() + size_t{y} * (rowBytes + 1);
-        const unsigned char* in = row_.data();
+    for (int64_t y = first; y < end; ++y) {
+        PutRow(run, rows, y, row);
+        unsigned char* out = filtered_.data() + static_cast<size_t>(y) * (rowBytes + 1);
+        const unsigned char* in = row;
         out[0] = 1;
         ++out;
         for (size_t i = 0; i < pixelBytes && i < rowBytes; ++i) out[i] = in[i];
         for (size_t i = pixelBytes; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - pixelBytes]);
     }
+}
+
+void PngEncoder::FilterWhole(const RunState& run, const Frame& frame) {
+    const size_t rowBytes = (run.SheetAlpha ? 4 : 3) * static_cast<size_t>(frame.place.width);
+    const size_t filteredBytes = (rowBytes + 1) * static_cast<size_t>(frame.place.height);
+    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
+    const FrameRows rows(run, frame);
+    FilterRows(run, rows, frame.place.width, 0, frame.place.height, row_.data());
 }
 
 bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
@@ -239,7 +240,7 @@ bool PngEncoder::EncodeByRows(const RunState& run, const Frame& frame, ByteSink&
         error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     const FrameRows rows(run, frame);
     for (int64_t row = 0; error == 0 && row < int64_t{height}; ++row) {
-        PutRow(run, rows, row);
+        PutRow(run, rows, row, row_.data());
         error = spng_encode_row(ctx, row_.data(), rowBytes);
     }
     // The last row ends the image and the file.
@@ -255,6 +256,7 @@ namespace {
 // length and type, the zlib stream's header before the first piece, the
 // deflated bytes, the stream's Adler-32 after the last, and the CRC.
 struct Piece {
+    int64_t firstRow = 0, endRow = 0;  // the rows it holds
     const unsigned char* in = nullptr;
     size_t size = 0;
     bool first = false, last = false;
@@ -299,13 +301,18 @@ bool PngEncoder::EncodeInPieces(const RunState& run, const Frame& frame, ByteSin
     const auto height = static_cast<uint32_t>(frame.place.height);
     const size_t rowBytes = (run.SheetAlpha ? 4 : 3) * size_t{width};
     const size_t filteredBytes = (rowBytes + 1) * height;
-    FilterWhole(run, frame);
+    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
 
-    std::vector<Piece> pieces((filteredBytes + kPngPieceBytes - 1) / kPngPieceBytes);
+    // A piece is a band of whole rows, about kPngPieceBytes of them: each is
+    // filtered and deflated on its own, so that its thread does both.
+    const size_t bandRows = std::max<size_t>(1, kPngPieceBytes / (rowBytes + 1));
+    std::vector<Piece> pieces((height + bandRows - 1) / bandRows);
     for (size_t k = 0; k < pieces.size(); ++k) {
         Piece& piece = pieces[k];
-        piece.in = filtered_.data() + k * kPngPieceBytes;
-        piece.size = std::min(kPngPieceBytes, filteredBytes - k * kPngPieceBytes);
+        piece.firstRow = static_cast<int64_t>(k * bandRows);
+        piece.endRow = std::min<int64_t>(piece.firstRow + static_cast<int64_t>(bandRows), height);
+        piece.in = filtered_.data() + static_cast<size_t>(piece.firstRow) * (rowBytes + 1);
+        piece.size = static_cast<size_t>(piece.endRow - piece.firstRow) * (rowBytes + 1);
         piece.first = k == 0;
         piece.last = k + 1 == pieces.size();
         // zlib's bound, the sync flush's empty block, and the chunk's frame.
@@ -314,17 +321,22 @@ bool PngEncoder::EncodeInPieces(const RunState& run, const Frame& frame, ByteSin
     // Each thread takes the next piece left: which thread deflates a piece
     // changes nothing in it. A thread the system does not start leaves its
     // share to the others.
+    const unsigned threads = std::min<unsigned>(threads_, static_cast<unsigned>(pieces.size()));
+    std::vector<std::vector<unsigned char>> rowRooms(threads, std::vector<unsigned char>(rowBytes + 1));
+    const FrameRows rows(run, frame);
     std::atomic<size_t> next{0};
-    const auto work = [&pieces, &next] {
-        for (size_t k = next++; k < pieces.size(); k = next++) DeflatePiece(pieces[k]);
+    const auto work = [&](unsigned t) {
+        for (size_t k = next++; k < pieces.size(); k = next++) {
+            FilterRows(run, rows, width, pieces[k].firstRow, pieces[k].endRow, rowRooms[t].data());
+            DeflatePiece(pieces[k]);
+        }
     };
     std::vector<std::thread> helpers;
-    const unsigned threads = std::min<unsigned>(threads_, static_cast<unsigned>(pieces.size()));
     try {
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
     } catch (const std::system_error&) {
     }
-    work();
+    work(0);
     for (std::thread& helper : helpers) helper.join();
 
     unsigned char head[8 + 25];

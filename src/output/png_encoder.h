@@ -36,13 +36,19 @@ public:
     bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) override;
 
 private:
-    void PutRow(const RunState& run, const FrameRows& rows, int64_t row);
+    // One row of pixels into out, piece by piece from the sheet (at x, y) or
+    // from the blank row.
+    static void PutRow(const RunState& run, const FrameRows& rows, int64_t row, unsigned char* out);
     bool EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
     bool EncodeByRows(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
     bool EncodeInPieces(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
     // The frame's rows into filtered_, each its filter byte and then its
     // bytes less those a pixel to their left.
     void FilterWhole(const RunState& run, const Frame& frame);
+    // Rows first to end of the frame so, into filtered_ (of the whole
+    // frame's size), with row as the unfiltered row's room.
+    void FilterRows(const RunState& run, const FrameRows& rows, int64_t width, int64_t first, int64_t end,
+                    unsigned char* row);
 
     size_t wholeBytes_;
     unsigned threads_ = 0;                 // 0: deflated whole through libdeflate
