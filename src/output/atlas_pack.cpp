@@ -142,14 +142,16 @@ PackResult PackFrames(std::span<const PackSize> sizes, const PackSettings& setti
             // Of two pages of one area, the squarer.
             const bool smaller =
                 pageArea < bestArea || (pageArea == bestArea && std::max(page.width, page.height) < bestSide);
+            // A page less than a hundredth smaller is kept but counts as no
+            // gain: the search is not drawn on by slivers.
+            const bool gain = !best.all || pageArea < bestArea - bestArea / 100;
             if (best.rects.empty() || (attempt.all && (!best.all || smaller))) {
                 bestSide = std::max(page.width, page.height);
                 best = std::move(attempt);
                 bestArea = pageArea;
-                worse = 0;
-            } else if (best.all && ++worse == kWorseWidths) {
-                break;
             }
+            worse = gain ? 0 : worse + 1;
+            if (best.all && worse == kWorseWidths) break;
         }
         const auto page = static_cast<int32_t>(result.pages.size());
         result.pages.push_back(PageOf(best, settings.powerOfTwo));
