@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -38,6 +40,7 @@
 #include "dialog/sheet_request.h"
 #include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
+#include "output/frame_keys.h"
 #include "output/output.h"
 #include "output/packed_sheet.h"
 #include "output/preview_writer.h"
@@ -94,22 +97,69 @@ struct CutOptions {
 struct SheetOutputs {
     FrameOutput frames;
     bool writeFrames = true;
-    bool isolate = false;     // each frame holds its own sprite alone
-    std::string atlas;        // empty: none
-    std::string atlasFormat;  // the name of its format (atlas_formats.cpp)
-    std::string image;        // the sheet's name in the atlas
-    std::string preview;      // empty: none
+    bool isolate = false;  // each frame holds its own sprite alone
+    std::vector<SheetJob::Atlas> atlases;
+    std::string preview;  // empty: none
     bool previewMask = false;
     PackRequest pack;  // pack.path empty: no packed sheet
+    // How the frames are named and grouped (see CommandLine): the template
+    // of the keys or "" for the default, which in a batch (batch true) puts
+    // the sheet's folder below -o in front of the file's name.
+    std::string frameNames;
+    bool nameFiles = false;
+    bool batch = false;
+    std::string sheetStem;
+    bool animationsByRows = false;
+    std::vector<std::string> animationNames;
+    int32_t fps = 10;
+    bool pivotGiven = false;
+    double pivotX = 0.5, pivotY = 1.0;
 };
 
 // How one sheet of a command-line run ended.
 enum class SheetEnd { Cut, Failed, Usage };
 
+// The keys of the frames: the template's names, or by default the frame
+// files' names (with their folder below -o in a batch), or with animations
+// {anim}_{i}. Returns "" or the usage error of two frames given one name.
+std::string KeyFrames(const RunState& run, const SheetOutputs& outputs, const std::vector<FrameLabel>& labels,
+                      std::vector<std::string>& keys) {
+    std::string text = outputs.frameNames;
+    if (text.empty() && outputs.animationsByRows) text = outputs.batch ? "{sheet}/{anim}_{i}" : "{anim}_{i}";
+    const std::string extension(FrameExtension(run));
+    keys.clear();
+    keys.reserve(labels.size());
+    for (const FrameLabel& label : labels) {
+        if (text.empty()) {
+            keys.push_back(outputs.batch ? outputs.sheetStem + "/" + FrameName(label.n, extension)
+                                         : FrameName(label.n, extension));
+        } else {
+            keys.push_back(
+                ExpandFrameName(text, outputs.sheetStem, label, AnimationName(outputs.animationNames, label.anim)));
+        }
+    }
+    std::unordered_map<std::string_view, int32_t> seen;
+    for (size_t n = 0; n < keys.size(); ++n) {
+        const auto [at, fresh] = seen.emplace(keys[n], static_cast<int32_t>(n));
+        if (!fresh) {
+            return "--frame-names \"" + text + "\" gives frames " + std::to_string(at->second) + " and " +
+                   std::to_string(n) + " the one name \"" + keys[n] + "\"";
+        }
+        if (outputs.nameFiles) {
+            const std::string& name = keys[n];
+            if (name == "." || name == ".." || name.find_first_of(kPathSeparators) != std::string::npos)
+                return "--frame-names \"" + text + "\" gives frame " + std::to_string(n) + " the name \"" + name +
+                       "\", which --name-files cannot give a file";
+        }
+    }
+    return "";
+}
+
 // From the distance line to " -> Complete": the detection stages (or the
 // grid's cells), the report and the outputs of the loaded sheet. Returns
-// Failed when an output failed, and Usage, before any output is written,
-// when a frame is too large for a page of the packed sheet.
+// Failed when an output failed, Usage (nothing written) when frames would
+// share a name or a named frame would replace a file of the run, or when a
+// frame is too large for a page of the packed sheet.
 SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions& cut = {}) {
     ChooseBackground(run);
     std::vector<FrameBox> cells;  // with --trim, each frame's cell
@@ -131,35 +181,73 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         ReportSprites(run);
         if (cut.minSize >= 0) ReportDroppedBoxes(run, dropped, cut.minSize);
     }
+    // The names are settled before anything is written.
+    const std::vector<FrameLabel> labels = LabelFrames(run, outputs.animationsByRows);
+    std::vector<std::string> keys;
+    std::string error = KeyFrames(run, outputs, labels, keys);
+    FrameOutput frames = outputs.frames;
+    if (error.empty() && outputs.nameFiles && outputs.writeFrames) {
+        const std::string extension(FrameExtension(run));
+        frames.names.reserve(keys.size());
+        for (const std::string& key : keys) frames.names.push_back(key + extension);
+        std::vector<std::string> files = {run.FileName, outputs.preview};
+        for (const SheetJob::Atlas& atlas : outputs.atlases) files.push_back(atlas.file);
+        for (const std::string& file : files) {
+            if (!file.empty() && file != kStandardInputSheet && StandsAmongFrames(file, frames.folder, frames.names))
+                error = "\"" + file + "\" would be written over by a frame that --frame-names names so";
+        }
+    }
+    if (!error.empty()) {
+        std::fputs(" Error: the frames cannot take the names asked for\n", run.Console);
+        Tell(run.Errors, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", PrintableName(error).c_str(), kUsageLine);
+        ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
+        ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
+        return SheetEnd::Usage;
+    }
     // The frames, the atlas and the preview read Bitmap as it is from here.
     if (cut.transparent) ClearBackground(run);
     const bool packing = !outputs.pack.path.empty();
     PackedSheet packed;
     if (packing) {
-        if (const std::string error = PlanPackedSheet(run, outputs.pack, packed); !error.empty()) {
+        if (const std::string packError = PlanPackedSheet(run, outputs.pack, packed); !packError.empty()) {
             std::fputs(" Error: the frames do not fit the pages of the packed sheet\n", run.Console);
             Tell(run.Errors, "%s: %s; --max-size sets the pages' side\n%s\nTry 'ZazoveVur --help' for more.\n",
-                 PrintableName(run.FileName).c_str(), error.c_str(), kUsageLine);
+                 PrintableName(run.FileName).c_str(), packError.c_str(), kUsageLine);
             ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
             ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
             return SheetEnd::Usage;
         }
     }
-    if (outputs.writeFrames) WriteFrames(run, outputs.frames);
+    if (outputs.writeFrames) WriteFrames(run, frames);
     bool written = !run.FrameFailed;
     if (packing) written &= WritePackedPages(run, outputs.pack, packed);
     run.Owners = nullptr;
-    if (!outputs.atlas.empty()) {
-        // The command line takes only the names of listed formats.
-        const AtlasWriter* writer = FindAtlasWriter(outputs.atlasFormat);
+    if (!outputs.atlases.empty()) {
         AtlasLayout layout;
         layout.region = outputs.frames.region;
         layout.cells = cells;
-        layout.key = FrameFileKeys(run);
-        layout.image = outputs.image;
+        layout.key = [&keys](int32_t frame) { return keys[static_cast<size_t>(frame)]; };
+        if (outputs.animationsByRows) layout.labels = labels;
+        layout.animationNames = outputs.animationNames;
+        layout.fps = outputs.fps;
+        layout.pivotGiven = outputs.pivotGiven;
+        layout.pivotX = outputs.pivotX;
+        layout.pivotY = outputs.pivotY;
         AtlasModel model = MakeAtlasModel(run, layout);
-        if (packing) MoveOntoPackedSheet(model, packed, outputs.atlas);
-        written &= writer != nullptr && WriteAtlas(run, *writer, outputs.atlas, model);
+        // With --pack the rectangles index the packed pages instead.
+        if (packing) MoveOntoPackedSheet(model, packed);
+        for (const SheetJob::Atlas& atlas : outputs.atlases) {
+            // The command line takes only the names of listed formats.
+            const AtlasWriter* writer = FindAtlasWriter(atlas.format);
+            // Each image named from the atlas's own folder.
+            if (packing) {
+                for (size_t page = 0; page < model.pages.size(); ++page)
+                    model.pages[page].image = PathFromFileFolder(atlas.file, packed.pagePaths[page]);
+            } else {
+                model.pages.front().image = atlas.image;
+            }
+            written &= writer != nullptr && WriteAtlas(run, *writer, atlas.file, model);
+        }
     }
     if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview, outputs.previewMask);
 
@@ -288,9 +376,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.frames.region = options.region;
         outputs.isolate = options.isolate;
         outputs.frames.clean = options.clean;
-        outputs.atlas = job.atlas;
-        outputs.atlasFormat = options.atlasFormat;
-        outputs.image = SheetFileName(job.sheet);
+        outputs.atlases = job.atlases;
         outputs.preview = job.preview;
         outputs.previewMask = options.previewMask;
         if (!job.pack.empty()) {
@@ -299,6 +385,16 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
             outputs.pack.trim = options.grid.trim;
             outputs.pack.region = options.region;
         }
+        outputs.frameNames = options.frameNames;
+        outputs.nameFiles = options.nameFiles;
+        outputs.batch = options.sheets.size() > 1;
+        outputs.sheetStem = SheetStem(job.sheet);
+        outputs.animationsByRows = options.animationsByRows;
+        outputs.animationNames = options.animationNames;
+        outputs.fps = options.fps;
+        outputs.pivotGiven = options.pivotGiven;
+        outputs.pivotX = options.pivotX;
+        outputs.pivotY = options.pivotY;
         CutOptions cut;
         cut.grid = options.grid;
         cut.minSize = options.minSize;

@@ -139,7 +139,8 @@ TEST(CommandLineRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsWritten) {
          "The value you typed is not a hexadecimal value (use only digits from 0 to F)"},
         {{"--margin", "-1", "walk.bmp"}, "--margin takes a number of pixels from 0 to 65535, not \"-1\""},
         {{"a/walk.bmp", "b/walk.bmp"}, "\"a/walk.bmp\" and \"b/walk.bmp\" would both write \"./Frames/walk\""},
-        {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
+        {{"--atlas", "a.json", "--atlas-format", "xyz", "walk.bmp"},
+         "--atlas-format takes json-hash, json-array, aseprite, godot, godot3, libgdx or css, not \"xyz\""},
         {{"--atlas-format", "json-hash", "walk.bmp"}, "--atlas-format names the format of --atlas; give both"},
         {{"--max-pixels", "-5", "walk.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"-5\""},
         {{"--preview", "p.jpg", "walk.bmp"}, "--preview takes a file name ending in .png or .bmp, not \"p.jpg\""},
@@ -187,7 +188,10 @@ TEST(CommandLineRun, HelpGroupsTheOptionsUnderHeadings) {
          {"  -o, --output DIR ", "      --frame-format F ", "      --transparent ", "      --margin N ",
           "      --same-size ", "      --anchor WHERE ", "      --no-frames ", "      --clean ", "      --sync ",
           "      --max-pixels N "}},
-        {"\nAtlas:\n", {"      --atlas FILE ", "      --atlas-format NAME\n", "    json-hash  .json  "}},
+        {"\nAtlas:\n",
+         {"      --atlas FILE ", "      --atlas-format NAME\n", "      --animations rows ",
+          "      --animation-names A,B,...\n", "      --fps N ", "      --pivot X,Y ", "      --frame-names TEMPLATE\n",
+          "      --name-files ", "    json-hash  .json  ", "    godot      .tres  "}},
         {"\nPreview:\n", {"      --preview FILE", "      --preview-mask "}},
         {"\nTerminal:\n", {"  -q, --quiet ", "  -h, --help ", "  -V, --version "}},
         {"\nWhat the words mean:\n", {"  Distance: ", "  Numbers: ", "  Frames: ", "  Transparency: "}},
@@ -574,6 +578,8 @@ TEST(CommandLineRun, AtlasOfAnyExtensionIsTheJsonHashUnlessNamedOtherwise) {
     }
 }
 
+// In a batch each key is the frame file's path below -o, so that atlases
+// loaded together never share a key.
 TEST(CommandLineRun, AtlasKeysAreTheNamesOfTheFrameFilesWritten) {
     WorkDir dir;
     const Sheet sheet = ThreeSprites();
@@ -592,7 +598,8 @@ TEST(CommandLineRun, AtlasKeysAreTheNamesOfTheFrameFilesWritten) {
         "top = sys.argv[1]\n"
         "for name in sys.argv[2:]:\n"
         "    keys = sorted(json.load(open(os.path.join(top, name + '.json')))['frames'])\n"
-        "    print(name, len(keys), keys == sorted(os.listdir(os.path.join(top, 'out', name))))\n";
+        "    files = sorted(name + '/' + f for f in os.listdir(os.path.join(top, 'out', name)))\n"
+        "    print(name, len(keys), keys == files)\n";
     const std::string printed = RunPython(compare, {dir.path, "walk", "jump"});
     EXPECT_EQ(printed, "walk 3 True\njump 3 True\n");
 }

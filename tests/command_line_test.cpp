@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_EQ(o.region.margin, 3);
     EXPECT_TRUE(o.region.sameSize);
     EXPECT_EQ(o.region.anchor, Anchor::TopLeft);
-    EXPECT_EQ(o.atlas, "{name}.json");
-    EXPECT_EQ(o.atlasFormat, "json-hash");
+    ASSERT_EQ(o.atlases.size(), 1u);
+    EXPECT_EQ(o.atlases[0].file, "{name}.json");
+    EXPECT_EQ(o.atlases[0].format, "json-hash");
     EXPECT_EQ(o.preview, "{name}.png");
     EXPECT_TRUE(o.noFrames);
     EXPECT_TRUE(o.quiet);
@@ -98,13 +100,38 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--same-size", "--anchor", "left", "a.bmp"}, "--anchor takes center, bottom or top-left, not \"left\""},
         {{"--anchor", "center", "a.bmp"}, "--anchor places the sprite in a frame padded by --same-size; give both"},
         {{"-o", "", "a.bmp"}, "-o/--output needs a folder"},
-        {{"--atlas", "a.json", "--atlas-format", "xyz", "a.bmp"}, "--atlas-format takes json-hash, not \"xyz\""},
+        {{"--atlas", "a.json", "--atlas-format", "xyz", "a.bmp"},
+         "--atlas-format takes json-hash, json-array, aseprite, godot, godot3, libgdx or css, not \"xyz\""},
         {{"--atlas", "a.json", "--atlas-format", "JSON-HASH", "a.bmp"},
-         "--atlas-format takes json-hash, not \"JSON-HASH\""},
+         "--atlas-format takes json-hash, json-array, aseprite, godot, godot3, libgdx or css, not \"JSON-HASH\""},
         {{"--atlas-format", "json-hash", "a.bmp"}, "--atlas-format names the format of --atlas; give both"},
         {{"a.bmp", "--atlas-format"}, "--atlas-format needs a value"},
         {{"--atl", "x.json", "a.bmp"}, "unknown or ambiguous option --atl"},  // --atlas or --atlas-format
         {{"-q"}, "no sheet given"},
+        {{"--animations", "columns", "a.bmp"}, "--animations takes rows, not \"columns\""},
+        {{"--animation-names", "walk", "a.bmp"},
+         "--animation-names names the animations of --animations rows; give both"},
+        {{"--animations", "rows", "--animation-names", "walk,,run", "a.bmp"},
+         "--animation-names takes names split by commas, such as walk,run, not \"walk,,run\""},
+        {{"--animations", "rows", "--animation-names", "walk,walk", "a.bmp"},
+         "--animation-names names \"walk\" twice; each animation needs its own name"},
+        {{"--fps", "12", "a.bmp"}, "--fps sets the speed of --animations rows; give both"},
+        {{"--animations", "rows", "--fps", "0", "a.bmp"},
+         "--fps takes a number of frames a second from 1 to 1000, not \"0\""},
+        {{"--pivot", "0.5", "a.bmp"},
+         "--pivot takes X,Y as fractions of the frame from 0 to 1, such as 0.5,1, not \"0.5\""},
+        {{"--pivot", "0.5,1.5", "a.bmp"},
+         "--pivot takes X,Y as fractions of the frame from 0 to 1, such as 0.5,1, not \"0.5,1.5\""},
+        {{"--frame-names", "f{x}", "a.bmp"},
+         "--frame-names \"f{x}\" names {x}, which is none of {sheet} {n} {anim} {i} {row} {col}"},
+        {{"--frame-names", "f{n", "a.bmp"}, "--frame-names \"f{n\" leaves a { open"},
+        {{"--frame-names", "{anim}", "a.bmp"},
+         "--frame-names \"{anim}\" names the animations of --animations rows by {anim} and {i}; give both"},
+        {{"--frame-names", "{n}", "a.bmp", "b.bmp"},
+         "--frame-names \"{n}\" needs {sheet} with several sheets, so that no two sheets' frames share a name"},
+        {{"--name-files", "a.bmp"}, "--name-files names the frame files by --frame-names; give both"},
+        {{"--frame-names", "{n}", "--name-files", "--clean", "a.bmp"},
+         "--clean removes numbered frames, and --name-files names them otherwise; give one or the other"},
         {{"--max-pixels", "0", "a.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"0\""},
         {{"--max-pixels", "536870912", "a.bmp"},
          "--max-pixels takes a number of pixels from 1 to 536870911, not \"536870912\""},
@@ -263,6 +290,7 @@ TEST(CommandLine, AtlasFormatIsTheOneNamedOrTheOneTheExtensionPicks) {
 #endif
     // Every listed format is picked by its own extension, in any case.
     for (const AtlasWriter& writer : AtlasWriters()) {
+        if (writer.extension.empty()) continue;  // picked by name alone
         std::string upper = "atlas" + std::string(writer.extension);
         for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(AtlasWriterForFile(upper), &writer) << upper;
@@ -270,11 +298,38 @@ TEST(CommandLine, AtlasFormatIsTheOneNamedOrTheOneTheExtensionPicks) {
     }
 
     const std::string first(AtlasWriters().front().name);
-    EXPECT_EQ(Parse({"--atlas", "atlas.JSON", "a.bmp"}).options.atlasFormat, "json-hash");
-    EXPECT_EQ(Parse({"--atlas", "atlas.txt", "a.bmp"}).options.atlasFormat, first);
-    EXPECT_EQ(Parse({"--atlas", "{name}", "a.bmp", "b.bmp"}).options.atlasFormat, first);
-    EXPECT_EQ(Parse({"--atlas-format", "json-hash", "--atlas", "atlas.txt", "a.bmp"}).options.atlasFormat, "json-hash");
-    EXPECT_EQ(Parse({"a.bmp"}).options.atlasFormat, "");
+    EXPECT_EQ(Parse({"--atlas", "atlas.JSON", "a.bmp"}).options.atlases.at(0).format, "json-hash");
+    EXPECT_EQ(Parse({"--atlas", "atlas.txt", "a.bmp"}).options.atlases.at(0).format, first);
+    EXPECT_EQ(Parse({"--atlas", "{name}", "a.bmp", "b.bmp"}).options.atlases.at(0).format, first);
+    EXPECT_EQ(Parse({"--atlas-format", "json-hash", "--atlas", "atlas.txt", "a.bmp"}).options.atlases.at(0).format,
+              "json-hash");
+    EXPECT_TRUE(Parse({"a.bmp"}).options.atlases.empty());
+
+    // Several atlases: each takes the --atlas-format before it, or its
+    // extension's; one given after the last --atlas names those that none
+    // precedes.
+    struct Pairing {
+        std::vector<std::string> args;
+        std::vector<std::string> formats;
+    };
+    const Pairing pairings[] = {
+        {{"--atlas", "a.json", "--atlas", "a.tres", "--atlas", "a.atlas", "--atlas", "a.css"},
+         {"json-hash", "godot", "libgdx", "css"}},
+        {{"--atlas", "a.json", "--atlas-format", "aseprite", "--atlas", "b.json", "--atlas", "c.json"},
+         {"json-hash", "aseprite", "aseprite"}},
+        {{"--atlas", "a.txt", "--atlas", "b.css", "--atlas-format", "json-array"}, {"json-array", "json-array"}},
+        {{"--atlas-format", "godot3", "--atlas", "a.tres", "--atlas", "b.json", "--atlas-format", "json-array"},
+         {"godot3", "godot3"}},
+    };
+    for (const Pairing& c : pairings) {
+        std::vector<std::string> args = c.args;
+        args.push_back("a.bmp");
+        const ParsedCommandLine parsed = Parse(args);
+        ASSERT_EQ(parsed.error, "") << args[1];
+        std::vector<std::string> formats;
+        for (const CommandLine::Atlas& atlas : parsed.options.atlases) formats.push_back(atlas.format);
+        EXPECT_EQ(formats, c.formats) << args[1];
+    }
 }
 
 TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
@@ -288,7 +343,7 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
     EXPECT_EQ(jobs[0].frameFolder, "./Frames");
     ASSERT_EQ(plan({"-o", "out", "--atlas", "atlas.json", "walk.bmp"}, jobs), "");
     EXPECT_EQ(jobs[0].frameFolder, "out");
-    EXPECT_EQ(jobs[0].atlas, "atlas.json");
+    EXPECT_EQ(jobs[0].atlases.at(0).file, "atlas.json");
 
     ASSERT_EQ(
         plan({"-o", "out", "--atlas", "{name}.json", "--preview", "p/{name}-{name}.png", "art/walk.bmp", "run.v2.bmp"},
@@ -296,7 +351,7 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
         "");
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].frameFolder, "out/walk");
-    EXPECT_EQ(jobs[0].atlas, "walk.json");
+    EXPECT_EQ(jobs[0].atlases.at(0).file, "walk.json");
     EXPECT_EQ(jobs[0].preview, "p/walk-walk.png");
     EXPECT_EQ(jobs[1].frameFolder, "out/run.v2");
     ASSERT_EQ(plan({"--no-frames", "--atlas", "{name}.json", "a.bmp", "b.bmp"}, jobs), "");
@@ -325,7 +380,7 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
     ASSERT_EQ(plan({"-o", "out", "--atlas", "{name}.json", "-", "a.bmp"}, jobs), "");
     EXPECT_EQ(jobs[0].sheet, "-");
     EXPECT_EQ(jobs[0].frameFolder, "out/stdin");
-    EXPECT_EQ(jobs[0].atlas, "stdin.json");
+    EXPECT_EQ(jobs[0].atlases.at(0).file, "stdin.json");
     EXPECT_EQ(SheetFileName("-"), "stdin");
     EXPECT_EQ(SheetStem("art/-"), "-");
     EXPECT_EQ(plan({"-", "a.bmp", "-"}, jobs),
@@ -360,4 +415,28 @@ TEST(CommandLine, SheetNamesAndCollisionsFollowTheSystemsPaths) {
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].frameFolder, "./Frames/Walk");
 #endif
+}
+
+// The image an atlas names is the sheet as seen from the atlas's own folder.
+TEST(OutputPlan, TheSheetIsNamedFromTheAtlassFolder) {
+    const std::string current = std::filesystem::current_path().generic_string();
+    struct Case {
+        std::string atlas, sheet, image;
+    };
+    const Case cases[] = {
+        {"walk.json", "walk.png", "walk.png"},
+        {"out/walk.json", "walk.png", "../walk.png"},
+        {"./out/./walk.json", "sheets/walk.png", "../sheets/walk.png"},
+        {"sheets/walk.json", "sheets/walk.png", "walk.png"},
+        {"a/b/walk.json", "a/c/walk.png", "../c/walk.png"},
+        {"a/x/../walk.json", "walk.png", "../walk.png"},
+        {current + "/out/walk.json", "walk.png", "../walk.png"},
+        {"out/walk.json", current + "/walk.png", "../walk.png"},
+        {"walk.json", "-", "stdin"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathFromFileFolder(c.atlas, c.sheet), c.image) << c.atlas << " " << c.sheet;
+    // A sheet above the current folder is reached through its real names.
+    const std::string parent = std::filesystem::current_path().filename().generic_string();
+    EXPECT_EQ(PathFromFileFolder("walk.json", "../walk.png"), "../walk.png");
+    EXPECT_EQ(PathFromFileFolder("../out/walk.json", "walk.png"), "../" + parent + "/walk.png");
 }

@@ -88,7 +88,7 @@ TEST(CommandShell, CommandLineExpandsTheSheetsAndNoOptionsValue) {
     const ParsedCommandLine p = Parse({"-o", "out*", "--atlas", "{name}?.json", sheets / "?.bmp", "z.bmp"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.output, "out*");
-    EXPECT_EQ(p.options.atlas, "{name}?.json");
+    EXPECT_EQ(p.options.atlases.at(0).file, "{name}?.json");
     const ParsedCommandLine none = Parse({"-d", "3", sheets / "*.gif", "z.bmp"});
 #ifdef _WIN32
     EXPECT_EQ(p.options.sheets,

@@ -11,10 +11,12 @@ if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev v
 # CI also loads the atlas through a web framework from the npm registry
 # (tests/framework/run.sh); a node that is there already is used as it is.
 if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ] && ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+lean=()
+# CI loads the Godot 3 atlas with Godot itself (tests/framework/check_engines.py).
+if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then lean+=(godot3-server); fi
 # With ZUVAVO_SETUP_WINDOWS=1, the Windows program: its cross compiler and
 # zlib, and Wine, an X server and xdotool for its tests; without what Wine
 # merely recommends.
-lean=()
 if [ "${ZUVAVO_SETUP_WINDOWS:-0}" = 1 ]; then
   lean+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xdotool)
 fi

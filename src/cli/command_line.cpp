@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
+#include "output/frame_keys.h"
 #include "output/preview_writer.h"
 #include "res/dialog64.h"
 #include "system/command_shell.h"
@@ -48,6 +49,12 @@ enum : int {
     kExtrude,
     kPowerOfTwo,
     kMaxSize,
+    kAnimations,
+    kAnimationNames,
+    kFps,
+    kPivot,
+    kFrameNames,
+    kNameFiles,
 };
 
 constexpr option kLongOptions[] = {
@@ -84,6 +91,12 @@ constexpr option kLongOptions[] = {
     {"extrude", required_argument, nullptr, kExtrude},
     {"power-of-two", no_argument, nullptr, kPowerOfTwo},
     {"max-size", required_argument, nullptr, kMaxSize},
+    {"animations", required_argument, nullptr, kAnimations},
+    {"animation-names", required_argument, nullptr, kAnimationNames},
+    {"fps", required_argument, nullptr, kFps},
+    {"pivot", required_argument, nullptr, kPivot},
+    {"frame-names", required_argument, nullptr, kFrameNames},
+    {"name-files", no_argument, nullptr, kNameFiles},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -288,6 +301,60 @@ std::string PackFileError(const std::string& text, std::string& pack) {
     return "";
 }
 
+// --animation-names: names split at commas, none empty, none twice.
+std::string AnimationNamesError(const std::string& text, std::vector<std::string>& names) {
+    names.clear();
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (name.empty())
+            return "--animation-names takes names split by commas, such as walk,run, not \"" + text + "\"";
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return "--animation-names names \"" + name + "\" twice; each animation needs its own name";
+        names.push_back(std::move(name));
+        if (comma == std::string::npos) return "";
+        at = comma + 1;
+    }
+}
+
+// --pivot: two fractions from 0 to 1.
+std::string PivotError(const std::string& text, double& x, double& y) {
+    const size_t comma = text.find(',');
+    auto fraction = [](std::string_view part, double& value) {
+        const char* end = part.data() + part.size();
+        const auto [stop, error] = std::from_chars(part.data(), end, value);
+        return !part.empty() && error == std::errc() && stop == end && value >= 0 && value <= 1;
+    };
+    if (comma != std::string::npos && fraction(std::string_view(text).substr(0, comma), x) &&
+        fraction(std::string_view(text).substr(comma + 1), y))
+        return "";
+    return "--pivot takes X,Y as fractions of the frame from 0 to 1, such as 0.5,1, not \"" + text + "\"";
+}
+
+// The options of animations, names and pivots given without the one they go
+// with, or with one they contradict.
+std::string NamingError(const CommandLine& options, bool fpsGiven) {
+    if (!options.animationsByRows && !options.animationNames.empty())
+        return "--animation-names names the animations of --animations rows; give both";
+    if (!options.animationsByRows && fpsGiven) return "--fps sets the speed of --animations rows; give both";
+    if (options.nameFiles && options.frameNames.empty())
+        return "--name-files names the frame files by --frame-names; give both";
+    if (options.nameFiles && options.noFrames)
+        return "--name-files names the frame files, which --no-frames leaves out; give one or the other";
+    if (options.nameFiles && options.clean)
+        return "--clean removes numbered frames, and --name-files names them otherwise; give one or the other";
+    if (options.frameNames.empty()) return "";
+    const std::string quoted = "--frame-names \"" + options.frameNames + "\" ";
+    if (const std::string error = FrameTemplateError(options.frameNames); !error.empty()) return quoted + error;
+    if (!options.animationsByRows &&
+        (TemplateUses(options.frameNames, "anim") || TemplateUses(options.frameNames, "i")))
+        return quoted + "names the animations of --animations rows by {anim} and {i}; give both";
+    if (options.sheets.size() > 1 && !TemplateUses(options.frameNames, "sheet"))
+        return quoted + "needs {sheet} with several sheets, so that no two sheets' frames share a name";
+    return "";
+}
+
 // Options given without the one they go with, or with one they contradict.
 std::string ConflictError(const CommandLine& options, bool distanceGiven, bool offsetGiven, bool spacingGiven,
                           const std::string& packOption) {
@@ -335,7 +402,10 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     optind = 0;  // start afresh, also when parsing a second command line
     opterr = 0;
     std::string& error = parsed.error;
-    bool distanceGiven = false, offsetGiven = false, spacingGiven = false;
+    bool distanceGiven = false, offsetGiven = false, spacingGiven = false, fpsGiven = false;
+    // The format of the --atlas options that follow; whether one followed.
+    std::string pendingFormat;
+    bool pendingUsed = true;
     std::string packOption;  // the first packing option given, for --pack's absence
     for (;;) {
         int index = -1;
@@ -360,9 +430,29 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 break;
             case kAtlas:
                 if (value.empty()) error = "--atlas needs a file name";
-                options.atlas = value;
+                options.atlases.push_back({value, pendingFormat});
+                pendingUsed = true;
                 break;
-            case kAtlasFormat: error = AtlasFormatError(value, options.atlasFormat); break;
+            case kAtlasFormat:
+                error = AtlasFormatError(value, pendingFormat);
+                pendingUsed = false;
+                break;
+            case kAnimations:
+                if (value != "rows") error = "--animations takes rows, not \"" + value + "\"";
+                options.animationsByRows = true;
+                break;
+            case kAnimationNames: error = AnimationNamesError(value, options.animationNames); break;
+            case kFps:
+                if (!ReadNumber(value, 1, 1000, options.fps))
+                    error = "--fps takes a number of frames a second from 1 to 1000, not \"" + value + "\"";
+                fpsGiven = true;
+                break;
+            case kPivot:
+                error = PivotError(value, options.pivotX, options.pivotY);
+                options.pivotGiven = true;
+                break;
+            case kFrameNames: options.frameNames = value; break;
+            case kNameFiles: options.nameFiles = true; break;
             case kNoFrames: options.noFrames = true; break;
             case kIsolate: options.isolate = true; break;
             case kPreview:
@@ -463,16 +553,24 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one";
     } else if (options.clean && options.noFrames) {
         error = "--clean removes the frames of an earlier run beside those written; not with --no-frames";
-    } else if (!options.atlasFormat.empty() && options.atlas.empty()) {
+    } else if (!pendingFormat.empty() && options.atlases.empty()) {
         error = "--atlas-format names the format of --atlas; give both";
     } else if (const std::string conflict =
                    ConflictError(options, distanceGiven, offsetGiven, spacingGiven, packOption);
                !conflict.empty()) {
         error = conflict;
-    } else if (!options.atlas.empty() && options.atlasFormat.empty()) {
-        // An extension that no format claims ("atlas.txt") keeps the default.
-        const AtlasWriter* writer = AtlasWriterForFile(options.atlas);
-        options.atlasFormat = (writer != nullptr ? *writer : AtlasWriters().front()).name;
+    } else if (const std::string naming = NamingError(options, fpsGiven); !naming.empty()) {
+        error = naming;
+    } else {
+        for (CommandLine::Atlas& atlas : options.atlases) {
+            // An --atlas-format after the last --atlas names the format of
+            // those that none precedes, as it did when one atlas was taken.
+            if (atlas.format.empty() && !pendingUsed) atlas.format = pendingFormat;
+            if (!atlas.format.empty()) continue;
+            // An extension that no format claims ("atlas.txt") keeps the default.
+            const AtlasWriter* writer = AtlasWriterForFile(atlas.file);
+            atlas.format = (writer != nullptr ? *writer : AtlasWriters().front()).name;
+        }
     }
     return parsed;
 }
@@ -553,10 +651,31 @@ std::string HelpText() {
            "Atlas:\n"
            "      --atlas FILE       write the boxes as an atlas, in the format that FILE's\n"
            "                         extension picks (see below); with several sheets\n"
-           "                         FILE must hold {name}\n"
+           "                         FILE must hold {name}; give it again for more atlases.\n"
+           "                         The image it names is the sheet, as a path from\n"
+           "                         FILE's folder\n"
            "      --atlas-format NAME\n"
-           "                         write the atlas in the format NAME, whatever FILE's\n"
-           "                         extension\n"
+           "                         write the --atlas files after it in the format NAME,\n"
+           "                         whatever their extension; after the last --atlas, it\n"
+           "                         names the format of those that none precedes\n"
+           "      --animations rows  each band of the sheet's order (each row of --grid)\n"
+           "                         is an animation\n"
+           "      --animation-names A,B,...\n"
+           "                         name the animations in order (others: row0, row1, ...)\n"
+           "      --fps N            the animations' speed, frames a second (default 10)\n"
+           "      --pivot X,Y        the pivot, as fractions of the frame from 0 to 1\n"
+           "                         (default from --anchor: bottom 0.5,1, center\n"
+           "                         0.5,0.5, top-left 0,0); with --same-size on a whole\n"
+           "                         pixel of the shared size\n"
+           "      --frame-names TEMPLATE\n"
+           "                         the frames' keys: {sheet} (the sheet's name without\n"
+           "                         extension), {n} (5 digits), {anim}, {i} (place in the\n"
+           "                         animation), {row}, {col} (band and place in it).\n"
+           "                         Default: the frame file's name; in a batch its path\n"
+           "                         below -o (walk/00000.png); with --animations\n"
+           "                         {anim}_{i}. Two frames of one name: a usage error\n"
+           "      --name-files       the frame files take the --frame-names keys as names,\n"
+           "                         with the frames' extension\n"
            "      --pack FILE.png    lay every frame out anew on PNG pages, FILE.png, then\n"
            "                         FILE-1.png ... when one page does not hold them; the\n"
            "                         atlas then describes the pages; with several sheets\n"

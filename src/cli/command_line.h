@@ -20,10 +20,30 @@ struct CommandLine {
     std::string output;  // the frames folder as given; empty for the default
     FrameRegion region;
     bool anchorGiven = false;
-    std::string atlas;  // may hold {name}; empty for no atlas
-    // The atlas's format by name: --atlas-format's, else the one the
-    // extension of --atlas picks, else the default (see atlas_writer.h).
-    std::string atlasFormat;
+    // The atlases, in the order given: each file (may hold {name}) and its
+    // format by name: that of the --atlas-format before it, else (for those
+    // that no --atlas-format precedes) that of an --atlas-format given after
+    // the last --atlas, else the one its extension picks, else the default
+    // (see atlas_writer.h).
+    struct Atlas {
+        std::string file;
+        std::string format;
+    };
+    std::vector<Atlas> atlases;
+    // --animations rows: each band of the reading order is an animation,
+    // named by --animation-names in order (the others row0, row1, ...), at
+    // --fps frames a second.
+    std::vector<std::string> animationNames;
+    // --frame-names: the template of the frames' keys (output/frame_keys.h);
+    // empty for the default. --name-files: the frame files take the keys
+    // as names too.
+    std::string frameNames;
+    // --pivot X,Y: fractions of the frame; not given: the anchor's point.
+    double pivotX = 0.5, pivotY = 1.0;
+    int32_t fps = 10;
+    bool animationsByRows = false;
+    bool pivotGiven = false;
+    bool nameFiles = false;
     std::string preview;  // may hold {name}; empty for no preview
     bool noFrames = false;
     bool isolate = false;  // each frame holds its own sprite's pixels alone

@@ -1,5 +1,7 @@
 #include "cli/output_plan.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
@@ -95,7 +97,7 @@ std::string RefuseClashes(const std::vector<SheetJob>& jobs, const FrameExtensio
     for (const SheetJob& job : jobs) {
         sheets.push_back(Planned(job, job.sheet, true));
         if (!job.frameFolder.empty()) outputs.push_back(Planned(job, job.frameFolder, true));
-        if (!job.atlas.empty()) outputs.push_back(Planned(job, job.atlas, false));
+        for (const SheetJob::Atlas& atlas : job.atlases) outputs.push_back(Planned(job, atlas.file, false));
         if (!job.preview.empty()) outputs.push_back(Planned(job, job.preview, false));
         if (!job.pack.empty()) outputs.push_back(Planned(job, job.pack, false));
     }
@@ -138,6 +140,80 @@ std::vector<std::string> AnyFrameExtension(const std::string&) {
     return {extensions.begin(), extensions.end()};
 }
 
+namespace {
+
+// The names of path, without "." and with ".." taking the name before it
+// away where there is one; whether it starts at the root, and (Windows) the
+// drive or share it starts with.
+struct PathNames {
+    std::string root;
+    bool absolute = false;
+    std::vector<std::string> names;
+};
+
+PathNames SplitPath(const std::string& path) {
+    PathNames split;
+    size_t at = 0;
+    if (kPathSeparators[1] != '\0' && path.size() >= 2 && path[1] == ':') {
+        split.root = path.substr(0, 2);
+        at = 2;
+    }
+    split.absolute = at < path.size() && IsSeparator(path[at]);
+    while (at <= path.size()) {
+        size_t end = path.find_first_of(kPathSeparators, at);
+        if (end == std::string::npos) end = path.size();
+        std::string piece = path.substr(at, end - at);
+        if (piece == ".." && !split.names.empty() && split.names.back() != "..") {
+            split.names.pop_back();
+        } else if (!piece.empty() && piece != "." && !(piece == ".." && split.absolute)) {
+            split.names.push_back(std::move(piece));
+        }
+        at = end + 1;
+    }
+    return split;
+}
+
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error) return "/";
+    const std::u8string text = current.generic_u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::string PathFromFileFolder(const std::string& file, const std::string& target) {
+    if (target == kStandardInputSheet) return kStandardInputName;
+    PathNames from = SplitPath(FolderAndName(file).first);
+    PathNames to = SplitPath(target);
+    // A ".." that stays at the front climbs out of the current folder: both
+    // are then made whole.
+    const bool climbs =
+        (!from.names.empty() && from.names.front() == "..") || (!to.names.empty() && to.names.front() == "..");
+    if (from.absolute != to.absolute || from.root != to.root || climbs) {
+        const std::string current = CurrentFolder();
+        if (!from.absolute) from = SplitPath(current + "/" + FolderAndName(file).first);
+        if (!to.absolute) to = SplitPath(current + "/" + target);
+        if (from.root != to.root) return target;  // another drive: no path leads there
+    }
+    size_t same = 0;
+    while (same < from.names.size() && same + 1 < to.names.size() && from.names[same] == to.names[same]) ++same;
+    std::string path;
+    for (size_t k = same; k < from.names.size(); ++k) path += "../";
+    for (size_t k = same; k < to.names.size(); ++k) {
+        path += to.names[k];
+        if (k + 1 < to.names.size()) path += '/';
+    }
+    return path;
+}
+
+bool StandsAmongFrames(const std::string& path, const std::string& folder, const std::vector<std::string>& names) {
+    const auto [parent, name] = FolderAndName(path);
+    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+    return SameFile(IdentityOf(parent, true), IdentityOf(folder, true));
+}
+
 std::string SheetFileName(const std::string& path) {
     if (path == kStandardInputSheet) return kStandardInputName;
     std::string name = path;
@@ -159,7 +235,9 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
     jobs.clear();
     const bool several = options.sheets.size() > 1;
     const std::string folder = options.output.empty() ? "./Frames" : options.output;
-    for (const std::string& file : {options.atlas, options.preview, options.pack}) {
+    std::vector<std::string> files = {options.preview, options.pack};
+    for (const CommandLine::Atlas& atlas : options.atlases) files.push_back(atlas.file);
+    for (const std::string& file : files) {
         if (several && !file.empty() && file.find("{name}") == std::string::npos) {
             return "with several sheets, the file name " + Quoted(file) +
                    " needs {name} so that each sheet has its own";
@@ -190,18 +268,23 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
         const std::string name = SheetStem(sheet);
         if (name.empty() || name == "." || name == "..") {
             if (several) return Quoted(sheet) + " has no file name to name its own folder after";
-            for (const std::string& file : {options.atlas, options.preview, options.pack})
+            for (const std::string& file : files)
                 if (file.find("{name}") != std::string::npos)
                     return Quoted(sheet) + " has no file name to put for {name}";
         }
         if (!options.noFrames) job.frameFolder = several ? folder + "/" + name : folder;
-        if (!options.atlas.empty()) job.atlas = NamedFile(options.atlas, name);
+        for (const CommandLine::Atlas& atlas : options.atlases) {
+            const std::string file = NamedFile(atlas.file, name);
+            job.atlases.push_back({file, atlas.format, PathFromFileFolder(file, sheet)});
+        }
         if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);
         if (!options.pack.empty()) job.pack = NamedFile(options.pack, name);
-        for (const std::string* path : {&job.frameFolder, &job.atlas, &job.preview, &job.pack}) {
+        for (const std::string* path : {&job.frameFolder, &job.preview, &job.pack}) {
             if (path->empty()) continue;
             if (std::string error = claim(*path, sheet); !error.empty()) return error;
         }
+        for (const SheetJob::Atlas& atlas : job.atlases)
+            if (std::string error = claim(atlas.file, sheet); !error.empty()) return error;
         jobs.push_back(job);
     }
     return RefuseClashes(jobs, extensionsOf);

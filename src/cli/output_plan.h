@@ -12,9 +12,16 @@
 struct SheetJob {
     std::string sheet;
     std::string frameFolder;  // empty with --no-frames
-    std::string atlas;        // empty: none
-    std::string preview;      // empty: none
-    std::string pack;         // the packed sheet's first page; empty: none
+    // Each atlas: its file, its format's name, and the path of the sheet
+    // (the image its rectangles index) from the atlas's own folder.
+    struct Atlas {
+        std::string file;
+        std::string format;
+        std::string image;
+    };
+    std::vector<Atlas> atlases;
+    std::string preview;  // empty: none
+    std::string pack;     // the packed sheet's first page; empty: none
 };
 
 // The extensions (".bmp") that the frames of a sheet may get: by default
@@ -45,6 +52,17 @@ inline constexpr char kStandardInputName[] = "stdin";
 
 // The sheet's file name without its folders; "stdin" for standard input.
 std::string SheetFileName(const std::string& path);
+
+// The path of target as seen from the folder that file stands in, with /
+// between names: "../walk.png" for the atlas "out/walk.json" and the sheet
+// "walk.png". Made from the names alone (a link is not followed); the
+// current folder makes both whole first when one is. Standard input is
+// "stdin".
+std::string PathFromFileFolder(const std::string& file, const std::string& target);
+
+// Whether one of the frames named names stands in folder at path: a frame
+// written there would replace the file.
+bool StandsAmongFrames(const std::string& path, const std::string& folder, const std::vector<std::string>& names);
 
 // The sheet's file name without its folders and its extension; "stdin" for
 // standard input.

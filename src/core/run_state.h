@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/background_rule.h"
 #include "core/list_layout.h"
@@ -105,6 +106,10 @@ struct RunState {
     int32_t CoordinateSize = 0;
     int32_t CoordinateLoc = 0;
 
+    // Where each band of the reading order begins: the index in Coordinate
+    // of its first box, ascending, the first 0 (empty when there is no box).
+    // A band is what order prediction sorts as one row, or a row of a grid.
+    std::vector<int32_t> BandStarts;
     // Set when a frame file could not be written, or a frame of an earlier
     // run could not be removed as asked.
     bool FrameFailed = false;

@@ -59,6 +59,7 @@ GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* 
         for (int64_t i = j < down ? across : 0; i < startedAcross; ++i) count.cutOff += holdsSprite(i, j) ? 1 : 0;
 
     std::vector<FrameBox> frames;
+    run.BandStarts.clear();
     std::vector<CellState> band(static_cast<size_t>(across));
     for (int64_t j = 0; j < down; ++j) {
         const auto top = static_cast<int32_t>(grid.offsetY + j * (int64_t{grid.cellHeight} + grid.spacingY));
@@ -87,6 +88,7 @@ GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* 
                 }
             }
         }
+        const size_t bandStart = frames.size();
         for (int64_t i = 0; i < across; ++i) {
             const CellState& cell = band[static_cast<size_t>(i)];
             const auto left = static_cast<int32_t>(grid.offsetX + i * (int64_t{grid.cellWidth} + grid.spacingX));
@@ -98,6 +100,7 @@ GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* 
             frames.push_back(cell.any && grid.trim ? FrameBox{cell.xStart, cell.xEnd, cell.yStart, cell.yEnd} : whole);
             if (grid.trim && cells != nullptr) cells->push_back(whole);
         }
+        if (frames.size() > bandStart) run.BandStarts.push_back(static_cast<int32_t>(bandStart));
     }
 
     ResizeList(&run.Coordinate, run.CoordinateSize, frames.size() * kBoxRecordBytes);

@@ -45,13 +45,15 @@ struct BandEntry {
 // returns the first record of the last band. With kOwners, placed[k] becomes
 // the place of record k. The meter (or null) hears how many records are placed.
 template <bool kOwners>
-int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed, ProgressMeter* meter) {
+int32_t SortBands(char* boxes, int32_t count, std::vector<uint32_t>& placed, std::vector<int32_t>& starts,
+                  ProgressMeter* meter) {
     std::vector<BandEntry> band;
     std::vector<char> records;
     int32_t open = 0, lastBand = 0;
     StageProgress progress(meter, ProgressStage::Order, count);
     while (open < count) {
         progress.Advance(open);
+        starts.push_back(open);
         const int32_t bound = GetWord(boxes + kBoxRecordBytes * open + kYEndAt);
         int32_t end = open + 1;
         bool sorted = true;
@@ -103,8 +105,9 @@ void PredictOrder(RunState& run) {
         placed.resize(static_cast<size_t>(count));
         std::iota(placed.begin(), placed.end(), 0u);
     }
-    const int32_t lastBand = owners != nullptr ? SortBands<true>(boxes, count, placed, run.Progress)
-                                               : SortBands<false>(boxes, count, placed, run.Progress);
+    run.BandStarts.clear();
+    const int32_t lastBand = owners != nullptr ? SortBands<true>(boxes, count, placed, run.BandStarts, run.Progress)
+                                               : SortBands<false>(boxes, count, placed, run.BandStarts, run.Progress);
 
     ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
     run.Coordinate = std::exchange(run.SpritePos, nullptr);

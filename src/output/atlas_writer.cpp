@@ -1,5 +1,7 @@
 #include "output/atlas_writer.h"
 
+#include <cmath>
+
 #include "core/printable_name.h"
 #include "core/tell.h"
 #include "output/atlas_pack.h"
@@ -34,7 +36,7 @@ const AtlasWriter* AtlasWriterForFile(std::string_view path) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return nullptr;
     for (const AtlasWriter& writer : AtlasWriters()) {
-        if (SameIgnoringCase(name.substr(dot), writer.extension)) return &writer;
+        if (!writer.extension.empty() && SameIgnoringCase(name.substr(dot), writer.extension)) return &writer;
     }
     return nullptr;
 }
@@ -47,11 +49,13 @@ AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout) {
     AtlasModel model;
     const BoxList boxes(run);
     const LargestBox largest = FindLargestBox(run);
-    double pivotX = 0.5, pivotY = 1.0;
-    switch (layout.region.anchor) {
-        case Anchor::Bottom: break;
-        case Anchor::Center: pivotY = 0.5; break;
-        case Anchor::TopLeft: pivotX = pivotY = 0; break;
+    double pivotX = layout.pivotX, pivotY = layout.pivotY;
+    if (!layout.pivotGiven) {
+        switch (layout.region.anchor) {
+            case Anchor::Bottom: pivotX = 0.5, pivotY = 1.0; break;
+            case Anchor::Center: pivotX = pivotY = 0.5; break;
+            case Anchor::TopLeft: pivotX = pivotY = 0; break;
+        }
     }
     model.frames.reserve(boxes.size());
     for (size_t k = 0; k < boxes.size(); ++k) {
@@ -79,7 +83,25 @@ AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout) {
         frame.trimmed = place.width != frame.w || place.height != frame.h;
         frame.pivotX = pivotX;
         frame.pivotY = pivotY;
+        if (layout.region.sameSize && k >= layout.cells.size()) {
+            // One whole pixel of the shared size.
+            frame.pivotX = std::round(pivotX * static_cast<double>(frame.sourceW)) / static_cast<double>(frame.sourceW);
+            frame.pivotY = std::round(pivotY * static_cast<double>(frame.sourceH)) / static_cast<double>(frame.sourceH);
+        }
+        if (k < layout.labels.size()) {
+            const FrameLabel& label = layout.labels[k];
+            frame.animation = label.anim;
+            frame.index = label.i;
+            if (static_cast<size_t>(label.anim) >= model.animations.size()) {
+                model.animations.resize(static_cast<size_t>(label.anim) + 1);
+            }
+            model.animations[static_cast<size_t>(label.anim)].frames.push_back(static_cast<int32_t>(k));
+        }
         model.frames.push_back(std::move(frame));
+    }
+    for (size_t a = 0; a < model.animations.size(); ++a) {
+        model.animations[a].name = AnimationName(layout.animationNames, static_cast<int32_t>(a));
+        model.animations[a].fps = layout.fps;
     }
     model.pages.push_back({layout.image, run.SheetWidth(), run.SheetHeight()});
     return model;

@@ -21,6 +21,7 @@
 
 #include "core/box_list.h"
 #include "core/run_state.h"
+#include "output/frame_keys.h"
 #include "output/frame_region.h"
 #include "system/file_access.h"
 
@@ -72,7 +73,7 @@ struct AtlasModel {
 
 struct AtlasWriter {
     std::string_view name;         // as --atlas-format takes it: "json-hash"
-    std::string_view extension;    // the extension that picks it, dot included: ".json"
+    std::string_view extension;    // the extension that picks it, dot included: ".json"; "" for none
     std::string_view description;  // a line of --help
     // Writes the whole atlas to sink. Returns "" or why it could not.
     std::string (*write)(const AtlasModel& atlas, ByteSink& sink);
@@ -85,6 +86,12 @@ struct AtlasWriter {
 
 // The formats' writers.
 std::string WriteJsonHashAtlas(const AtlasModel& atlas, ByteSink& sink);
+std::string WriteJsonArrayAtlas(const AtlasModel& atlas, ByteSink& sink);
+std::string WriteAsepriteAtlas(const AtlasModel& atlas, ByteSink& sink);
+std::string WriteGodotAtlas(const AtlasModel& atlas, ByteSink& sink);
+std::string WriteGodot3Atlas(const AtlasModel& atlas, ByteSink& sink);
+std::string WriteLibgdxAtlas(const AtlasModel& atlas, ByteSink& sink);
+std::string WriteCssAtlas(const AtlasModel& atlas, ByteSink& sink);
 
 // Every format, the default first (atlas_formats.cpp).
 std::span<const AtlasWriter> AtlasWriters();
@@ -108,10 +115,22 @@ struct AtlasLayout {
     std::function<std::string(int32_t frame)> key;
     // The image the boxes index, as the atlas names it.
     std::string image;
+    // Empty, or each frame's animation (FrameLabel::anim) and place in it
+    // (FrameLabel::i), frame 0 first: the animations are then named by
+    // animationNames (see AnimationName) and play at fps.
+    std::vector<FrameLabel> labels;
+    std::vector<std::string> animationNames;
+    int32_t fps = 10;
+    // The pivot as fractions of the frame; by default the anchor's point
+    // (bottom: 0.5,1; center: 0.5,0.5; top-left: 0,0).
+    bool pivotGiven = false;
+    double pivotX = 0.5, pivotY = 1.0;
 };
 
 // The model of the boxes of Coordinate on the sheet: one frame per box, its
-// rectangle the box, on one page, the sheet.
+// rectangle the box, on one page, the sheet. With --same-size the frames of
+// an animation share one size, and their pivot is put on a whole pixel of it,
+// the same for each, so that the animation plays without jitter.
 AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout);
 
 // The keys of the run's frame files: their names.

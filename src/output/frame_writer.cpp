@@ -180,7 +180,9 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
             // but no more lines are.
             const bool print = ConsoleWorks(run.Console);
             if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", count);
-            const std::string name = FrameName(count, extension);
+            const std::string name = static_cast<size_t>(count) < output.names.size()
+                                         ? output.names[static_cast<size_t>(count)]
+                                         : FrameName(count, extension);
             const std::string reason =
                 folderReason.empty() ? WriteFrame(run, frame, folder, name, *encoder, file) : folderReason;
             if (reason.empty()) {
@@ -210,5 +212,5 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
     }
     if (run.Errors == nullptr) return;
     if (failed > 0) Tell(run.Errors, "%d of %d frame%s could not be written\n", failed, count, count == 1 ? "" : "s");
-    NoteEarlierFrames(run, folder, extension, count);
+    if (output.names.empty()) NoteEarlierFrames(run, folder, extension, count);
 }

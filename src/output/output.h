@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/grid_layout.h"
 #include "core/run_state.h"
@@ -46,6 +47,10 @@ struct FrameOutput {
     // After a complete run, the frames of an earlier run numbered above the
     // last one written are removed (--clean), not only told of.
     bool clean = false;
+    // Empty, or the name of each frame's file, frame 0 first, in place of
+    // its number (00000.bmp); frames of an earlier run are then neither
+    // told of nor removed.
+    std::vector<std::string> names;
 };
 
 // The folder as the transcript names it: "Frames" for "./Frames".

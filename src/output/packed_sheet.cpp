@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -172,22 +171,11 @@ bool WritePackedPages(RunState& run, const PackRequest& request, const PackedShe
     return written;
 }
 
-std::string PathFromFolderOf(const std::string& from, const std::string& image) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path folder = fs::absolute(fs::path(from), error).lexically_normal().parent_path();
-    if (error) return image;
-    const fs::path target = fs::absolute(fs::path(image), error).lexically_normal();
-    if (error) return image;
-    const fs::path relative = target.lexically_relative(folder);
-    return relative.empty() ? image : relative.generic_string();
-}
-
-void MoveOntoPackedSheet(AtlasModel& model, const PackedSheet& packed, const std::string& atlasPath) {
+void MoveOntoPackedSheet(AtlasModel& model, const PackedSheet& packed) {
     model.pages.clear();
     for (size_t page = 0; page < packed.layout.pages.size(); ++page) {
-        model.pages.push_back({PathFromFolderOf(atlasPath, packed.pagePaths[page]), packed.layout.pages[page].width,
-                               packed.layout.pages[page].height});
+        model.pages.push_back(
+            {packed.pagePaths[page], packed.layout.pages[page].width, packed.layout.pages[page].height});
     }
     for (size_t k = 0; k < model.frames.size() && k < packed.sizes.size(); ++k) {
         AtlasFrame& frame = model.frames[k];

@@ -47,13 +47,8 @@ std::string PlanPackedSheet(const RunState& run, const PackRequest& request, Pac
 // written.
 bool WritePackedPages(RunState& run, const PackRequest& request, const PackedSheet& packed);
 
-// The path of image as a file in the folder of `from` names it ("hero.png",
-// "../pages/hero.png"), with / between folders; image as given when the two
-// share no folder (another drive).
-std::string PathFromFolderOf(const std::string& from, const std::string& image);
-
 // Moves the model's frames onto the packed pages: each rectangle its place
-// on its page, the pages the packed sheet's, named from the folder of the
-// atlas at atlasPath. A frame packed whole is its own source; a trimmed one
-// keeps the source the model gave it.
-void MoveOntoPackedSheet(AtlasModel& model, const PackedSheet& packed, const std::string& atlasPath);
+// on its page, the pages the packed sheet's, each named by its path as
+// written (the run names it from each atlas's folder). A frame packed whole
+// is its own source; a trimmed one keeps the source the model gave it.
+void MoveOntoPackedSheet(AtlasModel& model, const PackedSheet& packed);

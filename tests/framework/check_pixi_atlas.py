@@ -33,8 +33,9 @@ def draw_sheet(path, sprites):
     sheet.save(path, "BMP")
 
 
-def expected(sprites, margin, same, anchor):
-    """The lines pixi_atlas.mjs must print, from the drawn rectangles."""
+def expected(sprites, margin, same, anchor, prefix=""):
+    """The lines pixi_atlas.mjs must print, from the drawn rectangles; in a
+    batch each key starts with its sheet's folder below -o (prefix)."""
     big_w = max(w for _, _, w, _ in sprites)
     big_h = max(h for _, _, _, h in sprites)
     lines = []
@@ -48,7 +49,7 @@ def expected(sprites, margin, same, anchor):
                 ox, oy = (fw - w) // 2, (fh - h) // 2
         fw, fh, ox, oy = fw + 2 * margin, fh + 2 * margin, ox + margin, oy + margin
         trim = "- - - -" if (fw, fh) == (w, h) else "%d %d %d %d" % (ox, oy, w, h)
-        lines.append("%05d.bmp %d %d %d %d %d %d %s" % (k, x, y, w, h, fw, fh, trim))
+        lines.append("%s%05d.bmp %d %d %d %d %d %d %s" % (prefix, k, x, y, w, h, fw, fh, trim))
     return "\n".join(lines) + "\n"
 
 
@@ -83,7 +84,8 @@ def main():
                 continue
             for atlas, sprites in atlases.items():
                 loaded = subprocess.run(["node", script, os.path.join(work, atlas)], capture_output=True, text=True)
-                want = expected(sprites, margin, same, anchor)
+                prefix = atlas[: -len(".json")] + "/" if len(sheets) > 1 else ""
+                want = expected(sprites, margin, same, anchor, prefix)
                 if loaded.returncode == 0 and loaded.stdout == want:
                     passed += 1
                 else:
