@@ -44,6 +44,7 @@
 #include "output/frame_encoder.h"
 #include "output/frame_keys.h"
 #include "output/output.h"
+#include "output/packed_sheet.h"
 #include "output/preview_writer.h"
 #include "platform/final_prompt.h"
 #include "platform/message_box.h"
@@ -139,6 +140,7 @@ struct SheetOutputs {
     std::vector<SheetJob::Atlas> atlases;
     std::string preview;  // empty: none
     bool previewMask = false;
+    PackRequest pack;  // pack.path empty: no packed sheet
     // How the frames are named and grouped (output/frame_keys.h).
     FrameKeyRule naming;
     int32_t fps = 10;
@@ -152,7 +154,8 @@ enum class SheetEnd { Cut, Failed, Usage };
 // From the distance line to " -> Complete": the detection stages (or the
 // grid's cells), the report and the outputs of the loaded sheet. Returns
 // Failed when an output failed, Usage (nothing written) when frames would
-// share a name or a named frame would replace a file of the run.
+// share a name or a named frame would replace a file of the run, or when a
+// frame is too large for a page of the packed sheet.
 SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOptions& cut = {}) {
     ChooseBackground(run);
     std::vector<FrameBox> cells;  // with --trim, each frame's cell
@@ -167,7 +170,7 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         ReportGridCells(run, cut.grid, count);
     } else {
         std::fprintf(run.Console, " -> Sprite Distance is set to %X\n", static_cast<unsigned>(run.SpriteDistance));
-        if (outputs.isolate && outputs.writeFrames) run.Owners = &owners;
+        if (outputs.isolate && (outputs.writeFrames || !outputs.pack.path.empty())) run.Owners = &owners;
         FindSpriteCoordinates(run);
         OrganiseCoordinatesOnX(run);
         FindSpritePositions(run);
@@ -203,9 +206,22 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
     }
     // The frames, the atlas and the preview read Bitmap as it is from here.
     if (cut.transparent) ClearBackground(run);
+    const bool packing = !outputs.pack.path.empty();
+    PackedSheet packed;
+    if (packing) {
+        if (const std::string packError = PlanPackedSheet(run, outputs.pack, packed); !packError.empty()) {
+            std::fputs(" Error: the frames do not fit the pages of the packed sheet\n", run.Console);
+            Tell(run.Errors, "%s: %s; --max-size sets the pages' side\n%s\nTry 'ZazoveVur --help' for more.\n",
+                 PrintableName(run.FileName).c_str(), packError.c_str(), kUsageLine);
+            ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
+            ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
+            return SheetEnd::Usage;
+        }
+    }
     if (outputs.writeFrames) WriteFrames(run, frames);
-    run.Owners = nullptr;
     bool written = !run.FrameFailed;
+    if (packing) written &= WritePackedPages(run, outputs.pack, packed);
+    run.Owners = nullptr;
     if (!outputs.atlases.empty()) {
         AtlasLayout layout;
         layout.region = outputs.frames.region;
@@ -218,10 +234,18 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         layout.pivotX = outputs.pivotX;
         layout.pivotY = outputs.pivotY;
         AtlasModel model = MakeAtlasModel(run, layout);
+        // With --pack the rectangles index the packed pages instead.
+        if (packing) MoveOntoPackedSheet(model, packed);
         for (const SheetJob::Atlas& atlas : outputs.atlases) {
             // The command line takes only the names of listed formats.
             const AtlasWriter* writer = FindAtlasWriter(atlas.format);
-            model.pages.front().image = atlas.image;
+            // Each image named from the atlas's own folder.
+            if (packing) {
+                for (size_t page = 0; page < model.pages.size(); ++page)
+                    model.pages[page].image = PathFromFileFolder(atlas.file, packed.pagePaths[page]);
+            } else {
+                model.pages.front().image = atlas.image;
+            }
             written &= writer != nullptr && WriteAtlas(run, *writer, atlas.file, model);
         }
     }
@@ -365,6 +389,12 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.atlases = job.atlases;
         outputs.preview = job.preview;
         outputs.previewMask = options.previewMask;
+        if (!job.pack.empty()) {
+            outputs.pack.path = job.pack;
+            outputs.pack.settings = options.packSettings;
+            outputs.pack.trim = options.grid.trim;
+            outputs.pack.region = options.region;
+        }
         outputs.naming.frameNames = options.frameNames;
         outputs.naming.nameFiles = options.nameFiles;
         outputs.naming.batch = options.sheets.size() > 1;

@@ -239,7 +239,21 @@ TEST(CommandLine, CutOptionsRefuseBadValuesAndOptionsThatDoNotGoTogether) {
         {{"--offset", "4,4", "a.bmp"}, "--offset places the cells of --grid; give both"},
         {{"--spacing", "2,2", "a.bmp"}, "--spacing sets the gaps between the cells of --grid; give both"},
         {{"--keep-empty", "a.bmp"}, "--keep-empty keeps the empty cells of --grid; give both"},
-        {{"--trim", "a.bmp"}, "--trim trims the cells of --grid; give both"},
+        {{"--trim", "a.bmp"}, "--trim trims the cells of --grid or the frames of --pack; give one of them with it"},
+        {{"--pack", "p.bmp", "a.bmp"},
+         "--pack writes its pages as PNG files: FILE is a name ending in .png, not \"p.bmp\""},
+        {{"--pack", "dir/.png", "a.bmp"},
+         "--pack writes its pages as PNG files: FILE is a name ending in .png, not \"dir/.png\""},
+        {{"--pack", "p.png", "--padding", "-1", "a.bmp"},
+         "--padding takes a number of pixels from 0 to 256, not \"-1\""},
+        {{"--pack", "p.png", "--extrude", "257", "a.bmp"},
+         "--extrude takes a number of pixels from 0 to 256, not \"257\""},
+        {{"--pack", "p.png", "--max-size", "0", "a.bmp"},
+         "--max-size takes a number of pixels from 1 to 16384, not \"0\""},
+        {{"--pack", "p.png", "--max-size", "16385", "a.bmp"},
+         "--max-size takes a number of pixels from 1 to 16384, not \"16385\""},
+        {{"--extrude", "1", "--padding", "2", "a.bmp"}, "--extrude sets how --pack lays out its pages; give both"},
+        {{"--power-of-two", "a.bmp"}, "--power-of-two sets how --pack lays out its pages; give both"},
         {{"--grid", "8x8", "-d", "1", "a.bmp"},
          "-d/--distance joins the pieces of sprites, which --grid does not look for; give one or the other"},
         {{"--grid", "8x8", "--min-size", "2", "a.bmp"},
@@ -358,6 +372,13 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
               "with several sheets, the file name \"atlas.json\" needs {name} so that each sheet has its own");
     EXPECT_NE(plan({"--no-frames", "--atlas", "{name}.png", "--preview", "./{name}.png", "a.bmp"}, jobs), "");
     EXPECT_NE(plan({"--preview", "{name}.bmp", "a.bmp", "b.bmp"}, jobs), "") << "would write over a sheet";
+    // The packed sheet is one more output of each sheet.
+    ASSERT_EQ(plan({"--pack", "p/{name}.png", "a.bmp", "b.bmp"}, jobs), "");
+    EXPECT_EQ(jobs[1].pack, "p/b.png");
+    EXPECT_EQ(plan({"--pack", "p.png", "a.bmp", "b.bmp"}, jobs),
+              "with several sheets, the file name \"p.png\" needs {name} so that each sheet has its own");
+    EXPECT_NE(plan({"--pack", "{name}.png", "--preview", "{name}.png", "a.bmp"}, jobs), "");
+    EXPECT_NE(plan({"--pack", "{name}.png", "a.png"}, jobs), "") << "would write over a sheet";
 
     // Standard input is named stdin, and can be read once.
     ASSERT_EQ(plan({"-o", "out", "--atlas", "{name}.json", "-", "a.bmp"}, jobs), "");

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/work_buffer.h"
+#include "output/png_encoder.h"
 #include "support/bmp_builder.h"
+#include "support/memory_sink.h"
 #include "support/pil_decode.h"
 #include "support/png_builder.h"
 #include "support/python_reader.h"
@@ -262,3 +265,61 @@ TEST(PngFramesFault, AFrameThatCannotBeWrittenFailsAloneAndLeavesNoFile) {
 }
 
 }  // namespace
+
+// An image deflated in pieces on several threads (the packed sheet's pages):
+// the same file for any number of threads, and PIL reads every pixel of it,
+// across the pieces' seams and in the last, short piece.
+TEST(PngFramesInPieces, TheSameFileForAnyNumberOfThreadsAndPilReadsEveryPixel) {
+    RunState run;
+    const int32_t width = 700, height = 900;  // 2.5 MB of rows: three pieces
+    run.BitmapLine = 4 * width;
+    run.BitmapSize = run.BitmapLine * height;
+    AdjustRam(&run.Bitmap, run.BitmapSize);
+    run.SheetAlpha = true;
+    std::string expected;
+    auto* pixels = reinterpret_cast<unsigned char*>(run.Bitmap);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            // Runs of one colour, a gradient and noise: pieces that deflate
+            // to very different sizes. Bitmap holds 255 - alpha, blue, green, red.
+            const auto r = static_cast<unsigned char>(x / 50 * 17), g = static_cast<unsigned char>(y),
+                       b = static_cast<unsigned char>((x * 7919u + y * 104729u) >> 3);
+            const unsigned char a = y % 300 < 100 ? 255 : static_cast<unsigned char>(x);
+            unsigned char* p = pixels + 4 * (static_cast<size_t>(y) * width + x);
+            if (a == 0) {
+                p[0] = 0xFF, p[1] = p[2] = p[3] = 0;
+                expected += std::string("\0\0\0\0", 4);
+                continue;
+            }
+            p[0] = static_cast<unsigned char>(255 - a), p[1] = b, p[2] = g, p[3] = r;
+            expected += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(a)};
+        }
+    }
+    Frame whole;
+    whole.box = {0, width - 1, 0, height - 1};
+    whole.place = {width, height, 0, 0};
+    std::string files[3];
+    const unsigned threads[3] = {1, 2, 7};
+    for (int k = 0; k < 3; ++k) {
+        PngEncoder encoder(kPngWholeBytesLimit, threads[k]);
+        MemorySink sink;
+        std::string reason;
+        ASSERT_TRUE(encoder.Encode(run, whole, sink, reason)) << reason;
+        files[k] = sink.bytes;
+    }
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(files[2], files[0]);
+    const std::string path = (std::filesystem::temp_directory_path() / "zuvavo-pieces.png").string();
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(files[0].data(), 1, files[0].size(), file);
+        std::fclose(file);
+    }
+    const DecodedPng decoded = DecodeWithPil(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(decoded.width, static_cast<uint32_t>(width));
+    ASSERT_EQ(decoded.height, static_cast<uint32_t>(height));
+    // Fully transparent pixels are black in the file.
+    EXPECT_TRUE(decoded.rgba == expected);
+}

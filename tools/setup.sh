@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test Zuvavo Raw
-# (strace: the test of --sync watches the calls that make files durable).
+# (strace: the test of --sync watches the calls that make files durable;
+# libstb-dev: stb_rect_pack, which places the frames of a packed sheet).
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libreadline-dev tmux python3
-  libspng-dev libdeflate-dev pkg-config libpng-dev zlib1g-dev python3-pil python3-numpy nlohmann-json3-dev imagemagick strace)
+  libspng-dev libdeflate-dev pkg-config libpng-dev zlib1g-dev python3-pil python3-numpy nlohmann-json3-dev libstb-dev imagemagick strace)
 # With ZUVAVO_SETUP_FUZZ=1, also what CI needs: the fuzzers, valgrind,
 # clang-tidy, and ccache, which its build folders share.
 if [ "${ZUVAVO_SETUP_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev valgrind clang-tidy ccache); fi

@@ -45,6 +45,11 @@ enum : int {
     kMaxPixels,
     kSync,
     kClean,
+    kPack,
+    kPadding,
+    kExtrude,
+    kPowerOfTwo,
+    kMaxSize,
     kAnimations,
     kAnimationNames,
     kFps,
@@ -83,6 +88,11 @@ constexpr option kLongOptions[] = {
     {"max-pixels", required_argument, nullptr, kMaxPixels},
     {"sync", no_argument, nullptr, kSync},
     {"clean", no_argument, nullptr, kClean},
+    {"pack", required_argument, nullptr, kPack},
+    {"padding", required_argument, nullptr, kPadding},
+    {"extrude", required_argument, nullptr, kExtrude},
+    {"power-of-two", no_argument, nullptr, kPowerOfTwo},
+    {"max-size", required_argument, nullptr, kMaxSize},
     {"animations", required_argument, nullptr, kAnimations},
     {"animation-names", required_argument, nullptr, kAnimationNames},
     {"fps", required_argument, nullptr, kFps},
@@ -282,6 +292,26 @@ std::string AtlasFormatError(const std::string& text, std::string& format) {
     return "--atlas-format takes " + Alternatives(names) + ", not \"" + text + "\"";
 }
 
+// A number of pixels of a packing option, from lowest to highest.
+std::string PackNumberError(const char* name, const std::string& text, int32_t lowest, int32_t highest,
+                            int32_t& value) {
+    if (ReadNumber(text, lowest, highest, value)) return "";
+    return std::string(name) + " takes a number of pixels from " + std::to_string(lowest) + " to " +
+           std::to_string(highest) + ", not \"" + text + "\"";
+}
+
+// The packed sheet's pages are PNGs: FILE must say so.
+std::string PackFileError(const std::string& text, std::string& pack) {
+    const size_t dot = text.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : text.substr(dot);
+    for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension != ".png" || text.find_last_of(kPathSeparators) + 1 == dot) {
+        return "--pack writes its pages as PNG files: FILE is a name ending in .png, not \"" + text + "\"";
+    }
+    pack = text;
+    return "";
+}
+
 // --animation-names: names split at commas, none empty, none twice.
 std::string AnimationNamesError(const std::string& text, std::vector<std::string>& names) {
     names.clear();
@@ -349,12 +379,17 @@ std::string NamingError(const CommandLine& options, bool fpsGiven) {
 }
 
 // Options given without the one they go with, or with one they contradict.
-std::string ConflictError(const CommandLine& options, bool distanceGiven, bool offsetGiven, bool spacingGiven) {
+std::string ConflictError(const CommandLine& options, bool distanceGiven, bool offsetGiven, bool spacingGiven,
+                          const std::string& packOption) {
     const bool grid = options.grid.Given();
+    if (!packOption.empty() && options.pack.empty())
+        return packOption + " sets how --pack lays out its pages; give both";
     if (offsetGiven && !grid) return "--offset places the cells of --grid; give both";
     if (spacingGiven && !grid) return "--spacing sets the gaps between the cells of --grid; give both";
     if (options.grid.keepEmpty && !grid) return "--keep-empty keeps the empty cells of --grid; give both";
-    if (options.grid.trim && !grid) return "--trim trims the cells of --grid; give both";
+    if (options.grid.trim && !grid && options.pack.empty()) {
+        return "--trim trims the cells of --grid or the frames of --pack; give one of them with it";
+    }
     if (grid && distanceGiven) {
         return "-d/--distance joins the pieces of sprites, which --grid does not look for; give one or the other";
     }
@@ -365,7 +400,7 @@ std::string ConflictError(const CommandLine& options, bool distanceGiven, bool o
         return "--isolate parts the sprites that detection finds, which --grid does not look for; give one or the "
                "other";
     }
-    if (options.grid.trim && options.region.sameSize) {
+    if (options.grid.trim && grid && options.region.sameSize) {
         return "--trim keeps each cell's own size, --same-size pads to the largest frame; give one or the other";
     }
     if (options.previewMask && options.preview.empty()) {
@@ -394,6 +429,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     // The format of the --atlas options that follow; whether one followed.
     std::string pendingFormat;
     bool pendingUsed = true;
+    std::string packOption;  // the first packing option given, for --pack's absence
     for (;;) {
         int index = -1;
         const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, &index);
@@ -489,6 +525,23 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
                 if (value.empty()) error = "--cut needs a cut file";
                 options.cutFile = value;
                 break;
+            case kPack: error = PackFileError(value, options.pack); break;
+            case kPadding:
+                error = PackNumberError("--padding", value, 0, kPackSpacingLimit, options.packSettings.padding);
+                if (packOption.empty()) packOption = "--padding";
+                break;
+            case kExtrude:
+                error = PackNumberError("--extrude", value, 0, kPackSpacingLimit, options.packSettings.extrude);
+                if (packOption.empty()) packOption = "--extrude";
+                break;
+            case kPowerOfTwo:
+                options.packSettings.powerOfTwo = true;
+                if (packOption.empty()) packOption = "--power-of-two";
+                break;
+            case kMaxSize:
+                error = PackNumberError("--max-size", value, 1, kPackSideLimit, options.packSettings.maxSize);
+                if (packOption.empty()) packOption = "--max-size";
+                break;
             case ':': {
                 // BSD's getopt_long, MinGW's among them, also answers ':' for a
                 // long option given a value it does not take ("--quiet=1").
@@ -532,7 +585,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "--clean removes the frames of an earlier run beside those written; not with --no-frames";
     } else if (!pendingFormat.empty() && options.atlases.empty()) {
         error = "--atlas-format names the format of --atlas; give both";
-    } else if (const std::string conflict = ConflictError(options, distanceGiven, offsetGiven, spacingGiven);
+    } else if (const std::string conflict =
+                   ConflictError(options, distanceGiven, offsetGiven, spacingGiven, packOption);
                !conflict.empty()) {
         error = conflict;
     } else if (const std::string naming = NamingError(options, fpsGiven); !naming.empty()) {
@@ -656,6 +710,18 @@ std::string HelpText() {
            "                         {anim}_{i}. Two frames of one name: a usage error\n"
            "      --name-files       the frame files take the --frame-names keys as names,\n"
            "                         with the frames' extension\n"
+           "      --pack FILE.png    lay every frame out anew on PNG pages, FILE.png, then\n"
+           "                         FILE-1.png ... when one page does not hold them; the\n"
+           "                         atlas then describes the pages; with several sheets\n"
+           "                         FILE must hold {name}\n"
+           "      --padding N        with --pack: N pixels free between two frames\n"
+           "      --extrude N        with --pack: repeat each frame's edge N pixels outward\n"
+           "      --power-of-two     with --pack: every page side a power of two\n"
+           "      --max-size N       with --pack: the longest side of a page (default " +
+           std::to_string(kPackDefaultSide) + ",\n                         at most " + std::to_string(kPackSideLimit) +
+           ")\n"
+           "      --trim             with --pack: each frame packed as its sprite's pixels\n"
+           "                         alone (without --margin or --same-size's padding)\n"
            "  The formats, by NAME and the extension that picks each; any other extension\n"
            "  picks " +
            std::string(AtlasWriters().front().name) + ":\n" + formats +

@@ -10,6 +10,7 @@
 #include "core/background_rule.h"
 #include "core/grid_layout.h"
 #include "core/list_layout.h"
+#include "output/atlas_pack.h"
 #include "output/frame_region.h"
 
 struct CommandLine {
@@ -77,6 +78,12 @@ struct CommandLine {
     // --cut: the cut file whose settings and edits the run takes; empty for
     // none.
     std::string cutFile;
+    // --pack: the first page of the packed sheet (may hold {name}); empty
+    // for none. With it, --trim also takes the boxes of detection, packing
+    // each box alone (without --margin or --same-size's padding).
+    std::string pack;
+    // --padding, --extrude, --power-of-two and --max-size.
+    PackSettings packSettings;
 };
 
 struct ParsedCommandLine {

@@ -99,6 +99,7 @@ std::string RefuseClashes(const std::vector<SheetJob>& jobs, const FrameExtensio
         if (!job.frameFolder.empty()) outputs.push_back(Planned(job, job.frameFolder, true));
         for (const SheetJob::Atlas& atlas : job.atlases) outputs.push_back(Planned(job, atlas.file, false));
         if (!job.preview.empty()) outputs.push_back(Planned(job, job.preview, false));
+        if (!job.pack.empty()) outputs.push_back(Planned(job, job.pack, false));
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const PlannedPath& output = outputs[i];
@@ -234,7 +235,7 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
     jobs.clear();
     const bool several = options.sheets.size() > 1;
     const std::string folder = options.output.empty() ? "./Frames" : options.output;
-    std::vector<std::string> files = {options.preview};
+    std::vector<std::string> files = {options.preview, options.pack};
     for (const CommandLine::Atlas& atlas : options.atlases) files.push_back(atlas.file);
     for (const std::string& file : files) {
         if (several && !file.empty() && file.find("{name}") == std::string::npos) {
@@ -277,7 +278,8 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
             job.atlases.push_back({file, atlas.format, PathFromFileFolder(file, sheet)});
         }
         if (!options.preview.empty()) job.preview = NamedFile(options.preview, name);
-        for (const std::string* path : {&job.frameFolder, &job.preview}) {
+        if (!options.pack.empty()) job.pack = NamedFile(options.pack, name);
+        for (const std::string* path : {&job.frameFolder, &job.preview, &job.pack}) {
             if (path->empty()) continue;
             if (std::string error = claim(*path, sheet); !error.empty()) return error;
         }

@@ -21,6 +21,7 @@ struct SheetJob {
     };
     std::vector<Atlas> atlases;
     std::string preview;  // empty: none
+    std::string pack;     // the packed sheet's first page; empty: none
 };
 
 // The extensions (".bmp") that the frames of a sheet may get: by default

@@ -5,9 +5,9 @@
 namespace {
 
 constexpr AtlasWriter kAtlasWriters[] = {
-    {"json-hash", ".json", "JSON hash (PixiJS, Phaser): one entry per frame by key", WriteJsonHashAtlas},
-    {"json-array", "", "JSON array (Phaser, melonJS): the entries in an array", WriteJsonArrayAtlas},
-    {"aseprite", "", "Aseprite's JSON: the array with durations and frameTags", WriteAsepriteAtlas},
+    {"json-hash", ".json", "JSON hash (PixiJS, Phaser): one entry per frame by key", WriteJsonHashAtlas, true},
+    {"json-array", "", "JSON array (Phaser, melonJS): the entries in an array", WriteJsonArrayAtlas, true},
+    {"aseprite", "", "Aseprite's JSON: the array with durations and frameTags", WriteAsepriteAtlas, true},
     {"godot", ".tres", "Godot 4 SpriteFrames of AtlasTextures, with animations", WriteGodotAtlas},
     {"godot3", "", "the same resource in Godot 3's form", WriteGodot3Atlas},
     {"libgdx", ".atlas", "libGDX and Spine texture atlas: bounds, offsets, index", WriteLibgdxAtlas},

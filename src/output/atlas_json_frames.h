@@ -34,9 +34,11 @@ inline void AppendJsonFrame(std::string& out, const AtlasFrame& f) {
 
 // The meta object of the first page: the program, the image (relative to
 // the atlas's folder), its pixel format, size and scale.
+// With the atlases of a packed sheet's other pages, their paths in
+// related_multi_packs, as PixiJS's loader follows them.
 inline AtlasJson JsonMeta(const AtlasModel& atlas) {
     const AtlasPage& page = atlas.pages.front();
-    return AtlasJson{
+    AtlasJson meta{
         {"app", "Zuvavo Raw"},
         {"version", kVersion},
         {"image", page.image},
@@ -44,6 +46,8 @@ inline AtlasJson JsonMeta(const AtlasModel& atlas) {
         {"size", AtlasJson{{"w", page.width}, {"h", page.height}}},
         {"scale", "1"},
     };
+    if (!atlas.related.empty()) meta["related_multi_packs"] = atlas.related;
+    return meta;
 }
 
 // Appends "{\n  \"frames\": [...],\n": one object a line with "filename"

@@ -4,6 +4,7 @@
 
 #include "core/printable_name.h"
 #include "core/tell.h"
+#include "output/atlas_pack.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "output/output_file.h"
@@ -106,7 +107,52 @@ AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout) {
     return model;
 }
 
+namespace {
+
+// The part of the model on one page: its frames, renumbered, on page 0, and
+// the animations whose first frame is there, with their frames there.
+AtlasModel PageOfModel(const AtlasModel& atlas, int32_t page) {
+    AtlasModel part;
+    part.pages.push_back(atlas.pages[static_cast<size_t>(page)]);
+    std::vector<int32_t> renumbered(atlas.frames.size(), -1);
+    for (size_t k = 0; k < atlas.frames.size(); ++k) {
+        if (atlas.frames[k].page != page) continue;
+        renumbered[k] = static_cast<int32_t>(part.frames.size());
+        part.frames.push_back(atlas.frames[k]);
+        part.frames.back().page = 0;
+    }
+    for (const AtlasAnimation& animation : atlas.animations) {
+        if (animation.frames.empty() || renumbered[static_cast<size_t>(animation.frames.front())] < 0) continue;
+        AtlasAnimation kept{animation.name, {}, animation.fps};
+        for (const int32_t frame : animation.frames)
+            if (renumbered[static_cast<size_t>(frame)] >= 0)
+                kept.frames.push_back(renumbered[static_cast<size_t>(frame)]);
+        part.animations.push_back(std::move(kept));
+    }
+    return part;
+}
+
+// The file's name without its folders.
+std::string LastName(const std::string& path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const AtlasModel& atlas) {
+    if (writer.onePage && atlas.pages.size() > 1) {
+        bool written = true;
+        for (size_t page = 0; page < atlas.pages.size(); ++page) {
+            AtlasModel part = PageOfModel(atlas, static_cast<int32_t>(page));
+            if (page == 0) {
+                for (size_t other = 1; other < atlas.pages.size(); ++other)
+                    part.related.push_back(LastName(NumberedPath(path, static_cast<int32_t>(other))));
+            }
+            written &= WriteAtlas(run, writer, NumberedPath(path, static_cast<int32_t>(page)), part);
+        }
+        return written;
+    }
     // JSON holds text: a byte that is not UTF-8 becomes U+FFFD there.
     for (const AtlasPage& page : atlas.pages) {
         if (!IsUtf8(page.image) && run.Errors != nullptr) {

@@ -65,6 +65,10 @@ struct AtlasModel {
     std::vector<AtlasFrame> frames;
     std::vector<AtlasPage> pages;  // at least one
     std::vector<AtlasAnimation> animations;
+    // The atlases of the other pages of the same frames, when a format that
+    // names one image is written for several pages: their paths from this
+    // atlas's folder. Set on the first page's atlas only.
+    std::vector<std::string> related;
 };
 
 struct AtlasWriter {
@@ -73,6 +77,11 @@ struct AtlasWriter {
     std::string_view description;  // a line of --help
     // Writes the whole atlas to sink. Returns "" or why it could not.
     std::string (*write)(const AtlasModel& atlas, ByteSink& sink);
+    // The format names one image: a model of several pages is written as
+    // one atlas a page, FILE, FILE-1, FILE-2 ... (before the extension), the
+    // first listing the others in `related`. Otherwise one file holds every
+    // page, each frame naming its own.
+    bool onePage = false;
 };
 
 // The formats' writers.
@@ -128,5 +137,8 @@ AtlasModel MakeAtlasModel(const RunState& run, const AtlasLayout& layout);
 std::function<std::string(int32_t frame)> FrameFileKeys(const RunState& run);
 
 // Writes the atlas to path in the writer's format, with its line in the
-// transcript. False when it could not be written.
+// transcript; for a format of one page and a model of several, one atlas a
+// page (see AtlasWriter::onePage), each frame in the atlas of its page and
+// each animation in that of its first frame. False when one could not be
+// written.
 bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const AtlasModel& atlas);

@@ -1,12 +1,17 @@
 #include "output/png_encoder.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/hidden_colours.h"
 #include "format/png_chunks.h"
@@ -88,7 +93,10 @@ void BlankRgbaRow(const RunState& run, const unsigned char* in, unsigned char* o
 
 }  // namespace
 
-PngEncoder::PngEncoder(size_t wholeBytes) : wholeBytes_(std::min(wholeBytes, kPngFrameWholeBytes)) {}
+PngEncoder::PngEncoder(size_t wholeBytes) : wholeBytes_(std::min(wholeBytes, kPngWholeBytesLimit)) {}
+
+PngEncoder::PngEncoder(size_t wholeBytes, unsigned threads)
+    : wholeBytes_(std::min(wholeBytes, kPngWholeBytesLimit)), threads_(std::max(threads, 1u)) {}
 
 PngEncoder::~PngEncoder() = default;
 
@@ -105,16 +113,14 @@ bool PngEncoder::Encode(const RunState& run, const Frame& frame, ByteSink& sink,
     if (row_.size() < rowBytes + 1) row_.resize(rowBytes + 1);
     // Both sides are below 2^31: the product fits 64 bits.
     const uint64_t filteredBytes = uint64_t{rowBytes + 1} * static_cast<uint64_t>(place.height);
-    if (filteredBytes <= wholeBytes_) return EncodeWhole(run, frame, sink, reason);
+    if (filteredBytes <= wholeBytes_)
+        return threads_ > 0 ? EncodeInPieces(run, frame, sink, reason) : EncodeWhole(run, frame, sink, reason);
     return EncodeByRows(run, frame, sink, reason);
 }
 
-// One row of pixels into row_, piece by piece from the sheet (at x, y) or
-// from the blank row.
-void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row) {
+void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row, unsigned char* out) {
     const bool alpha = run.SheetAlpha;
     const size_t pixelBytes = alpha ? 4 : 3;
-    unsigned char* out = row_.data();
     rows.Row(row, [&](const unsigned char* in, size_t count, bool sheet, int32_t x, int32_t y) {
         if (!alpha) {
             RgbRow(in, out, count);
@@ -126,6 +132,31 @@ void PngEncoder::PutRow(const RunState& run, const FrameRows& rows, int64_t row)
         out += pixelBytes * count;
         return true;
     });
+}
+
+void PngEncoder::FilterRows(const RunState& run, const FrameRows& rows, int64_t width, int64_t first, int64_t end,
+                            unsigned char* row) {
+    const size_t pixelBytes = run.SheetAlpha ? 4 : 3;
+    const size_t rowBytes = pixelBytes * static_cast<size_t>(width);
+    // The rows as the file stores them: each its filter byte (Sub), then
+    // every byte less the one a pixel to its left.
+    for (int64_t y = first; y < end; ++y) {
+        PutRow(run, rows, y, row);
+        unsigned char* out = filtered_.data() + static_cast<size_t>(y) * (rowBytes + 1);
+        const unsigned char* in = row;
+        out[0] = 1;
+        ++out;
+        for (size_t i = 0; i < pixelBytes && i < rowBytes; ++i) out[i] = in[i];
+        for (size_t i = pixelBytes; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - pixelBytes]);
+    }
+}
+
+void PngEncoder::FilterWhole(const RunState& run, const Frame& frame) {
+    const size_t rowBytes = (run.SheetAlpha ? 4 : 3) * static_cast<size_t>(frame.place.width);
+    const size_t filteredBytes = (rowBytes + 1) * static_cast<size_t>(frame.place.height);
+    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
+    const FrameRows rows(run, frame);
+    FilterRows(run, rows, frame.place.width, 0, frame.place.height, row_.data());
 }
 
 bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
@@ -142,27 +173,19 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
         }
     }
 
-    // The rows as the file stores them: each its filter byte (Sub), then
-    // every byte less the one a pixel to its left.
-    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
-    const FrameRows rows(run, frame);
-    for (uint32_t y = 0; y < height; ++y) {
-        PutRow(run, rows, y);
-        unsigned char* out = filtered_.data() + size_t{y} * (rowBytes + 1);
-        const unsigned char* in = row_.data();
-        out[0] = 1;
-        ++out;
-        for (size_t i = 0; i < pixelBytes && i < rowBytes; ++i) out[i] = in[i];
-        for (size_t i = pixelBytes; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - pixelBytes]);
-    }
+    FilterWhole(run, frame);
 
     // The file: signature, IHDR, IDAT (its header at 33, the zlib stream at
     // 41), the IDAT's CRC and IEND.
     constexpr size_t kHead = 8 + 25 + 8;
     constexpr size_t kTail = 4 + 12;
     const size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), filteredBytes);
-    if (file_.size() < kHead + bound + kTail) file_.resize(kHead + bound + kTail);
-    unsigned char* file = file_.data();
+    if (fileCapacity_ < kHead + bound + kTail) {
+        file_.reset();
+        fileCapacity_ = kHead + bound + kTail;
+        file_ = std::make_unique_for_overwrite<unsigned char[]>(fileCapacity_);
+    }
+    unsigned char* file = file_.get();
     std::memcpy(file, kPngSignature, 8);
     unsigned char* ihdr = file + 8;
     PutPngBe32(ihdr, 13);
@@ -180,9 +203,9 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
         reason = "the PNG encoder failed: the deflated rows did not fit their bound";
         return false;
     }
-    // At most kPngFrameWholeBytes of rows: the deflated rows are far below a
+    // At most kPngWholeBytesLimit of rows: the deflated rows are far below a
     // chunk's limit.
-    static_assert(kPngFrameWholeBytes < kPngChunkLengthLimit / 2);
+    static_assert(kPngWholeBytesLimit < kPngChunkLengthLimit / 2);
     unsigned char* idat = file + kHead - 8;
     PutPngBe32(idat, static_cast<uint32_t>(deflated));
     static constexpr unsigned char kIdatType[4] = {'I', 'D', 'A', 'T'};
@@ -217,7 +240,7 @@ bool PngEncoder::EncodeByRows(const RunState& run, const Frame& frame, ByteSink&
         error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     const FrameRows rows(run, frame);
     for (int64_t row = 0; error == 0 && row < int64_t{height}; ++row) {
-        PutRow(run, rows, row);
+        PutRow(run, rows, row, row_.data());
         error = spng_encode_row(ctx, row_.data(), rowBytes);
     }
     // The last row ends the image and the file.
@@ -225,4 +248,126 @@ bool PngEncoder::EncodeByRows(const RunState& run, const Frame& frame, ByteSink&
     // A failed write is the sink's to tell.
     if (error != SPNG_IO_ERROR) reason = std::string("the PNG encoder failed: ") + spng_strerror(error);
     return false;
+}
+
+namespace {
+
+// One piece of an image deflated in pieces, as the IDAT chunk it becomes:
+// length and type, the zlib stream's header before the first piece, the
+// deflated bytes, the stream's Adler-32 after the last, and the CRC.
+struct Piece {
+    int64_t firstRow = 0, endRow = 0;  // the rows it holds
+    const unsigned char* in = nullptr;
+    size_t size = 0;
+    bool first = false, last = false;
+    std::vector<unsigned char> chunk;
+    size_t used = 0;  // bytes of chunk, CRC included
+    uLong adler = 1;
+    bool failed = false;
+};
+
+// Deflates a piece on its own: a raw deflate stream that ends byte-aligned
+// and unfinished (a sync flush), or finished for the last piece, so that the
+// pieces in order are one stream.
+void DeflatePiece(Piece& piece) {
+    z_stream stream{};
+    if (deflateInit2(&stream, kPngFrameZlibLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        piece.failed = true;
+        return;
+    }
+    const size_t head = 8 + (piece.first ? 2 : 0);
+    stream.next_in = const_cast<unsigned char*>(piece.in);
+    stream.avail_in = static_cast<uInt>(piece.size);
+    stream.next_out = piece.chunk.data() + head;
+    stream.avail_out = static_cast<uInt>(piece.chunk.size() - head - 8);
+    const int result = deflate(&stream, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+    // Output space left over: the piece is whole, its flush included.
+    piece.failed = result != (piece.last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0 || stream.avail_out == 0;
+    const size_t deflated = stream.total_out;
+    deflateEnd(&stream);
+    if (piece.failed) return;
+    piece.adler = adler32(1, piece.in, static_cast<uInt>(piece.size));
+    if (piece.first) {
+        piece.chunk[8] = 0x78;  // deflate, 32 KiB window
+        piece.chunk[9] = 0x01;  // the fastest level; the header's check bits
+    }
+    piece.used = head + deflated + (piece.last ? 4 : 0) + 4;
+}
+
+}  // namespace
+
+bool PngEncoder::EncodeInPieces(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) {
+    const auto width = static_cast<uint32_t>(frame.place.width);
+    const auto height = static_cast<uint32_t>(frame.place.height);
+    const size_t rowBytes = (run.SheetAlpha ? 4 : 3) * size_t{width};
+    const size_t filteredBytes = (rowBytes + 1) * height;
+    if (filtered_.size() < filteredBytes) filtered_.resize(filteredBytes);
+
+    // A piece is a band of whole rows, about kPngPieceBytes of them: each is
+    // filtered and deflated on its own, so that its thread does both.
+    const size_t bandRows = std::max<size_t>(1, kPngPieceBytes / (rowBytes + 1));
+    std::vector<Piece> pieces((height + bandRows - 1) / bandRows);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = pieces[k];
+        piece.firstRow = static_cast<int64_t>(k * bandRows);
+        piece.endRow = std::min<int64_t>(piece.firstRow + static_cast<int64_t>(bandRows), height);
+        piece.in = filtered_.data() + static_cast<size_t>(piece.firstRow) * (rowBytes + 1);
+        piece.size = static_cast<size_t>(piece.endRow - piece.firstRow) * (rowBytes + 1);
+        piece.first = k == 0;
+        piece.last = k + 1 == pieces.size();
+        // zlib's bound, the sync flush's empty block, and the chunk's frame.
+        piece.chunk.resize(compressBound(static_cast<uLong>(piece.size)) + 8 + 2 + 8 + 4 + 16);
+    }
+    // Each thread takes the next piece left: which thread deflates a piece
+    // changes nothing in it. A thread the system does not start leaves its
+    // share to the others.
+    const unsigned threads = std::min<unsigned>(threads_, static_cast<unsigned>(pieces.size()));
+    std::vector<std::vector<unsigned char>> rowRooms(threads, std::vector<unsigned char>(rowBytes + 1));
+    const FrameRows rows(run, frame);
+    std::atomic<size_t> next{0};
+    const auto work = [&](unsigned t) {
+        for (size_t k = next++; k < pieces.size(); k = next++) {
+            FilterRows(run, rows, width, pieces[k].firstRow, pieces[k].endRow, rowRooms[t].data());
+            DeflatePiece(pieces[k]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+    }
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+
+    unsigned char head[8 + 25];
+    std::memcpy(head, kPngSignature, 8);
+    unsigned char* ihdr = head + 8;
+    PutPngBe32(ihdr, 13);
+    static constexpr unsigned char kIhdrType[4] = {'I', 'H', 'D', 'R'};
+    std::memcpy(ihdr + 4, kIhdrType, sizeof kIhdrType);
+    PutPngBe32(ihdr + 8, width);
+    PutPngBe32(ihdr + 12, height);
+    ihdr[16] = 8;
+    ihdr[17] = run.SheetAlpha ? 6 : 2;
+    ihdr[18] = ihdr[19] = ihdr[20] = 0;
+    PutPngBe32(ihdr + 21, PngChunkCrc(ihdr + 4, 17));
+    if (!sink.Write(head, sizeof head)) return false;
+    uLong adler = 1;
+    for (Piece& piece : pieces) {
+        if (piece.failed) {
+            reason = "the PNG encoder failed: zlib could not deflate the image";
+            return false;
+        }
+        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.size));
+        unsigned char* chunk = piece.chunk.data();
+        const size_t data = piece.used - 12;
+        if (piece.last) PutPngBe32(chunk + 8 + data - 4, static_cast<uint32_t>(adler));
+        PutPngBe32(chunk, static_cast<uint32_t>(data));
+        static constexpr unsigned char kIdatType[4] = {'I', 'D', 'A', 'T'};
+        std::memcpy(chunk + 4, kIdatType, sizeof kIdatType);
+        PutPngBe32(chunk + 8 + data, PngChunkCrc(chunk + 4, 4 + data));
+        if (!sink.Write(chunk, piece.used)) return false;
+    }
+    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    return sink.Write(kIend, sizeof kIend);
 }

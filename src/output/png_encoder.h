@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,13 @@
 class PngEncoder final : public FrameEncoder {
 public:
     // Frames whose filtered rows take more than wholeBytes (at most
-    // kPngFrameWholeBytes) are written row by row.
+    // kPngWholeBytesLimit) are written row by row.
     explicit PngEncoder(size_t wholeBytes = kPngFrameWholeBytes);
+
+    // With threads, an image whose filtered rows take at most wholeBytes is
+    // deflated in pieces (kPngPieceBytes) on that many threads, one IDAT
+    // chunk a piece: the file is the same for any number of threads.
+    PngEncoder(size_t wholeBytes, unsigned threads);
     ~PngEncoder() override;
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
@@ -30,13 +36,27 @@ public:
     bool Encode(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason) override;
 
 private:
-    void PutRow(const RunState& run, const FrameRows& rows, int64_t row);
+    // One row of pixels into out, piece by piece from the sheet (at x, y) or
+    // from the blank row.
+    static void PutRow(const RunState& run, const FrameRows& rows, int64_t row, unsigned char* out);
     bool EncodeWhole(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
     bool EncodeByRows(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
+    bool EncodeInPieces(const RunState& run, const Frame& frame, ByteSink& sink, std::string& reason);
+    // The frame's rows into filtered_, each its filter byte and then its
+    // bytes less those a pixel to their left.
+    void FilterWhole(const RunState& run, const Frame& frame);
+    // Rows first to end of the frame so, into filtered_ (of the whole
+    // frame's size), with row as the unfiltered row's room.
+    void FilterRows(const RunState& run, const FrameRows& rows, int64_t width, int64_t first, int64_t end,
+                    unsigned char* row);
 
     size_t wholeBytes_;
+    unsigned threads_ = 0;                 // 0: deflated whole through libdeflate
     std::vector<unsigned char> row_;       // one row of the frame's pixels, unfiltered
     std::vector<unsigned char> filtered_;  // a whole frame's rows as the file stores them
-    std::vector<unsigned char> file_;      // a whole frame's file
-    DeflateCompressor compressor_;         // made for the first frame written whole
+    // A whole frame's file, left uninitialised: only the bytes written are
+    // ever touched, and the bound it is sized to is far above them.
+    std::unique_ptr<unsigned char[]> file_;
+    size_t fileCapacity_ = 0;
+    DeflateCompressor compressor_;  // made for the first frame written whole
 };

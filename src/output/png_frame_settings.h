@@ -13,6 +13,15 @@
 // signature, IHDR, one IDAT and IEND.
 inline constexpr int kPngFrameDeflateLevel = 1;
 inline constexpr size_t kPngFrameWholeBytes = size_t{64} << 20;
+// The most that an encoder may be asked to deflate whole: the pages of a
+// packed sheet, whose pixels are in memory anyway, up to 8192 x 8192 RGBA.
+inline constexpr size_t kPngWholeBytesLimit = size_t{257} << 20;
+
+// An image deflated in pieces (the pages of a packed sheet) is cut into
+// pieces of this many filtered bytes, each deflated by zlib at
+// kPngFrameZlibLevel on its own, so that several threads share the work; the
+// pieces are the same whatever the number of threads, and so is the file.
+inline constexpr size_t kPngPieceBytes = size_t{1} << 20;
 
 // A larger frame is written row by row through libspng and zlib at this
 // level, with the same filter, so that it never needs its whole image in

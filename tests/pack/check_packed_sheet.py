@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Checks the packed sheet of --pack through PIL: every frame of every page
+against its frame file, the extruded pixels against the frame's edges, and
+transparency everywhere else; the atlas's rectangles, pages and related
+atlases; the same pages on every run; and the refusal of a frame larger than
+a page. The sheets are drawn here.
+
+    check_packed_sheet.py ZAZOVEVUR
+"""
+import json
+import os
+import pathlib
+import random
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image
+
+PROGRAM = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL: " + text, file=sys.stderr)
+
+
+def detection_sheet(path):
+    """An RGBA sheet of sprites on transparency: noisy colours, partial alpha,
+    holes of full transparency, sizes from 1 x 1 to 23 x 17, runs of equal
+    sizes."""
+    rng = random.Random(7)
+    pixels = np.zeros((150, 260, 4), np.uint8)
+    y = 2
+    while y < 130:
+        x, tallest = 2, 0
+        while x < 240:
+            w = rng.choice([1, 3, 8, 8, 8, 12, 23])
+            h = rng.choice([1, 5, 8, 8, 17])
+            if x + w > 258:
+                break
+            block = np.array([[[rng.randrange(256) for _ in range(3)] + [rng.choice([255, 255, 128, 40])]
+                               for _ in range(w)] for _ in range(h)], np.uint8)
+            # Every edge row and column keeps an opaque pixel: the box stays
+            # w x h. Inside, a hole of full transparency.
+            block[0, :, 3] = block[-1, :, 3] = 255
+            block[:, 0, 3] = block[:, -1, 3] = 255
+            if w > 4 and h > 4:
+                block[2, 2] = (0, 0, 0, 0)
+            pixels[y:y + h, x:x + w] = block
+            x += w + 3
+            tallest = max(tallest, h)
+        y += tallest + 3
+    Image.fromarray(pixels, "RGBA").save(path)
+
+
+def grid_sheet(path):
+    """A 24-bit BMP of 5 x 3 cells of 16 x 16 on white, a sprite somewhere in
+    each but one."""
+    rng = random.Random(11)
+    pixels = np.full((48, 80, 3), 255, np.uint8)
+    for cell in range(14):
+        cx, cy = 16 * (cell % 5), 16 * (cell // 5)
+        w, h = rng.randint(1, 14), rng.randint(1, 14)
+        x, y = cx + rng.randint(0, 16 - w), cy + rng.randint(0, 16 - h)
+        pixels[y:y + h, x:x + w] = rng.choice([(200, 30, 30), (20, 160, 90), (10, 10, 10)])
+        pixels[y + h // 2, x + w // 2] = (90, 90, 250)
+    Image.fromarray(pixels, "RGB").save(path)
+
+
+def rgba(path):
+    return np.array(Image.open(path).convert("RGBA"), np.int32)
+
+
+def same_pixels(a, b):
+    """Equal, a fully transparent pixel equal to any other."""
+    if a.shape != b.shape:
+        return False
+    clear = (a[..., 3] == 0) & (b[..., 3] == 0)
+    return bool(np.all((a == b).all(axis=-1) | clear))
+
+
+def run(args, cwd, status=0):
+    done = subprocess.run([PROGRAM, "-q"] + args, cwd=cwd, capture_output=True, text=True)
+    if done.returncode != status:
+        fail(f"{' '.join(args)}: exit status {done.returncode}, not {status}: {done.stderr.strip()}")
+    return done
+
+
+def atlases(first):
+    """The atlas and those its meta.related_multi_packs names, in order."""
+    data = json.loads(first.read_text())
+    found = [(first, data)]
+    for name in data["meta"].get("related_multi_packs", []):
+        path = first.parent / name
+        found.append((path, json.loads(path.read_text())))
+    return found
+
+
+def check(name, cwd, args, frames_dir, extrude, trimmed, least_pages=1, pot=False, max_size=4096, margin=None):
+    """Runs the cut and checks the pages that its atlas out/a.json describes.
+    A trimmed frame is found in its frame file at spriteSourceSize, or, for a
+    trimmed cell (whose file is the sprite and its margin), at the margin."""
+    run(args, cwd)
+    seen = set()
+    pages = atlases(cwd / "out" / "a.json")
+    if len(pages) < least_pages:
+        fail(f"{name}: {len(pages)} pages, expected at least {least_pages}")
+    for number, (atlas_path, atlas) in enumerate(pages):
+        expected_atlas = "a.json" if number == 0 else f"a-{number}.json"
+        if atlas_path.name != expected_atlas:
+            fail(f"{name}: atlas {atlas_path.name}, expected {expected_atlas}")
+        if number > 0 and "related_multi_packs" in atlas["meta"]:
+            fail(f"{name}: {atlas_path.name} names related atlases too")
+        page_path = (atlas_path.parent / atlas["meta"]["image"]).resolve()
+        expected_page = "p.png" if number == 0 else f"p-{number}.png"
+        if page_path.name != expected_page:
+            fail(f"{name}: page {page_path.name}, expected {expected_page}")
+        page = rgba(page_path)
+        height, width = page.shape[:2]
+        if [width, height] != [atlas["meta"]["size"]["w"], atlas["meta"]["size"]["h"]]:
+            fail(f"{name}: {page_path.name} is {width} x {height}, the atlas says otherwise")
+        if max(width, height) > max_size or (pot and (width & (width - 1) or height & (height - 1))):
+            fail(f"{name}: {page_path.name} is {width} x {height}")
+        covered = np.zeros((height, width), bool)
+        for key, entry in atlas["frames"].items():
+            if key in seen:
+                fail(f"{name}: {key} is on two pages")
+            seen.add(key)
+            r, sprite, source = entry["frame"], entry["spriteSourceSize"], entry["sourceSize"]
+            x, y, w, h = r["x"], r["y"], r["w"], r["h"]
+            packed = page[y:y + h, x:x + w]
+            frame = rgba(cwd / frames_dir / key)
+            fh, fw = frame.shape[:2]
+            if trimmed:
+                # The frame file holds the sprite at spriteSourceSize, with
+                # the margin or padding around it that packing left out.
+                fx, fy = (sprite["x"], sprite["y"]) if margin is None else (margin, margin)
+                piece = frame[fy:fy + h, fx:fx + w]
+                if not same_pixels(packed, piece):
+                    fail(f"{name}: {key} on {page_path.name} is not the sprite of its frame file")
+            else:
+                if [sprite["x"], sprite["y"], source["w"], source["h"]] != [0, 0, w, h] or entry["trimmed"]:
+                    fail(f"{name}: {key} is packed whole and must be its own source: {entry}")
+                if (fw, fh) != (w, h) or not same_pixels(packed, frame):
+                    fail(f"{name}: {key} on {page_path.name} is not its frame file")
+            # The extrusion repeats the nearest edge pixel of the frame.
+            ys = np.clip(np.arange(y - extrude, y + h + extrude), y, y + h - 1)
+            xs = np.clip(np.arange(x - extrude, x + w + extrude), x, x + w - 1)
+            if y - extrude < 0 or x - extrude < 0 or y + h + extrude > height or x + w + extrude > width:
+                fail(f"{name}: {key}'s extrusion leaves {page_path.name}")
+                continue
+            around = page[y - extrude:y + h + extrude, x - extrude:x + w + extrude]
+            if not np.array_equal(around, page[np.ix_(ys, xs)]):
+                fail(f"{name}: {key}'s extruded pixels do not repeat its edges")
+            if covered[y - extrude:y + h + extrude, x - extrude:x + w + extrude].any():
+                fail(f"{name}: {key} overlaps another frame")
+            covered[y - extrude:y + h + extrude, x - extrude:x + w + extrude] = True
+        if (page[~covered][:, 3] != 0).any():
+            fail(f"{name}: {page_path.name} has pixels outside its frames that are not transparent")
+    files = sorted(p.name for p in (cwd / frames_dir).iterdir())
+    if sorted(seen) != files:
+        fail(f"{name}: the atlases hold {len(seen)} frames, the folder {len(files)}")
+    return len(pages)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as top:
+        top = pathlib.Path(top)
+        detection_sheet(top / "sprites.png")
+        grid_sheet(top / "tiles.bmp")
+        cases = [
+            # name, arguments, extrude, trimmed, least pages, power of two, max size
+            ("padding and extrusion", ["--padding", "2", "--extrude", "2"], 2, False, 1, False, 4096),
+            ("pages of a power of two", ["--same-size", "--margin", "1", "--power-of-two", "--max-size", "100",
+                                         "--extrude", "1"], 1, False, 2, True, 64),
+            ("trimmed from padded frames", ["--trim", "--same-size", "--anchor", "center", "--margin", "2",
+                                            "--max-size", "40", "--padding", "1"], 0, True, 2, False, 40),
+            ("isolated", ["-d", "5", "--isolate", "--extrude", "3"], 3, False, 1, False, 4096),
+        ]
+        for name, extra, extrude, trimmed, least, pot, max_size in cases:
+            cwd = top / name.replace(" ", "-")
+            cwd.mkdir()
+            check(name, cwd, ["-o", "frames", "--pack", "out/pages/p.png", "--atlas", "out/a.json"] + extra +
+                  [str(top / "sprites.png")], "frames", extrude, trimmed, least, pot, max_size)
+        cwd = top / "grid"
+        cwd.mkdir()
+        check("grid trimmed", cwd, ["--grid", "16x16", "--trim", "--margin", "1", "-o", "frames", "--pack",
+                                    "out/p.png", "--atlas", "out/a.json", "--extrude", "1", str(top / "tiles.bmp")],
+              "frames", 1, True, margin=1)
+        atlas = json.loads((cwd / "out" / "a.json").read_text())
+        sources = {(e["sourceSize"]["w"], e["sourceSize"]["h"]) for e in atlas["frames"].values()}
+        if sources != {(18, 18)}:
+            fail(f"grid trimmed: the frames' source is their cell with its margin, not {sources}")
+
+        # The same pages whether frames are written or not, on every run.
+        first = top / "padding-and-extrusion" / "out" / "pages" / "p.png"
+        for again in ("again-1", "again-2"):
+            cwd = top / again
+            cwd.mkdir()
+            run(["--no-frames", "--pack", "p.png", "--padding", "2", "--extrude", "2", str(top / "sprites.png")], cwd)
+            if (cwd / "p.png").read_bytes() != first.read_bytes():
+                fail(f"{again}: the page differs from the first run's")
+            if (cwd / "Frames").exists():
+                fail(f"{again}: --no-frames wrote frames")
+
+        # A sheet without sprites: one page of one transparent pixel, that
+        # the atlas of no frames names.
+        cwd = top / "blank"
+        cwd.mkdir()
+        Image.new("RGBA", (9, 9), (0, 0, 0, 0)).save(cwd / "blank.png")
+        run(["--no-frames", "--pack", "p.png", "--atlas", "a.json", "blank.png"], cwd)
+        atlas = json.loads((cwd / "a.json").read_text())
+        if atlas["frames"] or atlas["meta"]["image"] != "p.png" or rgba(cwd / "p.png").tolist() != [[[0, 0, 0, 0]]]:
+            fail(f"blank: the atlas {atlas} and its page")
+
+        # A frame larger than a page: refused before anything is written.
+        cwd = top / "too-large"
+        cwd.mkdir()
+        done = run(["--pack", "p.png", "--atlas", "a.json", "--max-size", "16", str(top / "sprites.png")], cwd, 2)
+        if sorted(os.listdir(cwd)) != []:
+            fail(f"too large: wrote {sorted(os.listdir(cwd))}")
+        line = done.stderr.splitlines()[0] if done.stderr else ""
+        if "frame" not in line or "more than a page of at most 16 x 16" not in line or "sprites.png" not in line:
+            fail(f"too large: the error line is {line!r}")
+    if failures:
+        print(f"{len(failures)} failures", file=sys.stderr)
+        return 1
+    print("packed sheets: every frame of every page as its frame file")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
