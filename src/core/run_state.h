@@ -70,6 +70,8 @@ struct RunState {
     // refused at its header, before its pixels take any memory.
     int64_t PixelBudget = kDefaultPixelBudget;
 
+    int32_t jobs = 1;  // threads the run may use (--jobs, or the cores)
+
     // The separation distance; every comparison with it is signed.
     int32_t SpriteDistance = 1;
     char* SpriteDistText = nullptr;

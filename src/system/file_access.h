@@ -7,6 +7,7 @@
 // directory"), for the line that tells the user why.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -189,6 +190,10 @@ private:
 
     FileHandle handle_ = kNoFile;
     std::string path_;
+    // Set once the folder's file system refused an unnamed file: its files
+    // are then made under temporary names.
+    mutable std::atomic<bool> unnamedRefused_{false};
+    friend class ReplacingFile;
 };
 
 // Whether every file that a ReplacingFile commits is first made durable: its
@@ -206,12 +211,17 @@ bool DurableWrites();
 // before. Installed by the first ReplacingFile::Create; nothing on Windows.
 void RemoveTemporariesOnSignals();
 
-// A file written whole or not at all. The bytes go into a new temporary
-// file in the target's folder (created exclusively, never through a link,
-// mode 0666 less the umask); Commit renames it onto the target. That
+// A file written whole or not at all. The bytes go into a new file in the
+// target's folder that no name stands for yet (O_TMPFILE, where the system
+// and the folder's file system have it) or a new temporary file (created
+// exclusively, never through a link); either takes mode 0666 less the
+// umask. Commit gives it the target's name: an unnamed file is linked to
+// it, or where something stands there, linked to a temporary name that is
+// then renamed onto the target; a named one is renamed onto it. That
 // replaces whatever name stands there, a link itself and never its target,
-// and fails on a folder. Unless Commit succeeds, the temporary file is
-// removed: a failure leaves the target exactly as it was.
+// and fails on a folder. Unless Commit succeeds, the file goes: a failure
+// leaves the target exactly as it was. Files of one folder may be written
+// by several threads at once, each through its own object.
 //
 // One object can write many files in turn (Create, Write..., Commit), and
 // then keeps its buffer from one to the next.
@@ -240,6 +250,11 @@ private:
     bool Flush();
     // Writes every byte to the open file (one implementation a system).
     static bool WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason);
+#ifndef _WIN32
+    // The named temporary file, and the name given to an unnamed one.
+    int CreateNamed(const OutputFolder& folder, const std::string& name, std::string& temporary);
+    bool LinkUnnamed(int fd, int folder, std::string& reason);
+#endif
 
     FileHandle handle_ = kNoFile;
     const OutputFolder* folder_ = nullptr;  // where the file is being written
