@@ -43,19 +43,20 @@ struct Fixture {
     std::string bytes;
 };
 
-// Small forms of the benchmark's sheets.
+// Small forms of the benchmark's sheets (a quarter of that under valgrind).
 std::vector<Fixture> BenchLikeSheets() {
+    const int32_t s = UnderValgrind() ? 2 : 1;
     PatternLayout giants;
-    giants.width = 320;
-    giants.height = 240;
+    giants.width = 320 / s;
+    giants.height = 240 / s;
     giants.across = 4;
     giants.down = 3;
     giants.noisePerMille = 3;
     return {
-        {"field.bmp", EncodeBmp(SpriteFieldSheet(11, 640, 480, 900))},
-        {"dots.bmp", EncodeBmp(DotSheet(12, 300, 200, 2500))},
+        {"field.bmp", EncodeBmp(SpriteFieldSheet(11, 640 / s, 480 / s, 900 / s / s))},
+        {"dots.bmp", EncodeBmp(DotSheet(12, 300 / s, 200 / s, 2500 / s / s))},
         {"giants.bmp", EncodeBmp(PatternSheet(13, giants))},
-        {"field.png", EncodeRgbPng(SpriteFieldSheet(14, 400, 300, 400))},
+        {"field.png", EncodeRgbPng(SpriteFieldSheet(14, 400 / s, 300 / s, 400 / s / s))},
     };
 }
 
@@ -74,7 +75,7 @@ Outcome Cut(const std::vector<Fixture>& sheets, std::vector<std::string> args, c
     }
     args.insert(args.begin(), {"--jobs", jobs});
     Outcome outcome;
-    outcome.result = RunZazoveVur(args, "", {work.path, "", 120});
+    outcome.result = RunZazoveVur(args, "", {work.path, "", UnderValgrind() ? 600u : 60u});
     outcome.files = Files(work.path);
     for (const Fixture& sheet : sheets) outcome.files.erase(sheet.file);
     return outcome;

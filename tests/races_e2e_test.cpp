@@ -28,13 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Under valgrind (tools/valgrind.sh traces the runs too) a run is many times
-// slower: the sheets are smaller and the runs get longer before SIGALRM.
-bool UnderValgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
+// Under valgrind a run is many times slower: the sheets are smaller and the
+// runs get longer before SIGALRM.
 // Scales a count of sprites or tries down under valgrind.
 int32_t Scaled(int32_t count, int32_t underValgrind) { return UnderValgrind() ? underValgrind : count; }
 

@@ -259,8 +259,11 @@ private:
     sigset_t before_{};
 };
 
-// Only async-signal-safe calls: unlinkat, sigaction, raise.
+// Only async-signal-safe calls: unlinkat, sigaction, raise. The signal
+// raised again is held until the handler returns, and then ends the run;
+// errno is given back as it was for the moment between.
 void RemoveLiveTemporariesAndDie(int signal) {
+    const int savedErrno = errno;
     dying.store(1);
     for (LiveTemporary& slot : liveTemporaries) {
         int state = slot.state.load();
@@ -279,6 +282,7 @@ void RemoveLiveTemporariesAndDie(int signal) {
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
     raise(signal);
+    errno = savedErrno;
 }
 
 }  // namespace
