@@ -1,7 +1,7 @@
 // The pool that writes the frames: every piece's result taken in order on
 // the calling thread, never more than the bound ahead of it, a failure
-// brought back to the caller, and the pool's threads deaf to the signals
-// that the calling thread handles.
+// brought back to the caller, and the threads it starts deaf to the
+// signals that the calling thread handles.
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -74,7 +74,8 @@ TEST(ThreadPool, ThePoolsThreadsTakeNoSigintOrSigterm) {
     std::atomic<int> open{0};
     RunInOrder(
         16, 4, 4,
-        [&](int64_t, int32_t) {
+        [&](int64_t, int32_t thread) {
+            if (thread == 3) return;  // the calling thread, which takes them
             sigset_t mask;
             pthread_sigmask(SIG_BLOCK, nullptr, &mask);
             if (sigismember(&mask, SIGINT) == 0 || sigismember(&mask, SIGTERM) == 0) ++open;

@@ -21,6 +21,11 @@ struct PoolState {
     std::vector<char> ready;
     std::exception_ptr failure;  // the first exception of a work, thrown to the caller
     bool stop = false;
+    // Who waits, so that a wake-up is only sent to a thread that sleeps:
+    // the number the caller waits for (-1: none), and the threads that wait
+    // for the caller to catch up.
+    int64_t callerWaitsFor = -1;
+    int32_t workersWaiting = 0;
 };
 
 }  // namespace
@@ -43,8 +48,14 @@ void RunInOrder(int64_t count, int32_t threads, int64_t ahead,
             int64_t k = 0;
             {
                 std::unique_lock hold(state.lock);
-                state.workerWait.wait(
-                    hold, [&] { return state.stop || state.next >= count || state.next < state.finished + ahead; });
+                const auto mayTake = [&] {
+                    return state.stop || state.next >= count || state.next < state.finished + ahead;
+                };
+                if (!mayTake()) {
+                    ++state.workersWaiting;
+                    state.workerWait.wait(hold, mayTake);
+                    --state.workersWaiting;
+                }
                 if (state.stop || state.next >= count) return;
                 k = state.next++;
             }
@@ -60,20 +71,46 @@ void RunInOrder(int64_t count, int32_t threads, int64_t ahead,
             }
             const std::lock_guard hold(state.lock);
             state.ready[static_cast<size_t>(k % ahead)] = 1;
-            if (k == state.finished) state.callerWait.notify_one();
+            if (k == state.callerWaitsFor) state.callerWait.notify_one();
         }
     };
+    // The calling thread is one of the threads: it takes a piece itself
+    // whenever the one it waits for is not ready, and the others are
+    // started for the rest.
+    const int32_t own = threads - 1;
     std::vector<std::thread> pool;
     {
         const SignalsKeptFromThreads kept;  // the threads start with the signals held
-        pool.reserve(static_cast<size_t>(threads));
-        for (int32_t i = 0; i < threads; ++i) pool.emplace_back(worker, i);
+        pool.reserve(static_cast<size_t>(own));
+        for (int32_t i = 0; i < own; ++i) pool.emplace_back(worker, i);
     }
     std::exception_ptr failure;
-    for (int64_t k = 0; k < count; ++k) {
+    for (int64_t k = 0; k < count && !failure; ++k) {
         {
             std::unique_lock hold(state.lock);
-            state.callerWait.wait(hold, [&] { return state.stop || state.ready[static_cast<size_t>(k % ahead)] != 0; });
+            const auto isReady = [&] { return state.stop || state.ready[static_cast<size_t>(k % ahead)] != 0; };
+            while (!isReady()) {
+                if (state.next < count && state.next < state.finished + ahead) {
+                    const int64_t piece = state.next++;
+                    hold.unlock();
+                    try {
+                        work(piece, own);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    hold.lock();
+                    if (failure) {
+                        state.stop = true;
+                        state.workerWait.notify_all();
+                        break;
+                    }
+                    state.ready[static_cast<size_t>(piece % ahead)] = 1;
+                    continue;
+                }
+                state.callerWaitsFor = k;
+                state.callerWait.wait(hold);
+                state.callerWaitsFor = -1;
+            }
             if (state.stop) break;
             state.ready[static_cast<size_t>(k % ahead)] = 0;
         }
@@ -85,8 +122,7 @@ void RunInOrder(int64_t count, int32_t threads, int64_t ahead,
         const std::lock_guard hold(state.lock);
         if (failure) state.stop = true;
         state.finished = k + 1;
-        state.workerWait.notify_all();
-        if (failure) break;
+        if (state.workersWaiting > 0 || failure) state.workerWait.notify_all();
     }
     for (std::thread& thread : pool) thread.join();
     if (!failure) failure = state.failure;

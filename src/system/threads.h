@@ -26,15 +26,19 @@ private:
     unsigned char before_[128];  // the signal mask before, as the system keeps it
 };
 
-// Runs work(k, thread) for every k from 0 to count - 1 on `threads` threads
-// of its own (thread: which of them, from 0, for what each keeps apart), and done(k) on the calling thread for k = 0,
-// 1, 2... in that order, each as soon as work(k) has returned. At most `ahead` pieces past the last one done are
-// started: the memory of their results stays bounded however long the list. done may wait (it prints); work must not
-// reach anything that done changes without its own guard.
+// Runs work(k, thread) for every k from 0 to count - 1 on `threads`
+// threads, the calling thread among them (thread: which of them, 0 to
+// threads - 1, for what each keeps apart), and done(k) on the calling
+// thread for k = 0, 1, 2... in that order, each as soon as work(k) has
+// returned. At most `ahead` pieces past the last one done are started: the
+// memory of their results stays bounded however long the list. done may
+// wait (it prints); work must not reach anything that done changes without
+// its own guard. An exception of either ends the pool and is thrown again.
 //
-// The pool's threads take no SIGINT or SIGTERM: those come to the calling
-// thread, whose handler (RemoveTemporariesOnSignals) waits for a file
-// being created on a pool thread before it removes the run's files.
+// The threads started take no SIGINT or SIGTERM: those come to the calling
+// thread, whose handler (RemoveTemporariesOnSignals) waits for a file being
+// created on another thread before it removes the run's files; over its
+// own creates the calling thread holds them back.
 void RunInOrder(int64_t count, int32_t threads, int64_t ahead,
                 const std::function<void(int64_t k, int32_t thread)>& work, const std::function<void(int64_t k)>& done);
 

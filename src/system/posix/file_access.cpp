@@ -493,18 +493,25 @@ bool ReplacingFile::Commit(std::string& reason) {
 
 namespace {
 
+// Set once linkat refused AT_EMPTY_PATH (it asks for a privilege that most
+// runs lack): the files are linked through /proc from then on.
+std::atomic<bool> emptyPathRefused{false};
+
 // Gives the unnamed file at fd the name `name` in folder, where nothing
-// stands at it: through its /proc entry, or AT_EMPTY_PATH where /proc is
-// not mounted. Returns 0, or errno.
+// stands at it: through the descriptor itself (AT_EMPTY_PATH) where the
+// system lets the run, else through its /proc entry. Returns 0, or errno.
 int LinkUnnamedAt(int fd, int folder, const char* name) {
+#if defined(AT_EMPTY_PATH)
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+#endif
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
-    const int error = errno;
-#if defined(AT_EMPTY_PATH)
-    if (error == ENOENT && ::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
-#endif
-    return error;
+    return errno;
 }
 
 }  // namespace
