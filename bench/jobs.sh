@@ -9,8 +9,9 @@
 #   bash bench/jobs.sh
 #
 # Settings from the environment:
-#   SHEETS="M L dots dense giants"   which of the generator's sheets
-#   DISTANCES="1 3"             separation distances (hexadecimal)
+#   SHEETS="S M L dots dense giants"   which of the generator's sheets
+#   DISTANCES="1 3"             separation distances (hexadecimal); bench/run.sh
+#                               passes JOBS_DISTANCES (default "1 3")
 #   CASES=bench/slow_cases.txt  the slow sheets at DISTANCES ("" for none)
 #   RUNS=5                      timed runs of each; the table shows medians
 #   CORES=8-12                  the cores every timed run is held to
@@ -23,7 +24,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
-sheets="${SHEETS:-M L dots dense giants}"
+sheets="${SHEETS:-S M L dots dense giants}"
 distances="${DISTANCES:-1 3}"
 cases="${CASES-$top/bench/slow_cases.txt}"
 runs="${RUNS:-5}"
@@ -54,7 +55,7 @@ key="$(cat "$top/bench/make_bench_sheet.cpp" "$top/tests/support/sheet_gen.cpp" 
 cache="$build/sheets/$key"
 mkdir -p "$cache"
 declare -A sheetfile=()
-for s in $all M; do
+for s in $all M dots; do  # M for the batch, M and dots for two cores
   file="$(printf '%s' "${layout[$s]:-$s}" | sha256sum | cut -c1-12)"
   if [ ! -s "$cache/$file.bmp" ]; then
     echo "making sheet $s" >&2
@@ -107,7 +108,6 @@ for ((i = 0; i < runs; ++i)); do
 done
 
 # Two cores: the default there is --jobs 2.
-cp "${sheetfile[M]}" "$work/sheet.bmp"
 echo "two cores" >&2
 for s in M dots; do
   cp "${sheetfile[$s]}" "$work/sheet.bmp"
