@@ -24,6 +24,9 @@
 #   RESULTS=bench/RESULTS.md    where the table goes ("" for nowhere)
 #   WIDE=100000000              pixels of the one-row sheet whose loading
 #                               memory is measured (0: not measured)
+#   JOBS_BENCH=1                0 leaves out bench/jobs.sh (the cut on
+#                               several threads, held to CORES by taskset;
+#                               it takes SHEETS, DISTANCES, CASES and RUNS too)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_BENCH_BUILD:-$top/build-bench}"
@@ -212,3 +215,9 @@ if [ "$wide" -gt 0 ]; then
 fi
 
 python3 "$top/bench/report.py" "$data" "$results"
+
+# The cut on several threads, its section after the others.
+if [ "${JOBS_BENCH:-1}" != 0 ]; then
+  SHEETS="$sheets" DISTANCES="${JOBS_DISTANCES:-1 3}" CASES="$cases" RUNS="$runs" RESULTS="$results" \
+    ZUVAVO_BENCH_BUILD="$build" bash "$top/bench/jobs.sh" >/dev/null
+fi

@@ -15,10 +15,13 @@
 // nothing else; prompts and messages go to standard error. The exit status
 // is 0 after a complete run in which everything was written, 1 otherwise,
 // and 2 for a usage error on the command line.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +57,7 @@
 #include "system/console_watch.h"
 #include "system/file_access.h"
 #include "system/terminal_line.h"
+#include "system/threads.h"
 
 namespace {
 
@@ -337,17 +341,20 @@ std::string GridFitError(const CommandLine& options, const RunState& run, const 
 // less the prompts. Every failure also goes to standard error: a refused
 // sheet or a failed output (Failed), or a grid larger than the sheet
 // (Usage, found before anything of the sheet is written).
-SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console, const CutFile* cutFile) {
+SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console, FILE* errors, int32_t threads,
+                     bool progressShown, const CutFile* cutFile) {
     RunState run;
     run.Console = console;
-    run.Errors = stderr;
+    run.Errors = errors;
+    run.jobs = threads;
     run.FileName = job.sheet;
     run.SpriteDistance = options.distance;
     run.Background = options.background;
     run.PixelBudget = options.maxPixels;
     // The frames' lines show on a terminal unless -q.
     ProgressLine progress(stderr, SheetFileName(job.sheet), console == stdout && TerminalColumns(stdout) > 0);
-    const ProgressWatch watch(run, progress);
+    std::optional<ProgressWatch> watch;
+    if (progressShown) watch.emplace(run, progress);
     try {
         const std::string shownName = PrintableName(job.sheet);
         std::fprintf(console, " Bitmap:  \"%s\"\n", shownName.c_str());
@@ -355,9 +362,9 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         if (const std::string error = LoadJobSheet(run, openReason); !error.empty()) {
             std::fprintf(console, " Error: %s\n", error.c_str());
             if (openReason.empty()) {
-                Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
+                Tell(errors, "%s: %s\n", shownName.c_str(), error.c_str());
             } else {
-                Tell(stderr, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
+                Tell(errors, "%s: %s (%s)\n", shownName.c_str(), error.c_str(), openReason.c_str());
             }
             return SheetEnd::Failed;
         }
@@ -365,15 +372,15 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
             const std::string shownCut = PrintableName(options.cutFile);
             if (const std::string error = CutSheetSizeError(*cutFile, run, shownCut); !error.empty()) {
                 std::fputs(" Error: the cut file is of a sheet of another size\n", console);
-                Tell(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
+                Tell(errors, "%s: %s\n", shownName.c_str(), error.c_str());
                 return SheetEnd::Failed;
             }
             if (cutFile->pixels != PixelHash(run))
-                Tell(stderr, "%s: %s\n", shownName.c_str(), CutPixelsNote(shownCut).c_str());
+                Tell(errors, "%s: %s\n", shownName.c_str(), CutPixelsNote(shownCut).c_str());
         }
         if (const std::string error = GridFitError(options, run, shownName); !error.empty()) {
             std::fputs(" Error: the grid's cells do not fit the sheet\n", console);
-            Tell(stderr, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
+            Tell(errors, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", error.c_str(), kUsageLine);
             return SheetEnd::Usage;
         }
         // The frame format named on the command line instead of the sheet's
@@ -413,7 +420,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         cut.shownName = shownName;
         return CutLoadedSheet(run, outputs, cut);
     } catch (const std::exception&) {  // MemoryLost and std::bad_alloc
-        Tell(stderr, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
+        Tell(errors, "%s: %s\n", PrintableName(job.sheet).c_str(), kMemoryLostText);
         return SheetEnd::Failed;
     }
 }
@@ -436,6 +443,41 @@ std::string ReadCutFile(const std::string& path, CutFile& cut) {
     text.resize(got);
     if (const std::string error = ParseCutFile(text, cut); !error.empty()) return shown + " is refused: " + error;
     return "";
+}
+
+// How many sheets of a batch each thread of the sheets may run ahead of
+// the transcript: their transcripts wait in memory until printed.
+constexpr int32_t kSheetsAheadPerThread = 2;
+
+// The folder that holds the output at path.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// How many sheets of the batch are cut at once with `threads` jobs: one a
+// job, as many as there are sheets; one at a time when a sheet writes into
+// another's frames folder, whose claim and clean-up are a whole run's.
+// Atlases and previews may share their folders.
+int32_t SheetsAtOnce(const std::vector<SheetJob>& jobs, int32_t threads) {
+    if (jobs.size() < 2 || threads < 2) return 1;
+    std::vector<std::string> frameFolders(jobs.size());
+    std::set<std::string> taken;
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        if (jobs[k].frameFolder.empty()) continue;
+        frameFolders[k] = IdentityOf(jobs[k].frameFolder, true).canonical;
+        if (!taken.insert(frameFolders[k]).second) return 1;
+    }
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        std::vector<const std::string*> files = {&jobs[k].preview, &jobs[k].pack};
+        for (const SheetJob::Atlas& atlas : jobs[k].atlases) files.push_back(&atlas.file);
+        for (const std::string* file : files) {
+            if (file->empty()) continue;
+            const std::string folder = IdentityOf(FolderOf(*file), true).canonical;
+            if (folder != frameFolders[k] && taken.contains(folder)) return 1;
+        }
+    }
+    return static_cast<int32_t>(std::min<size_t>(jobs.size(), static_cast<size_t>(threads)));
 }
 
 // The run of `ZazoveVur [OPTIONS] SHEET...`. Returns the exit status.
@@ -488,12 +530,47 @@ int RunCommandLine(int argc, char* argv[]) {
     // A grid larger than one sheet leaves that sheet alone and the others
     // are still cut; the status is then 2, as for any usage error.
     bool allCut = true, usage = false;
-    for (const SheetJob& job : jobs) {
-        std::fputs("\n", console);
-        const SheetEnd end = CutSheetJob(options, job, console, withCutFile ? &cutFile : nullptr);
+    const int32_t jobCount = options.jobs > 0 ? options.jobs : UsableProcessors();
+    const auto tally = [&](SheetEnd end) {
         allCut &= end == SheetEnd::Cut;
         usage |= end == SheetEnd::Usage;
-        std::fflush(console);
+    };
+    const int32_t sheetsAtOnce = SheetsAtOnce(jobs, jobCount);
+    if (sheetsAtOnce <= 1) {
+        for (const SheetJob& job : jobs) {
+            std::fputs("\n", console);
+            tally(CutSheetJob(options, job, console, stderr, jobCount, true, withCutFile ? &cutFile : nullptr));
+            std::fflush(console);
+        }
+    } else {
+        // Sheets side by side, each on its share of the jobs: each sheet's
+        // transcript and messages are held until the sheets before it are
+        // printed, then printed whole, so that both read as a serial run's.
+        const int32_t frameThreads = std::max(1, jobCount / sheetsAtOnce);
+        const int64_t ahead = int64_t{kSheetsAheadPerThread} * sheetsAtOnce;
+        struct HeldSheet {
+            HeldOutput console, errors;
+            SheetEnd end = SheetEnd::Cut;
+        };
+        std::vector<HeldSheet> held(static_cast<size_t>(ahead));
+        RunInOrder(
+            static_cast<int64_t>(jobs.size()), sheetsAtOnce, ahead,
+            [&](int64_t k, int32_t) {
+                HeldSheet& sheet = held[static_cast<size_t>(k % ahead)];
+                FILE* out = console;
+                if (!options.quiet && sheet.console.Open()) out = sheet.console.Stream();
+                FILE* errors = sheet.errors.Open() ? sheet.errors.Stream() : stderr;
+                std::fputs("\n", out);
+                sheet.end = CutSheetJob(options, jobs[static_cast<size_t>(k)], out, errors, frameThreads, false,
+                                        withCutFile ? &cutFile : nullptr);
+            },
+            [&](int64_t k) {
+                HeldSheet& sheet = held[static_cast<size_t>(k % ahead)];
+                sheet.console.PutOut(console);
+                std::fflush(console);
+                sheet.errors.PutOut(stderr);
+                tally(sheet.end);
+            });
     }
     const int failedStatus = usage ? 2 : 1;
     if (console != stdout) {
@@ -513,6 +590,7 @@ int ZazoveVurMain(int argc, char** argv) {
     {
         RunState run;
         run.Errors = stderr;
+        run.jobs = UsableProcessors();
         try {
             status = CutSheet(run);
         } catch (const MemoryLost&) {

@@ -52,6 +52,10 @@ TEST(CommandLine, TakesEveryOptionInAnyOrderWithTheSheets) {
     EXPECT_EQ(Parse({"a.bmp"}).options.maxPixels, int64_t{16384} * 16384);
     EXPECT_FALSE(Parse({"a.bmp"}).options.sync);
     EXPECT_EQ(Parse({"--max-pixels=536870911", "a.bmp"}).options.maxPixels, 536870911);
+    // --jobs: 0 stands for the cores until the run asks the system.
+    EXPECT_EQ(Parse({"a.bmp"}).options.jobs, 0);
+    EXPECT_EQ(Parse({"--jobs", "1", "a.bmp"}).options.jobs, 1);
+    EXPECT_EQ(Parse({"--jobs=256", "a.bmp"}).options.jobs, 256);
     EXPECT_TRUE(Parse({"--isolate", "a.bmp"}).options.isolate);
     EXPECT_FALSE(Parse({"a.bmp"}).options.isolate);
     // Only the command line takes a leading 0x (the dialog shows its own).
@@ -136,6 +140,11 @@ TEST(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--name-files", "a.bmp"}, "--name-files names the frame files by --frame-names; give both"},
         {{"--frame-names", "{n}", "--name-files", "--clean", "a.bmp"},
          "--clean removes numbered frames, and --name-files names them otherwise; give one or the other"},
+        {{"--jobs", "0", "a.bmp"}, "--jobs takes a number of threads from 1 to 256, not \"0\""},
+        {{"--jobs", "257", "a.bmp"}, "--jobs takes a number of threads from 1 to 256, not \"257\""},
+        {{"--jobs", "0x4", "a.bmp"}, "--jobs takes a number of threads from 1 to 256, not \"0x4\""},
+        {{"--jobs", "-2", "a.bmp"}, "--jobs takes a number of threads from 1 to 256, not \"-2\""},
+        {{"a.bmp", "--jobs"}, "--jobs needs a value"},
         {{"--max-pixels", "0", "a.bmp"}, "--max-pixels takes a number of pixels from 1 to 536870911, not \"0\""},
         {{"--max-pixels", "536870912", "a.bmp"},
          "--max-pixels takes a number of pixels from 1 to 536870911, not \"536870912\""},

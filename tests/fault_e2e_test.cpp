@@ -51,7 +51,24 @@ Sheet ThreeSprites() {
 std::string ExpectedFrame(const Sheet& sheet, const Box& b) { return FrameBmp(sheet, b.x0, b.y0, b.x1, b.y1); }
 
 // How the transcript ends when frame k is written where written[k] holds.
-std::string Ending(const std::vector<bool>& written) { return FrameLines(written) + " -> Complete\n" + kFinal; }
+std::string Ending(const std::vector<bool>& written, const std::string& tail = kFinal) {
+    return FrameLines(written) + " -> Complete\n" + tail;
+}
+
+// The frame writer meets each fault the same way however many threads
+// write: the run with prompts (on the cores it may use) and the command line
+// on one thread and on eight.
+struct RunForm {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;
+    std::string tail;  // after " -> Complete"
+};
+const RunForm kRunForms[] = {
+    {"prompted", {}, "sheet.bmp\n1\n", kFinal},
+    {"--jobs 1", {"--jobs", "1", "sheet.bmp"}, "", ""},
+    {"--jobs 8", {"--jobs", "8", "sheet.bmp"}, "", ""},
+};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -102,19 +119,21 @@ TEST(OutputFaults, FramesThatCannotBeWrittenFailAndTheRunEndsWithStatusOne) {
          "ZazoveVur: Frames also holds 1 frame from an earlier run (00007.bmp)\n"},
     };
     const Sheet sheet = ThreeSprites();
-    for (const Obstacle& o : obstacles) {
-        const WorkDir work;
-        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
-        o.place(work.path);
-        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, ""});
-        EXPECT_TRUE(EndsWith(r.out, Ending(o.written))) << o.name << "\n" << r.out;
-        EXPECT_TRUE(EndsWith(r.err, o.messages)) << o.name << "\n" << r.err;
-        EXPECT_EQ(r.status, 1) << o.name;
-        EXPECT_TRUE(o.untouched(work.path)) << o.name;
-        for (size_t k = 0; k < o.written.size(); ++k) {
-            if (!o.written[k]) continue;
-            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]))
-                << o.name << " frame " << k;
+    for (const RunForm& form : kRunForms) {
+        for (const Obstacle& o : obstacles) {
+            const WorkDir work;
+            WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+            o.place(work.path);
+            const ProgramResult r = RunZazoveVur(form.args, form.script, {work.path, ""});
+            EXPECT_TRUE(EndsWith(r.out, Ending(o.written, form.tail))) << form.name << ": " << o.name << "\n" << r.out;
+            EXPECT_TRUE(EndsWith(r.err, o.messages)) << form.name << ": " << o.name << "\n" << r.err;
+            EXPECT_EQ(r.status, 1) << form.name << ": " << o.name;
+            EXPECT_TRUE(o.untouched(work.path)) << form.name << ": " << o.name;
+            for (size_t k = 0; k < o.written.size(); ++k) {
+                if (!o.written[k]) continue;
+                EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]))
+                    << form.name << ": " << o.name << " frame " << k;
+            }
         }
     }
 }
@@ -254,31 +273,37 @@ TEST(OutputFaults, FramesReplaceOnlyTheirOwnNames) {
          "",
          kThree},
     };
-    for (const Replacement& c : cases) {
-        const WorkDir work;
-        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
-        c.place(work.path);
-        const ProgramResult r = RunZazoveVur("sheet.bmp\n1\n", {work.path, c.preamble});
-        const bool allWritten = std::find(c.written.begin(), c.written.end(), false) == c.written.end();
-        EXPECT_TRUE(EndsWith(r.out, Ending(c.written))) << c.name << "\n" << r.out;
-        EXPECT_EQ(r.status, allWritten ? 0 : 1) << c.name;
-        if (!c.outside.empty()) {
-            if (c.outsideBytes.empty()) {
-                EXPECT_FALSE(fs::exists(fs::symlink_status(work.path + "/" + c.outside))) << c.name;
-            } else {
-                EXPECT_EQ(ReadFileBytes(work.path + "/" + c.outside), c.outsideBytes) << c.name;
+    for (const RunForm& form : kRunForms) {
+        for (const Replacement& c : cases) {
+            const WorkDir work;
+            WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+            c.place(work.path);
+            const ProgramResult r = RunZazoveVur(form.args, form.script, {work.path, c.preamble});
+            const bool allWritten = std::find(c.written.begin(), c.written.end(), false) == c.written.end();
+            EXPECT_TRUE(EndsWith(r.out, Ending(c.written, form.tail))) << form.name << ": " << c.name << "\n" << r.out;
+            EXPECT_EQ(r.status, allWritten ? 0 : 1) << form.name << ": " << c.name;
+            if (!c.outside.empty()) {
+                if (c.outsideBytes.empty()) {
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(work.path + "/" + c.outside)))
+                        << form.name << ": " << c.name;
+                } else {
+                    EXPECT_EQ(ReadFileBytes(work.path + "/" + c.outside), c.outsideBytes)
+                        << form.name << ": " << c.name;
+                }
             }
-        }
-        for (size_t k = 0; k < c.written.size(); ++k) {
-            const std::string frame = work.path + "/Frames/0000" + std::to_string(k) + ".bmp";
-            if (c.written[k]) {
-                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frame))) << c.name << " frame " << k;
-                EXPECT_EQ(ReadFileBytes(frame), ExpectedFrame(sheet, kBoxes[k])) << c.name << " frame " << k;
-            } else {
-                EXPECT_EQ(ReadFileBytes(frame), c.earlierFrame1) << c.name << " frame " << k;
+            for (size_t k = 0; k < c.written.size(); ++k) {
+                const std::string frame = work.path + "/Frames/0000" + std::to_string(k) + ".bmp";
+                if (c.written[k]) {
+                    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frame)))
+                        << form.name << ": " << c.name << " frame " << k;
+                    EXPECT_EQ(ReadFileBytes(frame), ExpectedFrame(sheet, kBoxes[k]))
+                        << form.name << ": " << c.name << " frame " << k;
+                } else {
+                    EXPECT_EQ(ReadFileBytes(frame), c.earlierFrame1) << form.name << ": " << c.name << " frame " << k;
+                }
             }
+            EXPECT_EQ(Listing(work.path + "/Frames"), c.listing) << form.name << ": " << c.name;
         }
-        EXPECT_EQ(Listing(work.path + "/Frames"), c.listing) << c.name;
     }
 }
 
@@ -405,32 +430,63 @@ TEST(OutputFaults, ControlBytesInTheSheetsNameAreShownAsQuestionMarks) {
 }
 
 // With --sync every file is made durable before it takes its name (its
-// fdatasync before its rename) and each folder written into once after its
-// renames; without it the run asks for neither. strace watches the calls.
-TEST(OutputFaults, SyncMakesEachFileDurableBeforeItsRenameAndEachFolderOnce) {
+// fdatasync before the link or rename that names it) and each folder
+// written into once after the frames are named; without it the run asks
+// for neither. On eight threads the frames' calls interleave, but each name
+// still follows a sync and the folder's sync follows them all. strace
+// watches the calls (of every thread, -f).
+TEST(OutputFaults, SyncMakesEachFileDurableBeforeItTakesItsNameAndEachFolderOnce) {
     const Sheet sheet = ThreeSprites();
-    for (const bool sync : {false, true}) {
-        const WorkDir work;
-        WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
-        // LeakSanitizer cannot run under ptrace: an ASan build leaves it out here.
-        const std::string trace =
-            "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
-            "exec strace -qq -o trace.txt -e trace=fdatasync,fsync,rename,renameat,renameat2 \"" +
-            std::string(ZAZOVEVUR_PATH) + "\" \"$@\"\nexit 126";
-        std::vector<std::string> args = {"-q", "--atlas", "out/atlas.json", "sheet.bmp"};
-        if (sync) args.insert(args.begin(), "--sync");
-        const ProgramResult r = RunZazoveVur(args, "", {work.path, trace});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::string calls;  // one letter a call, in order: d fdatasync, f fsync, r rename
-        for (const std::string& line : Lines(ReadFileBytes(work.path + "/trace.txt"))) {
-            if (line.rfind("fdatasync(", 0) == 0) calls += 'd';
-            if (line.rfind("fsync(", 0) == 0) calls += 'f';
-            if (line.rfind("rename", 0) == 0) calls += 'r';
+    for (const char* jobs : {"1", "8"}) {
+        for (const bool sync : {false, true}) {
+            const std::string label = std::string("--jobs ") + jobs + (sync ? " --sync" : "");
+            const WorkDir work;
+            WriteFileBytes(work.path + "/sheet.bmp", EncodeBmp(sheet));
+            // LeakSanitizer cannot run under ptrace: an ASan build leaves it out here.
+            const std::string trace =
+                "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+                "exec strace -f -qq -o trace.txt -e trace=fdatasync,fsync,rename,renameat,renameat2,linkat \"" +
+                std::string(ZAZOVEVUR_PATH) + "\" \"$@\"\nexit 126";
+            std::vector<std::string> args = {"-q", "--jobs", jobs, "--atlas", "out/atlas.json", "sheet.bmp"};
+            if (sync) args.insert(args.begin(), "--sync");
+            const ProgramResult r = RunZazoveVur(args, "", {work.path, trace});
+            ASSERT_EQ(r.status, 0) << label << "\n" << r.err;
+            // One letter a call, in order: d fdatasync, f fsync, n the link or
+            // rename that gives a file its name (a link to a temporary name
+            // is one step of that, left out).
+            std::string calls;
+            for (const std::string& whole : Lines(ReadFileBytes(work.path + "/trace.txt"))) {
+                // Each line starts with its thread's number.
+                const size_t call = whole.find_first_not_of(' ', whole.find_first_not_of("0123456789"));
+                const std::string line = call == std::string::npos ? "" : whole.substr(call);
+                if (line.rfind("fdatasync(", 0) == 0) calls += 'd';
+                if (line.rfind("fsync(", 0) == 0) calls += 'f';
+                // A call cut by another thread's is told twice ("<unfinished ...>",
+                // then "<... resumed>"): counted at its start. The folder is
+                // fresh, so that every call gives a name.
+                const bool linked = line.rfind("linkat(", 0) == 0 && line.find(".tmp-") == std::string::npos;
+                if (linked || line.rfind("rename", 0) == 0) calls += 'n';
+            }
+            // Three frames, then the atlas.
+            const std::string frames = calls.substr(0, calls.find('f'));
+            if (sync) {
+                EXPECT_EQ(calls.substr(frames.size()), "fdnf") << label << "\n" << calls;
+                EXPECT_EQ(std::count(frames.begin(), frames.end(), 'd'), 3) << label << "\n" << calls;
+                EXPECT_EQ(std::count(frames.begin(), frames.end(), 'n'), 3) << label << "\n" << calls;
+                for (size_t at = 0, synced = 0, named = 0; at < frames.size(); ++at) {
+                    (frames[at] == 'd' ? synced : named) += 1;
+                    EXPECT_LE(named, synced) << label << ": a frame named before it was synced\n" << calls;
+                }
+                if (std::string(jobs) == "1") {
+                    EXPECT_EQ(frames, "dndndn") << calls;
+                }
+            } else {
+                EXPECT_EQ(calls, "nnnn") << label << "\n" << ReadFileBytes(work.path + "/trace.txt");
+            }
+            for (size_t k = 0; k < kBoxes.size(); ++k)
+                EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]))
+                    << label;
         }
-        // Three frames, then the atlas.
-        EXPECT_EQ(calls, sync ? "drdrdrfdrf" : "rrrr") << ReadFileBytes(work.path + "/trace.txt");
-        for (size_t k = 0; k < kBoxes.size(); ++k)
-            EXPECT_EQ(ReadFileBytes(work.path + "/Frames/" + FrameName(k)), ExpectedFrame(sheet, kBoxes[k]));
     }
 }
 

@@ -95,6 +95,56 @@ TEST(SafeWrite, WritesManyFilesInTurn) {
     EXPECT_EQ(Names(folder.path()).size(), 3u);
 }
 
+// Eight threads write into one open folder at once, each through its own
+// object, half the names standing already and a third of the writes
+// abandoned: each name ends up with its own thread's bytes, or those it
+// held when the write was abandoned, and no other file is left.
+TEST(SafeWrite, ThreadsWriteIntoOneFolderAtOnce) {
+    const TempFolder folder;
+    constexpr int kThreads = 8, kEach = 60;
+    const auto name = [](int thread, int i) { return std::to_string(thread) + "-" + std::to_string(i) + ".bmp"; };
+    const auto abandoned = [](int i) { return i % 3 == 2; };
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; i += 2) Put(folder / name(t, i), "earlier");
+    OutputFolder out;
+    std::string reason;
+    ASSERT_TRUE(out.Open(folder.path(), reason)) << reason;
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ReplacingFile file;
+            for (int i = 0; i < kEach; ++i) {
+                std::string why;
+                const std::string bytes = Pattern(static_cast<size_t>(100 + 997 * i), static_cast<char>('A' + t));
+                if (!file.Create(out, name(t, i), why) || !file.Write(bytes.data(), bytes.size())) {
+                    failures[t] = why;
+                    return;
+                }
+                if (abandoned(i)) {
+                    file.Abandon();
+                } else if (!file.Commit(why)) {
+                    failures[t] = why;
+                    return;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    std::set<std::string> expected;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) {
+            const bool kept = abandoned(i) && i % 2 == 0;
+            if (!kept && abandoned(i)) continue;
+            expected.insert(name(t, i));
+            const std::string bytes = Pattern(static_cast<size_t>(100 + 997 * i), static_cast<char>('A' + t));
+            EXPECT_EQ(Contents(folder / name(t, i)), kept ? "earlier" : bytes) << name(t, i);
+        }
+    }
+    EXPECT_EQ(Names(folder.path()), expected);
+}
+
 // A write that does not end in Commit, or whose Commit fails, leaves the
 // name as it was and no temporary file behind.
 TEST(SafeWrite, AFailedOrAbandonedWriteLeavesTheNameAsItWas) {

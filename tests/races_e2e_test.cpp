@@ -28,13 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Under valgrind (tools/valgrind.sh traces the runs too) a run is many times
-// slower: the sheets are smaller and the runs get longer before SIGALRM.
-bool UnderValgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
+// Under valgrind a run is many times slower: the sheets are smaller and the
+// runs get longer before SIGALRM.
 // Scales a count of sprites or tries down under valgrind.
 int32_t Scaled(int32_t count, int32_t underValgrind) { return UnderValgrind() ? underValgrind : count; }
 
@@ -128,8 +123,8 @@ struct Fixture {
     }
 
     // Checks that every name in folder is a complete frame of the undisturbed
-    // run, or, when temporaries may stay, a temporary file.
-    void ExpectOnlyWholeFrames(const std::string& folder, bool temporariesMayStay, const std::string& what) const {
+    // run, or, up to `temporariesMayStay` of them, a temporary file.
+    void ExpectOnlyWholeFrames(const std::string& folder, int temporariesMayStay, const std::string& what) const {
         int temporaries = 0;
         for (const auto& [name, bytes] : Contents(folder)) {
             if (name.front() == '.') {
@@ -140,42 +135,43 @@ struct Fixture {
             ASSERT_NE(frame, expected.end()) << what << ": " << name;
             EXPECT_EQ(bytes, frame->second) << what << ": " << name << " is not the whole frame";
         }
-        if (temporariesMayStay) {
-            EXPECT_LE(temporaries, 1) << what;
-        } else {
-            EXPECT_EQ(temporaries, 0) << what;
-        }
+        EXPECT_LE(temporaries, temporariesMayStay) << what;
     }
 };
 
 }  // namespace
 
-// SIGTERM and SIGINT end a run after it removed the file it was writing, with
-// the signal's own status; SIGKILL leaves at most that one file, which the
-// next run removes. Either way no frame is ever torn.
+// SIGTERM and SIGINT end a run after it removed the files it was writing,
+// with the signal's own status; SIGKILL leaves at most one file a thread
+// (one that was taking the place of an earlier frame), which the next run
+// removes. Either way no frame is ever torn, on one thread or on eight.
 TEST(Races, KilledRunsLeaveWholeFramesAndTheNextRunCleansUp) {
     const Fixture fixture;
     const std::string frames = fixture.work.path + "/Frames";
     std::mt19937 pick(20261225);
     std::uniform_int_distribution<long long> moment(0, fixture.runTime.count());
-    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
-        for (int attempt = 0; attempt < Scaled(4, 2); ++attempt) {
-            const std::string what = std::string(strsignal(signal)) + " try " + std::to_string(attempt);
-            const pid_t pid = Start(fixture.work.path, {"-q", "sheet.bmp"}, fixture.work.path + "/err");
-            std::this_thread::sleep_for(std::chrono::microseconds(moment(pick)));
-            kill(pid, signal);
-            const int status = Wait(pid);
-            if (WIFEXITED(status)) {
-                EXPECT_EQ(WEXITSTATUS(status), 0) << what;  // done before the signal came
-            } else {
-                ASSERT_TRUE(WIFSIGNALED(status)) << what;
-                EXPECT_EQ(WTERMSIG(status), signal) << what;
+    for (const int jobs : {1, 8}) {
+        const std::vector<std::string> args = {"-q", "--jobs", std::to_string(jobs), "sheet.bmp"};
+        for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+            for (int attempt = 0; attempt < Scaled(4, 2); ++attempt) {
+                const std::string what =
+                    std::string(strsignal(signal)) + " try " + std::to_string(attempt) + " on " + std::to_string(jobs);
+                const pid_t pid = Start(fixture.work.path, args, fixture.work.path + "/err");
+                std::this_thread::sleep_for(std::chrono::microseconds(moment(pick)));
+                kill(pid, signal);
+                const int status = Wait(pid);
+                if (WIFEXITED(status)) {
+                    EXPECT_EQ(WEXITSTATUS(status), 0) << what;  // done before the signal came
+                } else {
+                    ASSERT_TRUE(WIFSIGNALED(status)) << what;
+                    EXPECT_EQ(WTERMSIG(status), signal) << what;
+                }
+                fixture.ExpectOnlyWholeFrames(frames, signal == SIGKILL ? jobs : 0, what);
             }
-            fixture.ExpectOnlyWholeFrames(frames, signal == SIGKILL, what);
+            const int status = Wait(Start(fixture.work.path, args, fixture.work.path + "/err"));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileBytes(fixture.work.path + "/err");
+            EXPECT_EQ(Contents(frames), fixture.expected) << strsignal(signal) << ": the next run leaves nothing over";
         }
-        const int status = Wait(Start(fixture.work.path, {"-q", "sheet.bmp"}, fixture.work.path + "/err"));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileBytes(fixture.work.path + "/err");
-        EXPECT_EQ(Contents(frames), fixture.expected) << strsignal(signal) << ": the next run leaves nothing over";
     }
 }
 

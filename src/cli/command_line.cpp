@@ -57,6 +57,7 @@ enum : int {
     kFrameNames,
     kNameFiles,
     kCut,
+    kJobs,
 };
 
 constexpr option kLongOptions[] = {
@@ -100,6 +101,7 @@ constexpr option kLongOptions[] = {
     {"frame-names", required_argument, nullptr, kFrameNames},
     {"name-files", no_argument, nullptr, kNameFiles},
     {"cut", required_argument, nullptr, kCut},
+    {"jobs", required_argument, nullptr, kJobs},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -517,6 +519,12 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
             case kPreviewMask: options.previewMask = true; break;
             case 'q': options.quiet = true; break;
             case kMaxPixels: error = MaxPixelsError(value, options.maxPixels); break;
+            case kJobs:
+                if (!ReadNumber(value, 1, kMostJobs, options.jobs)) {
+                    error = "--jobs takes a number of threads from 1 to " + std::to_string(kMostJobs) + ", not \"" +
+                            value + "\"";
+                }
+                break;
             case kSync: options.sync = true; break;
             case 'h': options.action = CommandLine::Action::Help; return parsed;
             case 'V': options.action = CommandLine::Action::Version; return parsed;
@@ -677,6 +685,10 @@ std::string HelpText() {
            "                         of an earlier run numbered above its last one\n"
            "      --sync             make every file written durable before it takes its\n"
            "                         name (slower)\n"
+           "      --jobs N           write frames and cut sheets on N threads at once\n"
+           "                         (default: the cores the program may use; 1 writes\n"
+           "                         one frame after another); the files and the\n"
+           "                         transcript are the same whatever N is\n"
            "      --max-pixels N     refuse a sheet of more than N pixels\n"
            "                         (default " +
            std::to_string(kDefaultPixelBudget) + ", at most " + std::to_string(kMostPixels) +

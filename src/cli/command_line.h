@@ -53,6 +53,9 @@ struct CommandLine {
     // After a run that wrote every frame, the frames of an earlier run
     // numbered above its last one are removed.
     bool clean = false;
+    // --jobs: the threads that write frames and cut sheets at once; 0 for
+    // the cores the process may use.
+    int32_t jobs = 0;
     // The sheet arguments, with the patterns that the system leaves to the
     // program expanded (see system/command_shell.h).
     std::vector<std::string> sheets;  // "-" is standard input
@@ -94,6 +97,9 @@ struct ParsedCommandLine {
 // Parses argv[1] to argv[argc - 1] with getopt_long (options and sheets may
 // come in any order; "--" ends the options).
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
+
+// The most threads --jobs takes.
+inline constexpr int32_t kMostJobs = 256;
 
 inline constexpr char kUsageLine[] = "Usage: ZazoveVur [OPTIONS] SHEET...";
 

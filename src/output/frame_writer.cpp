@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -22,8 +23,19 @@
 #include "output/output.h"
 #include "system/console_watch.h"
 #include "system/file_access.h"
+#include "system/threads.h"
 
 namespace {
+
+// How many frames each thread of the pool may run ahead of the transcript:
+// the results waiting for their line, a reason each, stay this few.
+constexpr int64_t kFramesAheadPerThread = 16;
+
+// The threads that write the frames: the run's, and no more than there are
+// frames to write.
+int32_t FrameThreads(const RunState& run, size_t frames) {
+    return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(std::max(run.jobs, 1)), frames));
+}
 
 // Writes one frame file whole, or leaves whatever stood at its name as it
 // was. Returns "" or why the frame could not be written.
@@ -160,31 +172,33 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
     }
     const auto* blankRow = blank.empty() ? nullptr : reinterpret_cast<const unsigned char*>(blank.data());
 
-    ReplacingFile file;
     int32_t count = 0, failed = 0;
     const BoxList boxes(run);
+    // The frame of box k, placed, with its pixels around it and, with the
+    // runs' owners, the pixels that other boxes' runs become.
+    const auto frameOf = [&](size_t k) {
+        Frame frame;
+        frame.box = boxes[k];
+        frame.place = PlaceBox(output.region, frame.box.Width(), frame.box.Height(), largest);
+        frame.blank = padded ? blankRow : nullptr;
+        if (owned) {
+            frame.runs = &*owned;
+            frame.index = static_cast<uint32_t>(k);
+            frame.cleared = blankRow;
+        }
+        return frame;
+    };
     {  // the stage ends before the lines after the frames
         StageProgress progress(run.Progress, ProgressStage::Frames, static_cast<int64_t>(boxes.size()));
-        for (const FrameBox box : boxes) {
-            progress.Advance(count);
-            Frame frame;
-            frame.box = box;
-            frame.place = PlaceBox(output.region, box.Width(), box.Height(), largest);
-            frame.blank = padded ? blankRow : nullptr;
-            if (owned) {
-                frame.runs = &*owned;
-                frame.index = static_cast<uint32_t>(count);
-                frame.cleared = blankRow;
-            }
-            // Once the transcript's reader is gone, the frames are still written
-            // but no more lines are.
+        // The line of frame `count`: begun (when the transcript's reader is
+        // still there; the frames are written all the same), then ended once
+        // the frame has been written or has failed for `reason`.
+        const auto beginLine = [&] {
             const bool print = ConsoleWorks(run.Console);
             if (print) std::fprintf(run.Console, "    Writing frame %.5d...   ", count);
-            const std::string name = static_cast<size_t>(count) < output.names.size()
-                                         ? output.names[static_cast<size_t>(count)]
-                                         : FrameName(count, extension);
-            const std::string reason =
-                folderReason.empty() ? WriteFrame(run, frame, folder, name, *encoder, file) : folderReason;
+            return print;
+        };
+        const auto endLine = [&](bool print, const std::string& name, const std::string& reason) {
             if (reason.empty()) {
                 if (print) std::fputs("Complete\n", run.Console);
             } else {
@@ -197,6 +211,52 @@ void WriteFrames(RunState& run, const FrameOutput& output) {
                 ++failed;
             }
             ++count;
+        };
+        // The names --name-files gives the frames, or their numbers.
+        const auto nameOf = [&](int32_t frame) {
+            return static_cast<size_t>(frame) < output.names.size() ? output.names[static_cast<size_t>(frame)]
+                                                                    : FrameName(frame, extension);
+        };
+        const int32_t threads = FrameThreads(run, boxes.size());
+        if (threads <= 1) {
+            // One frame after another: each line is begun before its frame is
+            // written, so that a terminal shows the frame being written.
+            ReplacingFile file;
+            for (size_t k = 0; k < boxes.size(); ++k) {
+                progress.Advance(count);
+                const Frame frame = frameOf(k);
+                const bool print = beginLine();
+                const std::string name = nameOf(count);
+                endLine(print, name,
+                        folderReason.empty() ? WriteFrame(run, frame, folder, name, *encoder, file) : folderReason);
+            }
+        } else {
+            // The pool encodes and writes; this thread prints each frame's
+            // line in order as soon as that frame and those before it are
+            // through, so that the transcript is the same as one thread's.
+            struct Writer {
+                std::unique_ptr<FrameEncoder> encoder;
+                ReplacingFile file;
+            };
+            std::vector<Writer> writers(static_cast<size_t>(threads));
+            for (Writer& writer : writers) writer.encoder = MakeFrameEncoder(run);
+            const int64_t ahead = kFramesAheadPerThread * threads;
+            std::vector<std::string> reasons(static_cast<size_t>(ahead));
+            RunInOrder(
+                static_cast<int64_t>(boxes.size()), threads, ahead,
+                [&](int64_t k, int32_t thread) {
+                    Writer& writer = writers[static_cast<size_t>(thread)];
+                    const std::string name = nameOf(static_cast<int32_t>(k));
+                    reasons[static_cast<size_t>(k % ahead)] =
+                        folderReason.empty() ? WriteFrame(run, frameOf(static_cast<size_t>(k)), folder, name,
+                                                          *writer.encoder, writer.file)
+                                             : folderReason;
+                },
+                [&](int64_t k) {
+                    progress.Advance(count);
+                    const bool print = beginLine();
+                    endLine(print, nameOf(count), reasons[static_cast<size_t>(k % ahead)]);
+                });
         }
     }
     // With --sync, the renames are made durable once for the whole folder.

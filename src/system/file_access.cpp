@@ -27,7 +27,7 @@ bool IsLetterOrDigit(char c) { return kLetters.find(c) != std::string_view::npos
 std::string TemporaryNameFor(const std::string& path) {
     // Only the exclusive create keeps the file safe; the letters just make a
     // clash with another run's file unlikely.
-    static std::minstd_rand pick(std::random_device{}());
+    thread_local std::minstd_rand pick(std::random_device{}());
     const size_t slash = path.find_last_of(kPathSeparators);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(0, nameStart) + "." +

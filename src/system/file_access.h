@@ -7,6 +7,7 @@
 // directory"), for the line that tells the user why.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -193,7 +194,6 @@ private:
     // Removes the file `name` of the folder (one implementation a system).
     bool RemoveName(std::string_view name) const;
 #ifdef _WIN32
-    friend class ReplacingFile;  // writes through PrivateFolder
     // Removes what a killed run left in the private folder `name` of this
     // folder: its temporary files whose target name isTarget accepts, then
     // the folder itself once it is empty. Returns how many files went.
@@ -214,6 +214,11 @@ private:
     mutable std::string privateName_;
     mutable bool privateTried_ = false;
 #endif
+    // Set once the folder's file system refused an unnamed file: its files
+    // are then made under temporary names.
+    mutable std::atomic<bool> unnamedRefused_{false};
+    // Writes through PrivateFolder and unnamedRefused_.
+    friend class ReplacingFile;
 };
 
 // Whether every file that a ReplacingFile commits is first made durable: its
@@ -231,17 +236,22 @@ bool DurableWrites();
 // before. Installed by the first ReplacingFile::Create; nothing on Windows.
 void RemoveTemporariesOnSignals();
 
-// A file written whole or not at all. The bytes go into a new temporary
-// file in the target's folder (created exclusively, never through a link,
-// mode 0666 less the umask); Commit renames it onto the target. On Windows
+// A file written whole or not at all. The bytes go into a new file in the
+// target's folder that no name stands for yet (O_TMPFILE, where the system
+// and the folder's file system have it) or a new temporary file (created
+// exclusively, never through a link); either takes mode 0666 less the
+// umask. Commit gives it the target's name: an unnamed file is linked to
+// it, or where something stands there, linked to a temporary name that is
+// then renamed onto the target; a named one is renamed onto it. On Windows
 // the temporary file is made in a private folder inside the target's
 // folder instead (created exclusively, held open so that no other run
 // removes it, and hidden), which keeps each new name from costing a search
 // of the whole target folder; when that folder cannot be made, or the path
 // would be too long, the file is made beside its target as elsewhere. That
 // replaces whatever name stands there, a link itself and never its target,
-// and fails on a folder. Unless Commit succeeds, the temporary file is
-// removed: a failure leaves the target exactly as it was.
+// and fails on a folder. Unless Commit succeeds, the file goes: a failure
+// leaves the target exactly as it was. Files of one folder may be written
+// by several threads at once, each through its own object.
 //
 // One object can write many files in turn (Create, Write..., Commit), and
 // then keeps its buffer from one to the next.
@@ -270,6 +280,11 @@ private:
     bool Flush();
     // Writes every byte to the open file (one implementation a system).
     static bool WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason);
+#ifndef _WIN32
+    // The named temporary file, and the name given to an unnamed one.
+    int CreateNamed(const OutputFolder& folder, const std::string& name, std::string& temporary);
+    bool LinkUnnamed(int fd, int folder, std::string& reason);
+#endif
 
     FileHandle handle_ = kNoFile;
     const OutputFolder* folder_ = nullptr;  // where the file is being written

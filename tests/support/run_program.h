@@ -54,6 +54,10 @@ struct TerminalResult {
 
 TerminalResult RunOnTerminal(const std::vector<std::string>& args, const TerminalOptions& options);
 
+// Whether the tests run under valgrind (tools/valgrind.sh traces the runs
+// of the program too, which are then many times slower).
+bool UnderValgrind();
+
 // A fresh empty directory under the system's temporary folder, removed with
 // all it holds when the test program ends.
 std::string MakeTempDir();

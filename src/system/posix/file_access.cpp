@@ -13,9 +13,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "system/file_access.h"
@@ -181,42 +183,61 @@ void AdviseLargePages(void* block, size_t size) {
 
 namespace {
 
-// The temporary files being written, for the signal handler: a fixed table
-// that it can read without locks or allocation. An entry is filled while
-// `live` is 0 and is live from when it is set to 1; only the program's one
-// writing thread changes it, and a signal that comes in between sees it
-// either way whole.
+// The temporary names being written, for the signal handler: a fixed table
+// that it can read without locks or allocation. A writing thread claims a
+// free entry (Free to Creating), fills it, makes the file and then marks it
+// Live, or frees it when the create failed. The handler first sets `dying`,
+// then waits out every entry still Creating and removes the Live ones; a
+// thread that claims an entry after `dying` makes no file, so that no file
+// is made that the handler could miss. The handler runs on a thread that is
+// never inside a create: the pool's threads never take the signals, and the
+// thread that takes them holds them back over its own creates.
+enum : int { kSlotFree = 0, kSlotCreating = 1, kSlotLive = 2 };
 struct LiveTemporary {
-    volatile sig_atomic_t live = 0;
+    std::atomic<int> state{kSlotFree};
     int folder = -1;
     char name[kLongestTemporaryName + 1] = {};
 };
-constexpr int kLiveSlots = 8;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table without locks");
+// One entry a writing thread, with room to spare.
+constexpr int kLiveSlots = 2 * 256 + 8;
 LiveTemporary liveTemporaries[kLiveSlots];
+std::atomic<int> dying{0};
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM};
 struct sigaction previousActions[std::size(kCleanedSignals)];
 
+// Claims an entry for a file about to be made at name in folder; -1 when
+// the name is too long for the table or every entry is taken (the file is
+// then left to the next run's clean-up). A run being ended by a signal
+// makes no more files: the thread waits for the end.
 int TakeSlot(int folder, const std::string& name) {
     if (name.size() > kLongestTemporaryName) return -1;
     for (int i = 0; i < kLiveSlots; ++i) {
         LiveTemporary& slot = liveTemporaries[i];
-        if (slot.live != 0 || slot.folder != -1) continue;
+        int expected = kSlotFree;
+        if (!slot.state.compare_exchange_strong(expected, kSlotCreating)) continue;
+        if (dying.load() != 0) {
+            slot.state.store(kSlotFree);
+            for (;;) pause();
+        }
         slot.folder = folder;
         std::memcpy(slot.name, name.c_str(), name.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        slot.live = 1;
         return i;
     }
     return -1;
 }
 
+// The file of a claimed entry is made (live) or was not (the entry freed).
+void SettleSlot(int& index, bool made) {
+    if (index < 0) return;
+    liveTemporaries[index].state.store(made ? kSlotLive : kSlotFree);
+    if (!made) index = -1;
+}
+
 void FreeSlot(int& index) {
     if (index < 0) return;
-    LiveTemporary& slot = liveTemporaries[index];
-    slot.live = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.folder = -1;
+    liveTemporaries[index].state.store(kSlotFree);
     index = -1;
 }
 
@@ -238,10 +259,17 @@ private:
     sigset_t before_{};
 };
 
-// Only async-signal-safe calls: unlinkat, sigaction, raise.
+// Only async-signal-safe calls: unlinkat, sigaction, raise. The signal
+// raised again is held until the handler returns, and then ends the run;
+// errno is given back as it was for the moment between.
 void RemoveLiveTemporariesAndDie(int signal) {
-    for (LiveTemporary& slot : liveTemporaries)
-        if (slot.live != 0) ::unlinkat(slot.folder, slot.name, 0);
+    const int savedErrno = errno;
+    dying.store(1);
+    for (LiveTemporary& slot : liveTemporaries) {
+        int state = slot.state.load();
+        while (state == kSlotCreating) state = slot.state.load();  // a create on another thread, a moment
+        if (state == kSlotLive) ::unlinkat(slot.folder, slot.name, 0);
+    }
     for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
         if (kCleanedSignals[i] != signal) continue;
         const struct sigaction& before = previousActions[i];
@@ -254,11 +282,15 @@ void RemoveLiveTemporariesAndDie(int signal) {
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
     raise(signal);
+    errno = savedErrno;
 }
 
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
+    // Threads writing at once install it one at a time.
+    static std::mutex installing;
+    const std::lock_guard hold(installing);
     for (size_t i = 0; i < std::size(kCleanedSignals); ++i) {
         struct sigaction current {};
         if (sigaction(kCleanedSignals[i], nullptr, &current) != 0) continue;
@@ -354,34 +386,60 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
     return Create(own_, slash == std::string::npos ? path : path.substr(slash + 1), reason);
 }
 
+// Makes a named temporary file for name in the folder, exclusively and never
+// through a link, with its entry in the table of the files a signal
+// removes. Returns the descriptor, or -1 with errno.
+int ReplacingFile::CreateNamed(const OutputFolder& folder, const std::string& name, std::string& temporary) {
+    RemoveTemporariesOnSignals();
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        temporary = TemporaryNameFor(name);
+        // The signals wait from the create until the file is in the table,
+        // so that the table only ever names files of this run, and every one
+        // of them. O_NONBLOCK: nothing here may wait, whatever the folder holds.
+        const SignalsHeld held;
+        slot_ = TakeSlot(Fd(folder.Handle()), temporary);
+        const int fd = ::openat(Fd(folder.Handle()), temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        const int error = errno;
+        SettleSlot(slot_, fd >= 0);
+        if (fd >= 0) return fd;
+        errno = error;
+        if (error != EEXIST) break;
+    }
+    return -1;
+}
+
 bool ReplacingFile::Create(const OutputFolder& folder, const std::string& name, std::string& reason) {
     if (&folder != &own_) {
         Abandon();
         own_.Close();
     }
-    RemoveTemporariesOnSignals();
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string temporary = TemporaryNameFor(name);
-        // The signals wait from the create until the file is in the table,
-        // so that the table only ever names files of this run, and every one
-        // of them. O_NONBLOCK: nothing here may wait, whatever the folder holds.
-        const SignalsHeld held;
-        const int fd = ::openat(Fd(folder.Handle()), temporary.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd >= 0) {
-            slot_ = TakeSlot(Fd(folder.Handle()), temporary);
-            handle_ = fd;
-            folder_ = &folder;
-            name_ = name;
-            temporary_ = std::move(temporary);
-            writeError_.clear();
-            used_ = 0;
-            return true;
-        }
-        if (errno != EEXIST) break;
+    int fd = -1;
+    std::string temporary;
+#if defined(O_TMPFILE)
+    // An unnamed file in the folder, given its name by Commit: no other name
+    // ever stands for it, and a run that ends leaves nothing behind. Where
+    // the file system refuses (EOPNOTSUPP, or EISDIR and EINVAL where the
+    // system predates it) the folder keeps to named files from then on.
+    if (!folder.unnamedRefused_.load(std::memory_order_relaxed)) {
+        fd = ::openat(Fd(folder.Handle()), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            folder.unnamedRefused_.store(true, std::memory_order_relaxed);
     }
-    reason = "its temporary file could not be created: " + SystemReason(errno);
-    return false;
+#endif
+    // Any other failure of an unnamed file is told as the named file's.
+    if (fd < 0) fd = CreateNamed(folder, name, temporary);
+    if (fd < 0) {
+        reason = "its temporary file could not be created: " + SystemReason(errno);
+        return false;
+    }
+    handle_ = fd;
+    folder_ = &folder;
+    name_ = name;
+    temporary_ = std::move(temporary);
+    writeError_.clear();
+    used_ = 0;
+    return true;
 }
 
 bool ReplacingFile::WriteOut(FileHandle handle, const unsigned char* data, size_t size, std::string& reason) {
@@ -408,12 +466,20 @@ bool ReplacingFile::Commit(std::string& reason) {
         Abandon();
         return false;
     }
+    const int folder = Fd(folder_->Handle());
+    if (temporary_.empty()) {
+        // The unnamed file: closed once it has its name (a file system that
+        // has unnamed files tells a failed write at the write itself).
+        const bool named = LinkUnnamed(fd, folder, reason);
+        ::close(fd);
+        if (!named) return false;
+        return !DurableWrites() || folder_ != &own_ || own_.Sync(reason);
+    }
     if (::close(fd) != 0) {
         reason = SystemReason(errno);
         Abandon();
         return false;
     }
-    const int folder = Fd(folder_->Handle());
     if (::renameat(folder, temporary_.c_str(), folder, name_.c_str()) != 0) {
         reason = errno == EISDIR ? "a folder stands in its place" : SystemReason(errno);
         Abandon();
@@ -423,6 +489,63 @@ bool ReplacingFile::Commit(std::string& reason) {
     FreeSlot(slot_);
     temporary_.clear();
     return !DurableWrites() || folder_ != &own_ || own_.Sync(reason);
+}
+
+namespace {
+
+// Set once linkat refused AT_EMPTY_PATH (it asks for a privilege that most
+// runs lack): the files are linked through /proc from then on.
+std::atomic<bool> emptyPathRefused{false};
+
+// Gives the unnamed file at fd the name `name` in folder, where nothing
+// stands at it: through the descriptor itself (AT_EMPTY_PATH) where the
+// system lets the run, else through its /proc entry. Returns 0, or errno.
+int LinkUnnamedAt(int fd, int folder, const char* name) {
+#if defined(AT_EMPTY_PATH)
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+#endif
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
+}  // namespace
+
+bool ReplacingFile::LinkUnnamed(int fd, int folder, std::string& reason) {
+    int error = LinkUnnamedAt(fd, folder, name_.c_str());
+    if (error == 0) return true;
+    if (error == EEXIST) {
+        // Something stands at the name: the file takes a temporary name, and
+        // the rename puts it in place, so that what stood there stays until
+        // the new file is whole at its name.
+        RemoveTemporariesOnSignals();
+        std::string temporary;
+        for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt) {
+            temporary = TemporaryNameFor(name_);
+            const SignalsHeld held;
+            slot_ = TakeSlot(folder, temporary);
+            error = LinkUnnamedAt(fd, folder, temporary.c_str());
+            SettleSlot(slot_, error == 0);
+        }
+        if (error == 0) {
+            if (::renameat(folder, temporary.c_str(), folder, name_.c_str()) == 0) {
+                FreeSlot(slot_);
+                return true;
+            }
+            error = errno;
+            ::unlinkat(folder, temporary.c_str(), 0);
+            FreeSlot(slot_);
+            reason = error == EISDIR ? "a folder stands in its place" : SystemReason(error);
+            return false;
+        }
+    }
+    reason = SystemReason(error);
+    return false;
 }
 
 void ReplacingFile::Abandon() {
