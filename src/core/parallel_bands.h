@@ -80,18 +80,17 @@ void ForEachBand(int32_t jobs, int32_t bands, int32_t rows, Fn&& fn, StageProgre
             if (caller && progress != nullptr) progress->Advance(done * unitRows);
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(static_cast<size_t>(threads - 1));
-        for (int32_t k = 1; k < threads; ++k) {
-            try {
-                helpers.emplace_back(work, false);
-            } catch (const std::system_error&) {
-                break;  // the threads that started, and this one, do the rest
-            }
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(threads - 1));
+    for (int32_t k = 1; k < threads; ++k) {
+        try {
+            helpers.emplace_back(work, false);
+        } catch (const std::system_error&) {
+            break;  // the threads that started, and this one, do the rest
         }
-        work(true);
-    }  // the helpers are joined here
+    }
+    work(true);  // catches what its bands throw, so the joins are reached
+    for (std::thread& helper : helpers) helper.join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }

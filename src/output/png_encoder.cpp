@@ -183,7 +183,7 @@ bool PngEncoder::EncodeWhole(const RunState& run, const Frame& frame, ByteSink& 
     if (fileCapacity_ < kHead + bound + kTail) {
         file_.reset();
         fileCapacity_ = kHead + bound + kTail;
-        file_ = std::make_unique_for_overwrite<unsigned char[]>(fileCapacity_);
+        file_ = std::unique_ptr<unsigned char[]>(new unsigned char[fileCapacity_]);
     }
     unsigned char* file = file_.get();
     std::memcpy(file, kPngSignature, 8);

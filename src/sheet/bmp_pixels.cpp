@@ -297,7 +297,7 @@ std::string LoadSheet(RunState& run, const ReadOnlyFile& file, const SheetHeader
             ForEachBand(
                 run.jobs, bands, chunks,
                 [&](int32_t band, int32_t firstChunk, int32_t endChunk) {
-                    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(chunk.size());
+                    const auto buffer = std::unique_ptr<unsigned char[]>(new unsigned char[chunk.size()]);
                     load(buffer.get(), rowOf(firstChunk), rowOf(endChunk), failures[static_cast<size_t>(band)], false);
                 },
                 &progress, static_cast<int64_t>(rowsPerChunk));

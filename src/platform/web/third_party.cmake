@@ -16,6 +16,8 @@ list(TRANSFORM zuvavo_zlib_names PREPEND "${ZUVAVO_ZLIB_SOURCE}/" OUTPUT_VARIABL
 list(TRANSFORM zuvavo_zlib_sources APPEND ".c")
 add_library(zuvavo_zlib STATIC ${zuvavo_zlib_sources})
 target_include_directories(zuvavo_zlib SYSTEM PUBLIC "${ZUVAVO_ZLIB_SOURCE}")
+# Under the name the native build finds zlib by.
+add_library(ZLIB::ZLIB ALIAS zuvavo_zlib)
 target_compile_options(zuvavo_zlib PRIVATE -w)  # not our code
 
 add_library(zuvavo_spng STATIC "${ZUVAVO_SPNG_SOURCE}/spng/spng.c")
