@@ -255,6 +255,21 @@ def main():
             if (cwd / "Frames").exists():
                 fail(f"{again}: --no-frames wrote frames")
 
+        # --isolate and --transparent change the frames on the pages: with
+        # --no-frames too, the pages are those of the run with frames.
+        for name, args, sheet in [("isolated", ["-d", "5", "--isolate", "--extrude", "3"], "sprites.png"),
+                                  ("transparent", ["--grid", "16x16", "--transparent"], "tiles.bmp")]:
+            runs = []
+            for frames in (["-o", "frames"], ["--no-frames"]):
+                cwd = top / f"{name}-{frames[0].strip('-')}"
+                cwd.mkdir(exist_ok=True)
+                run(frames + ["--pack", "p.png"] + args + [str(top / sheet)], cwd)
+                runs.append(cwd / "p.png")
+            if not all(p.exists() for p in runs) or runs[0].read_bytes() != runs[1].read_bytes():
+                fail(f"{name} with --no-frames: the page differs from the run with frames")
+        if (rgba(top / "transparent-o" / "p.png") == [255, 255, 255, 255]).all(axis=-1).any():
+            fail("transparent: the page keeps the white background")
+
         # A sheet without sprites: one page of one transparent pixel, that
         # the atlas of no frames names.
         cwd = top / "blank"
