@@ -67,3 +67,7 @@ bool StandsAmongFrames(const std::string& path, const std::string& folder, const
 // The sheet's file name without its folders and its extension; "stdin" for
 // standard input.
 std::string SheetStem(const std::string& path);
+
+// The file name pattern with the sheet's name (SheetStem) put where it holds
+// {name}.
+std::string NamedFile(const std::string& pattern, const std::string& name);
