@@ -301,9 +301,10 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         PackRequest pack;
         PackedSheet packed;
         if (packing) {
-            const std::string pages = NamedFile(options.pack, SheetStem(loaded->name));
-            if (pages == loaded->name) return Refusal("\"" + PrintableName(pages) + "\" would be written over a sheet");
-            pack = PackRequestOf(options, std::string(folder) + "/" + pages);
+            const std::string firstPage = NamedFile(options.pack, SheetStem(loaded->name));
+            if (firstPage == loaded->name)
+                return Refusal("\"" + PrintableName(firstPage) + "\" would be written over a sheet");
+            pack = PackRequestOf(options, std::string(folder) + "/" + firstPage);
             if (std::string error = PlanPackedSheet(run, pack, packed); !error.empty())
                 return Refusal(PackFitError(loaded->name, error));
         }
