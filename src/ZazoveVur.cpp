@@ -146,6 +146,10 @@ struct SheetOutputs {
     std::string preview;  // empty: none
     bool previewMask = false;
     PackRequest pack;  // pack.path empty: no packed sheet
+    // The sheet's plan and the run's files claimed as sheets are cut: the
+    // further pages of the packed sheet claim theirs (none when null).
+    const SheetJob* job = nullptr;
+    FurtherOutputs* further = nullptr;
     // How the frames are named and grouped (output/frame_keys.h).
     FrameKeyRule naming;
     int32_t fps = 10;
@@ -195,7 +199,7 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         const std::string extension(FrameExtension(run));
         frames.names.reserve(keys.size());
         for (const std::string& key : keys) frames.names.push_back(key + extension);
-        std::vector<std::string> files = {run.FileName, outputs.preview};
+        std::vector<std::string> files = {run.FileName, outputs.preview, outputs.pack.path};
         for (const SheetJob::Atlas& atlas : outputs.atlases) files.push_back(atlas.file);
         for (const std::string& file : files) {
             if (!file.empty() && file != kStandardInputSheet && StandsAmongFrames(file, frames.folder, frames.names))
@@ -222,12 +226,44 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
             ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
             return SheetEnd::Usage;
         }
+        // The further pages, and the atlases of one page each that describe
+        // them, are named only now: none may replace another file.
+        std::string claimError;
+        if (outputs.job != nullptr && outputs.further != nullptr) {
+            const std::vector<std::string> further = FurtherPackFiles(*outputs.job, packed.pagePaths.size());
+            for (const std::string& file : further) {
+                if (frames.names.empty() || !StandsAmongFrames(file, frames.folder, frames.names)) continue;
+                claimError = "\"" + file + "\" would be written over by a frame that --frame-names names so";
+                break;
+            }
+            if (claimError.empty()) claimError = outputs.further->Claim(*outputs.job, further);
+        }
+        if (!claimError.empty()) {
+            std::fputs(" Error: a further page of the packed sheet would be written over another file\n", run.Console);
+            Tell(run.Errors, "%s\n%s\nTry 'ZazoveVur --help' for more.\n", PrintableName(claimError).c_str(),
+                 kUsageLine);
+            ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
+            ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
+            return SheetEnd::Usage;
+        }
     }
     if (outputs.writeFrames) WriteFrames(run, frames);
     bool written = !run.FrameFailed;
-    if (packing) written &= WritePackedPages(run, outputs.pack, packed);
+    // An atlas is of no use without the pages it names: when one of them
+    // could not be written, the atlases are not written either (those there
+    // before stay as they were).
+    const bool pagesWritten = !packing || WritePackedPages(run, outputs.pack, packed);
+    written &= pagesWritten;
     run.Owners = nullptr;
-    if (!outputs.atlases.empty()) {
+    if (!outputs.atlases.empty() && !pagesWritten) {
+        for (const SheetJob::Atlas& atlas : outputs.atlases) {
+            std::fprintf(run.Console, " -> Not writing the atlas \"%s\": a page of the packed sheet was not written\n",
+                         PrintableName(atlas.file).c_str());
+        }
+        Tell(run.Errors, "%s: the atlases are not written, as a page of its packed sheet could not be written\n",
+             PrintableName(run.FileName).c_str());
+    }
+    if (!outputs.atlases.empty() && pagesWritten) {
         AtlasLayout layout;
         layout.region = outputs.frames.region;
         layout.cells = cells;
@@ -330,7 +366,7 @@ std::string GridFitError(const CommandLine& options, const RunState& run, const 
 // sheet or a failed output (Failed), or a grid larger than the sheet
 // (Usage, found before anything of the sheet is written).
 SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console, FILE* errors, int32_t threads,
-                     bool progressShown, const CutFile* cutFile) {
+                     bool progressShown, const CutFile* cutFile, FurtherOutputs* further) {
     RunState run;
     run.Console = console;
     run.Errors = errors;
@@ -384,7 +420,11 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.atlases = job.atlases;
         outputs.preview = job.preview;
         outputs.previewMask = options.previewMask;
-        if (!job.pack.empty()) outputs.pack = PackRequestOf(options, job.pack);
+        if (!job.pack.empty()) {
+            outputs.pack = PackRequestOf(options, job.pack);
+            outputs.job = &job;
+            outputs.further = further;
+        }
         outputs.naming.frameNames = options.frameNames;
         outputs.naming.nameFiles = options.nameFiles;
         outputs.naming.batch = options.sheets.size() > 1;
@@ -440,10 +480,15 @@ std::string FolderOf(const std::string& path) {
 
 // How many sheets of the batch are cut at once with `threads` jobs: one a
 // job, as many as there are sheets; one at a time when a sheet writes into
-// another's frames folder, whose claim and clean-up are a whole run's.
+// another's frames folder, whose claim and clean-up are a whole run's, or
+// when a sheet is packed.
 // Atlases and previews may share their folders.
 int32_t SheetsAtOnce(const std::vector<SheetJob>& jobs, int32_t threads) {
     if (jobs.size() < 2 || threads < 2) return 1;
+    // The further pages of a packed sheet are claimed in the order of the
+    // sheets, against those of the sheets before it.
+    for (const SheetJob& job : jobs)
+        if (!job.pack.empty()) return 1;
     std::vector<std::string> frameFolders(jobs.size());
     std::set<std::string> taken;
     for (size_t k = 0; k < jobs.size(); ++k) {
@@ -513,6 +558,8 @@ int RunCommandLine(int argc, char* argv[]) {
     // A grid larger than one sheet leaves that sheet alone and the others
     // are still cut; the status is then 2, as for any usage error.
     bool allCut = true, usage = false;
+    // The further pages of packed sheets, claimed as each sheet is cut.
+    FurtherOutputs further(jobs, SheetFrameExtensions);
     const int32_t jobCount = options.jobs > 0 ? options.jobs : UsableProcessors();
     const auto tally = [&](SheetEnd end) {
         allCut &= end == SheetEnd::Cut;
@@ -522,7 +569,8 @@ int RunCommandLine(int argc, char* argv[]) {
     if (sheetsAtOnce <= 1) {
         for (const SheetJob& job : jobs) {
             std::fputs("\n", console);
-            tally(CutSheetJob(options, job, console, stderr, jobCount, true, withCutFile ? &cutFile : nullptr));
+            tally(
+                CutSheetJob(options, job, console, stderr, jobCount, true, withCutFile ? &cutFile : nullptr, &further));
             std::fflush(console);
         }
     } else {
@@ -545,7 +593,7 @@ int RunCommandLine(int argc, char* argv[]) {
                 FILE* errors = sheet.errors.Open() ? sheet.errors.Stream() : stderr;
                 std::fputs("\n", out);
                 sheet.end = CutSheetJob(options, jobs[static_cast<size_t>(k)], out, errors, frameThreads, false,
-                                        withCutFile ? &cutFile : nullptr);
+                                        withCutFile ? &cutFile : nullptr, nullptr);
             },
             [&](int64_t k) {
                 HeldSheet& sheet = held[static_cast<size_t>(k % ahead)];

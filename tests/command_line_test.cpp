@@ -388,6 +388,15 @@ TEST(CommandLine, PlanGivesEachSheetItsOwnOutputsAndRefusesCollisions) {
               "with several sheets, the file name \"p.png\" needs {name} so that each sheet has its own");
     EXPECT_NE(plan({"--pack", "{name}.png", "--preview", "{name}.png", "a.bmp"}, jobs), "");
     EXPECT_NE(plan({"--pack", "{name}.png", "a.png"}, jobs), "") << "would write over a sheet";
+    // Its further pages add an atlas a page only for the formats that name
+    // one image.
+    ASSERT_EQ(plan({"--pack", "p.png", "--atlas", "a.json", "--atlas", "a.atlas", "--atlas-format", "aseprite",
+                    "--atlas", "b.json", "s.bmp"},
+                   jobs),
+              "");
+    EXPECT_EQ(FurtherPackFiles(jobs[0], 1), std::vector<std::string>{});
+    EXPECT_EQ(FurtherPackFiles(jobs[0], 3),
+              (std::vector<std::string>{"p-1.png", "p-2.png", "a-1.json", "a-2.json", "b-1.json", "b-2.json"}));
 
     // Standard input is named stdin, and can be read once.
     ASSERT_EQ(plan({"-o", "out", "--atlas", "{name}.json", "-", "a.bmp"}, jobs), "");

@@ -132,6 +132,7 @@ TEST(SafeWrite, ThreadsWriteIntoOneFolderAtOnce) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    out.Close();  // on Windows its private folder goes with it
     std::set<std::string> expected;
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kEach; ++i) {

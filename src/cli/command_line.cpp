@@ -412,7 +412,7 @@ std::string ConflictError(const CommandLine& options, bool distanceGiven, bool o
         return "--frame-format names the format of the frame files, which --no-frames leaves out; give one or the "
                "other";
     }
-    if (options.transparent && options.noFrames) {
+    if (options.transparent && options.noFrames && options.pack.empty()) {
         return "--transparent clears the background of the frame files, which --no-frames leaves out; give one or "
                "the other";
     }
@@ -587,7 +587,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
         error = "no sheet given";
     } else if (options.anchorGiven && !options.region.sameSize) {
         error = "--anchor places the sprite in a frame padded by --same-size; give both";
-    } else if (options.isolate && options.noFrames) {
+    } else if (options.isolate && options.noFrames && options.pack.empty()) {
         error = "--isolate clears other sprites' pixels from the frames, and --no-frames writes none; give one";
     } else if (options.clean && options.noFrames) {
         error = "--clean removes the frames of an earlier run beside those written; not with --no-frames";

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/printable_name.h"
+#include "output/atlas_pack.h"
+#include "output/atlas_writer.h"
 #include "output/frame_encoder.h"
 #include "output/output.h"
 #include "system/file_access.h"
@@ -287,4 +289,50 @@ std::string PlanSheets(const CommandLine& options, std::vector<SheetJob>& jobs, 
         jobs.push_back(job);
     }
     return RefuseClashes(jobs, extensionsOf);
+}
+
+std::vector<std::string> FurtherPackFiles(const SheetJob& job, size_t pages) {
+    std::vector<std::string> files;
+    if (job.pack.empty()) return files;
+    for (size_t page = 1; page < pages; ++page) files.push_back(NumberedPath(job.pack, static_cast<int32_t>(page)));
+    for (const SheetJob::Atlas& atlas : job.atlases) {
+        const AtlasWriter* writer = FindAtlasWriter(atlas.format);
+        if (writer == nullptr || !writer->onePage) continue;
+        for (size_t page = 1; page < pages; ++page)
+            files.push_back(NumberedPath(atlas.file, static_cast<int32_t>(page)));
+    }
+    return files;
+}
+
+FurtherOutputs::FurtherOutputs(const std::vector<SheetJob>& jobs, FrameExtensionsOf extensionsOf)
+    : jobs_(jobs), extensionsOf_(std::move(extensionsOf)) {}
+
+std::string FurtherOutputs::Claim(const SheetJob& job, const std::vector<std::string>& files) {
+    std::vector<Claimed> fresh;
+    for (const std::string& path : files) {
+        const FileIdentity file = IdentityOf(path, false);
+        const std::string what = Quoted(path) + ", which the packed sheet of " + Quoted(job.sheet) + " adds,";
+        const auto writtenTwice = [&](const std::string& sheet, const std::string& output) {
+            return what + " is " + Quoted(output) + ", an output of " + Quoted(sheet);
+        };
+        for (const SheetJob& other : jobs_) {
+            if (other.sheet != kStandardInputSheet && SameFile(file, IdentityOf(other.sheet, true)))
+                return what + " would be written over the sheet " + Quoted(other.sheet);
+            std::vector<std::string> outputs = {other.frameFolder, other.preview, other.pack};
+            for (const SheetJob::Atlas& atlas : other.atlases) outputs.push_back(atlas.file);
+            for (const std::string& output : outputs) {
+                if (!output.empty() && SameFile(file, IdentityOf(output, false)))
+                    return writtenTwice(other.sheet, output);
+            }
+            if (!other.frameFolder.empty() && StandsAsAFrame(path, other.frameFolder, extensionsOf_(other.sheet)))
+                return what + " would be written over by a frame of " + Quoted(other.sheet);
+        }
+        for (const std::vector<Claimed>* list : {&claimed_, &fresh}) {
+            for (const Claimed& before : *list)
+                if (SameFile(file, before.file)) return writtenTwice(before.sheet, before.path);
+        }
+        fresh.push_back({job.sheet, path, file});
+    }
+    claimed_.insert(claimed_.end(), fresh.begin(), fresh.end());
+    return "";
 }

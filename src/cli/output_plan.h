@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "system/file_access.h"
 
 // Where one sheet's outputs go.
 struct SheetJob {
@@ -71,3 +72,30 @@ std::string SheetStem(const std::string& path);
 // The file name pattern with the sheet's name (SheetStem) put where it holds
 // {name}.
 std::string NamedFile(const std::string& pattern, const std::string& name);
+
+// The files a sheet's packed sheet adds once its pages are counted: its
+// pages after the first, FILE-1.png ..., and, for each atlas of a format
+// that names one image, the atlas of each of those pages, FILE-1.json ....
+std::vector<std::string> FurtherPackFiles(const SheetJob& job, size_t pages);
+
+// The files of a run that are known only as its sheets are cut, held
+// against the plan's sheets and outputs and against each other, so that
+// none of them replaces an input or another output.
+class FurtherOutputs {
+public:
+    FurtherOutputs(const std::vector<SheetJob>& jobs, FrameExtensionsOf extensionsOf);
+
+    // Claims the further files of job, all or none. Returns "" or the usage
+    // error of the first that would land on a sheet, on an output of the
+    // plan or on one claimed before, or among the frames of a sheet.
+    std::string Claim(const SheetJob& job, const std::vector<std::string>& files);
+
+private:
+    struct Claimed {
+        std::string sheet, path;
+        FileIdentity file;
+    };
+    const std::vector<SheetJob>& jobs_;
+    FrameExtensionsOf extensionsOf_;
+    std::vector<Claimed> claimed_;
+};

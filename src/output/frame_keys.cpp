@@ -1,5 +1,6 @@
 #include "output/frame_keys.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "core/box_list.h"
@@ -57,17 +58,25 @@ std::string AnimationName(const std::vector<std::string>& names, int32_t k) {
 
 std::string FrameTemplateError(std::string_view text) {
     if (text.empty()) return "needs a name with at least one field such as {n}";
-    std::string unknown;
+    // The first field that is none of ours: a view into text. (Kept as a
+    // view: building "{name}" inside the walk makes GCC 12 at -O3 warn
+    // falsely of an overlapping copy.)
+    std::optional<std::string_view> unknown;
     const bool closed = WalkTemplate(
         text,
         [&](std::string_view name) {
             for (const std::string_view known : kFields)
                 if (name == known) return;
-            if (unknown.empty()) unknown = "{" + std::string(name) + "}";
+            if (!unknown) unknown = name;
         },
         [](std::string_view) {});
     if (!closed) return "leaves a { open";
-    if (!unknown.empty()) return "names " + unknown + ", which is none of {sheet} {n} {anim} {i} {row} {col}";
+    if (unknown) {
+        std::string error = "names {";
+        error.append(*unknown);
+        error.append("}, which is none of {sheet} {n} {anim} {i} {row} {col}");
+        return error;
+    }
     return "";
 }
 

@@ -301,12 +301,14 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         PackRequest pack;
         PackedSheet packed;
         if (packing) {
-            const std::string firstPage = NamedFile(options.pack, SheetStem(loaded->name));
-            if (firstPage == loaded->name)
-                return Refusal("\"" + PrintableName(firstPage) + "\" would be written over a sheet");
-            pack = PackRequestOf(options, std::string(folder) + "/" + firstPage);
+            const std::string sheetThere = std::string(folder) + "/" + loaded->name;
+            pack = PackRequestOf(options, std::string(folder) + "/" + NamedFile(options.pack, SheetStem(loaded->name)));
             if (std::string error = PlanPackedSheet(run, pack, packed); !error.empty())
                 return Refusal(PackFitError(loaded->name, error));
+            // As the command line refuses a page that would replace the sheet.
+            for (const std::string& page : packed.pagePaths)
+                if (page == sheetThere)
+                    return Refusal("\"" + PrintableName(loaded->name) + "\" would be written over a sheet");
         }
         FrameOutput frames;
         frames.folder = std::string(folder) + "/Frames";

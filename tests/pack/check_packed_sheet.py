@@ -2,8 +2,9 @@
 """Checks the packed sheet of --pack through PIL: every frame of every page
 against its frame file, the extruded pixels against the frame's edges, and
 transparency everywhere else; the atlas's rectangles, pages and related
-atlases; the same pages on every run; and the refusal of a frame larger than
-a page. The sheets are drawn here.
+atlases; the same pages on every run; the refusal of a frame larger than a
+page and of a further page or atlas over another file; and no atlas when a
+page is not written. The sheets are drawn here.
 
     check_packed_sheet.py ZAZOVEVUR
 """
@@ -166,6 +167,54 @@ def check(name, cwd, args, frames_dir, extrude, trimmed, least_pages=1, pot=Fals
     return len(pages)
 
 
+def check_further_files(top):
+    """The further pages and atlases, named once the pages are counted: a
+    clash with another file of the run is refused before anything of the
+    sheet is written, and a page that cannot be written leaves its atlases
+    unwritten."""
+    pages = ["--max-size", "40", "--padding", "1"]
+    clashes = [
+        # name, arguments after --pack's, sheet files, what the error line names, and the start of the
+        # names of what the sheets not refused write
+        ("over the sheet", ["p.png", "p-1.png"], ["p-1.png"], ['"p-1.png"', "over the sheet"], None),
+        ("over the preview", ["p.png", "--preview", "p-2.png", "s.png"], ["s.png"],
+         ['"p-2.png"', '"s.png"'], None),
+        ("over another sheet's pack", ["out/{name}.png", "s.png", "t/s-1.png"], ["s.png", "t/s-1.png"],
+         ['"out/s-1.png"', '"t/s-1.png"', '"s.png"'], "out/s-1"),
+        ("an atlas over an atlas", ["p.png", "--atlas", "a.json", "--atlas", "a-1.json", "s.png"], ["s.png"],
+         ['"a-1.json"', '"s.png"'], None),
+        ("over a named frame", ["f/p.png", "-o", "f", "--animations", "rows", "--frame-names", "{anim}-{i}",
+                                "--animation-names", "p", "--name-files", "s.png"],
+         ["s.png"], ['"f/p-1.png"', "--frame-names"], None),
+    ]
+    for name, args, sheets, named, left in clashes:
+        cwd = top / name.replace(" ", "-").replace("'", "")
+        for sheet in sheets:
+            (cwd / sheet).parent.mkdir(parents=True, exist_ok=True)
+            (cwd / sheet).write_bytes((top / "sprites.png").read_bytes())
+        before = {p: p.read_bytes() for p in cwd.rglob("*") if p.is_file()}
+        done = run(["--no-frames"] * ("-o" not in args) + pages + ["--pack"] + args, cwd, 2)
+        line = done.stderr.splitlines()[0] if done.stderr else ""
+        if not all(text in line for text in named):
+            fail(f"{name}: the error line is {line!r}")
+        written = sorted(str(p.relative_to(cwd)) for p in cwd.rglob("*") if p.is_file() and p not in before)
+        if (bool(written) != bool(left) or any(not w.startswith(left or "") for w in written)
+                or any(p.read_bytes() != b for p, b in before.items())):
+            fail(f"{name}: wrote {written}, or changed a sheet")
+
+    # A folder in the way of the second page: that page fails, and so the
+    # atlases that name it are not written; the status is 1.
+    cwd = top / "page-in-the-way"
+    (cwd / "p-1.png").mkdir(parents=True)
+    done = run(["--no-frames"] + pages + ["--pack", "p.png", "--atlas", "a.json", "--atlas", "a.atlas",
+                                          str(top / "sprites.png")], cwd, 1)
+    left = sorted(p.name for p in cwd.iterdir())
+    if any(not n.startswith("p") for n in left) or "p-2.png" not in left or not (cwd / "p-1.png").is_dir():
+        fail(f"page in the way: left {left}")
+    if "the atlases are not written" not in done.stderr or "sprites.png" not in done.stderr:
+        fail(f"page in the way: standard error is {done.stderr!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as top:
         top = pathlib.Path(top)
@@ -206,6 +255,21 @@ def main():
             if (cwd / "Frames").exists():
                 fail(f"{again}: --no-frames wrote frames")
 
+        # --isolate and --transparent change the frames on the pages: with
+        # --no-frames too, the pages are those of the run with frames.
+        for name, args, sheet in [("isolated", ["-d", "5", "--isolate", "--extrude", "3"], "sprites.png"),
+                                  ("transparent", ["--grid", "16x16", "--transparent"], "tiles.bmp")]:
+            runs = []
+            for frames in (["-o", "frames"], ["--no-frames"]):
+                cwd = top / f"{name}-{frames[0].strip('-')}"
+                cwd.mkdir(exist_ok=True)
+                run(frames + ["--pack", "p.png"] + args + [str(top / sheet)], cwd)
+                runs.append(cwd / "p.png")
+            if not all(p.exists() for p in runs) or runs[0].read_bytes() != runs[1].read_bytes():
+                fail(f"{name} with --no-frames: the page differs from the run with frames")
+        if (rgba(top / "transparent-o" / "p.png") == [255, 255, 255, 255]).all(axis=-1).any():
+            fail("transparent: the page keeps the white background")
+
         # A sheet without sprites: one page of one transparent pixel, that
         # the atlas of no frames names.
         cwd = top / "blank"
@@ -225,6 +289,7 @@ def main():
         line = done.stderr.splitlines()[0] if done.stderr else ""
         if "frame" not in line or "more than a page of at most 16 x 16" not in line or "sprites.png" not in line:
             fail(f"too large: the error line is {line!r}")
+        check_further_files(top)
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)
         return 1
