@@ -29,6 +29,7 @@
 #include "cli/command_line.h"
 #include "cli/output_plan.h"
 #include "cli/progress_line.h"
+#include "cli/sheet_atlases.h"
 #include "core/background.h"
 #include "core/cut_file.h"
 #include "core/printable_name.h"
@@ -219,8 +220,8 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
     if (packing) {
         if (const std::string packError = PlanPackedSheet(run, outputs.pack, packed); !packError.empty()) {
             std::fputs(" Error: the frames do not fit the pages of the packed sheet\n", run.Console);
-            Tell(run.Errors, "%s: %s; --max-size sets the pages' side\n%s\nTry 'ZazoveVur --help' for more.\n",
-                 PrintableName(run.FileName).c_str(), packError.c_str(), kUsageLine);
+            Tell(run.Errors, "%s\n%s\nTry 'ZazoveVur --help' for more.\n",
+                 PackFitError(run.FileName, packError).c_str(), kUsageLine);
             ReleaseBuffer(run.Coordinate, run.CoordinateSize, run.CoordinateLoc);
             ReleaseBuffer(run.Bitmap, run.BitmapSize, run.BitmapLoc);
             return SheetEnd::Usage;
@@ -274,20 +275,7 @@ SheetEnd CutLoadedSheet(RunState& run, const SheetOutputs& outputs, const CutOpt
         layout.pivotX = outputs.pivotX;
         layout.pivotY = outputs.pivotY;
         AtlasModel model = MakeAtlasModel(run, layout);
-        // With --pack the rectangles index the packed pages instead.
-        if (packing) MoveOntoPackedSheet(model, packed);
-        for (const SheetJob::Atlas& atlas : outputs.atlases) {
-            // The command line takes only the names of listed formats.
-            const AtlasWriter* writer = FindAtlasWriter(atlas.format);
-            // Each image named from the atlas's own folder.
-            if (packing) {
-                for (size_t page = 0; page < model.pages.size(); ++page)
-                    model.pages[page].image = PathFromFileFolder(atlas.file, packed.pagePaths[page]);
-            } else {
-                model.pages.front().image = atlas.image;
-            }
-            written &= writer != nullptr && WriteAtlas(run, *writer, atlas.file, model);
-        }
+        written &= WriteSheetAtlases(run, model, outputs.atlases, packing ? &packed : nullptr).empty();
     }
     if (!outputs.preview.empty()) written &= WritePreview(run, outputs.preview, outputs.previewMask);
 
@@ -433,10 +421,7 @@ SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* cons
         outputs.preview = job.preview;
         outputs.previewMask = options.previewMask;
         if (!job.pack.empty()) {
-            outputs.pack.path = job.pack;
-            outputs.pack.settings = options.packSettings;
-            outputs.pack.trim = options.grid.trim;
-            outputs.pack.region = options.region;
+            outputs.pack = PackRequestOf(options, job.pack);
             outputs.job = &job;
             outputs.further = further;
         }

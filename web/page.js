@@ -7,6 +7,9 @@
   const $ = (id) => document.getElementById(id);
   const TILE = 512; // a tile's side in its own pixels
   const CUT_FILE_VERSION = 1;
+  const PACK_FILE = "{name}-packed.png"; // the packed sheet's pages, beside the atlases
+  const PACK_SIDE = 4096; // --max-size's default
+  const PACK_OPTIONS = ["pack", "padding", "extrude", "power-of-two", "max-size"];
 
   // --- The worker -----------------------------------------------------------
   const worker = new Worker("worker.js");
@@ -83,6 +86,14 @@
     if (Number($("margin").value) > 0) s.margin = String(Number($("margin").value));
     if ($("anchor").value) s.anchor = $("anchor").value;
     if ($("frameFormat").value) s["frame-format"] = $("frameFormat").value;
+    // The packing options go with --pack alone, as the command line takes them.
+    if ($("pack").checked) {
+      s.pack = $("packFile").value.trim() || PACK_FILE;
+      if (Number($("padding").value) > 0) s.padding = String(Number($("padding").value));
+      if (Number($("extrude").value) > 0) s.extrude = String(Number($("extrude").value));
+      if ($("powerOfTwo").checked) s["power-of-two"] = true;
+      if ($("maxSize").value.trim() && Number($("maxSize").value) !== PACK_SIDE) s["max-size"] = $("maxSize").value.trim();
+    }
     return s;
   }
   function applySettings(s) {
@@ -101,6 +112,12 @@
     set("margin", s.margin || 0);
     set("anchor", s.anchor || "");
     set("frameFormat", s["frame-format"] || "");
+    $("pack").checked = s.pack !== undefined;
+    set("packFile", s.pack || PACK_FILE);
+    set("padding", s.padding || 0);
+    set("extrude", s.extrude || 0);
+    $("powerOfTwo").checked = s["power-of-two"] === true;
+    set("maxSize", s["max-size"] || PACK_SIDE);
     showValues();
   }
   function showValues() {
@@ -140,12 +157,17 @@
   function commandText() {
     const name = stem();
     const sheet = quote(state.sheet.name);
+    const word = ([k, v]) => (v === true ? "--" + k : `--${k}=${quote(v)}`);
+    // The cut file packs too; its packing options are named all the same,
+    // for the reader to see where the pages come from.
+    const packing = Object.entries(settings()).filter(([k]) => PACK_OPTIONS.includes(k)).map(word);
     const lines = [
-      "# The frames and the atlas of this zip, from the cut file:",
-      `ZazoveVur --cut ${quote(name + ".zrcut")} -o Frames --atlas ${quote(name + ".json")} ${sheet}`,
+      packing.length ? "# The frames, the packed sheet and the atlas of this zip, from the cut file:"
+        : "# The frames and the atlas of this zip, from the cut file:",
+      ["ZazoveVur", "--cut", quote(name + ".zrcut"), "-o", "Frames", ...packing, "--atlas", quote(name + ".json"), sheet].join(" "),
     ];
     if (state.applied === 0) {
-      const words = Object.entries(settings()).map(([k, v]) => (v === true ? "--" + k : `--${k}=${quote(v)}`));
+      const words = Object.entries(settings()).map(word);
       lines.push("# The same without the cut file:");
       lines.push(["ZazoveVur", ...words, "-o", "Frames", "--atlas", quote(name + ".json"), sheet].join(" "));
     }

@@ -18,15 +18,6 @@ namespace {
 
 bool IsSeparator(char c) { return std::string_view(kPathSeparators).find(c) != std::string_view::npos; }
 
-// Puts the sheet's name where FILE holds {name}.
-std::string NamedFile(const std::string& pattern, const std::string& name) {
-    std::string file = pattern;
-    for (size_t at = file.find("{name}"); at != std::string::npos; at = file.find("{name}", at + name.size())) {
-        file.replace(at, 6, name);
-    }
-    return file;
-}
-
 // The path as a key that two spellings of one file share: without "./"
 // pieces, repeated and trailing slashes, and where names are matched
 // without regard to case (Windows, macOS), in lower case.
@@ -223,6 +214,14 @@ std::string SheetFileName(const std::string& path) {
     const size_t slash = name.find_last_of(kPathSeparators);
     if (slash != std::string::npos && name.size() > 1) name.erase(0, slash + 1);
     return name;
+}
+
+std::string NamedFile(const std::string& pattern, const std::string& name) {
+    std::string file = pattern;
+    for (size_t at = file.find("{name}"); at != std::string::npos; at = file.find("{name}", at + name.size())) {
+        file.replace(at, 6, name);
+    }
+    return file;
 }
 
 std::string SheetStem(const std::string& path) {

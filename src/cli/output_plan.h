@@ -69,6 +69,10 @@ bool StandsAmongFrames(const std::string& path, const std::string& folder, const
 // standard input.
 std::string SheetStem(const std::string& path);
 
+// The file name pattern with the sheet's name (SheetStem) put where it holds
+// {name}.
+std::string NamedFile(const std::string& pattern, const std::string& name);
+
 // The files a sheet's packed sheet adds once its pages are counted: its
 // pages after the first, FILE-1.png ..., and, for each atlas of a format
 // that names one image, the atlas of each of those pages, FILE-1.json ....

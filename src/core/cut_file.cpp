@@ -8,11 +8,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The options that shape the cut or its frames; where files go, how the run
-// reports and the pixel budget stay the command line's own.
-constexpr std::array<std::string_view, 16> kCutSettings = {
-    "distance",   "background", "tolerance", "alpha-threshold", "min-size", "grid",    "offset",      "spacing",
-    "keep-empty", "trim",       "margin",    "same-size",       "anchor",   "isolate", "transparent", "frame-format",
+// The options that shape the cut, its frames and its packed sheet; where the
+// frames and atlases go, how the run reports and the pixel budget stay the
+// command line's own. The packed sheet's file is a name alone: its pages go
+// into the folder the cut is run in.
+constexpr std::array<std::string_view, 21> kCutSettings = {
+    "distance",    "background",   "tolerance", "alpha-threshold", "min-size",  "grid",         "offset",
+    "spacing",     "keep-empty",   "trim",      "margin",          "same-size", "anchor",       "isolate",
+    "transparent", "frame-format", "pack",      "padding",         "extrude",   "power-of-two", "max-size",
 };
 
 std::string ReadBox(const Json& value, FrameBox& box) {
@@ -100,6 +103,9 @@ std::string ParseCutFile(std::string_view text, CutFile& cut) {
             if (value.is_boolean() && value.get<bool>()) {
                 cut.settings.emplace_back(name, "");
             } else if (value.is_string()) {
+                // A cut file from elsewhere writes nowhere but here.
+                if (name == "pack" && value.get<std::string>().find_first_of("/\\:") != std::string::npos)
+                    return "its setting \"pack\" names a folder, and the pages of a cut go where it is run";
                 cut.settings.emplace_back(name, value.get<std::string>());
             } else {
                 return "its setting \"" + name + "\" is neither a text nor true";

@@ -12,7 +12,8 @@
 //
 // "settings" holds command-line options by their long names, each with its
 // value as typed, or true for an option that takes none; only the options
-// that shape the cut and its frames are taken. A box is its four inclusive
+// that shape the cut, its frames and its packed sheet are taken ("pack"
+// holds a file name without folders). A box is its four inclusive
 // edges: left, top, right, bottom.
 #pragma once
 

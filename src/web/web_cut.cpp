@@ -7,7 +7,8 @@
 //                               the hash of its pixels, or the refusal
 //   zr_cut(cut)                 the boxes of the cut that the text of a cut
 //                               file describes, its edits applied
-//   zr_export(cut, folder)      the frames and the atlas in every format,
+//   zr_export(cut, folder)      the frames, the atlas in every format and
+//                               the packed sheet's pages when the cut asks,
 //                               under folder, as the command line writes them
 //   zr_formats()                the atlas formats (name and extension) and
 //                               the frame formats
@@ -18,12 +19,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/output_plan.h"
+#include "cli/sheet_atlases.h"
 #include "core/background.h"
 #include "core/box_list.h"
 #include "core/cut_file.h"
@@ -39,6 +42,7 @@
 #include "output/frame_encoder.h"
 #include "output/frame_keys.h"
 #include "output/output.h"
+#include "output/packed_sheet.h"
 #include "sheet/sheet_loader.h"
 #include "system/file_access.h"
 
@@ -276,6 +280,7 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
     run.FileName = loaded->path;
     run.Progress = &progress;
     Json files = Json::array();
+    Json pages = Json::array();
     try {
         ReadOnlyFile sheet;
         std::string reason;
@@ -288,12 +293,31 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         std::vector<FrameBox> cells;
         Cut(run, options, cut, cells);
         if (options.transparent) ClearBackground(run);
+        const std::string shown = PrintableName(loaded->name);
+        // With --pack, the pages planned before anything is written, as the
+        // command line plans them, beside the atlases as in the folder the
+        // command line runs in.
+        const bool packing = !options.pack.empty();
+        PackRequest pack;
+        PackedSheet packed;
+        if (packing) {
+            const std::string sheetThere = std::string(folder) + "/" + loaded->name;
+            pack = PackRequestOf(options, std::string(folder) + "/" + NamedFile(options.pack, SheetStem(loaded->name)));
+            if (std::string error = PlanPackedSheet(run, pack, packed); !error.empty())
+                return Refusal(PackFitError(loaded->name, error));
+            // As the command line refuses a page that would replace the sheet.
+            for (const std::string& page : packed.pagePaths)
+                if (page == sheetThere)
+                    return Refusal("\"" + PrintableName(loaded->name) + "\" would be written over a sheet");
+        }
         FrameOutput frames;
         frames.folder = std::string(folder) + "/Frames";
         frames.region = options.region;
         WriteFrames(run, frames);
+        const bool pagesWritten = !packing || WritePackedPages(run, pack, packed);
         run.Owners = nullptr;
-        if (run.FrameFailed) return Refusal(PrintableName(loaded->name) + ": the frames could not be written");
+        if (run.FrameFailed) return Refusal(shown + ": the frames could not be written");
+        if (!pagesWritten) return Refusal(shown + ": the pages of the packed sheet could not be written");
         const std::string stem = loaded->name.substr(0, loaded->name.rfind('.'));
         // The atlases as the command line writes them for one sheet.
         FrameKeyRule naming;
@@ -315,23 +339,26 @@ EMSCRIPTEN_KEEPALIVE const char* zr_export(const char* text, const char* folder)
         layout.pivotX = options.pivotX;
         layout.pivotY = options.pivotY;
         AtlasModel model = MakeAtlasModel(run, layout);
-        model.pages.front().image = loaded->name;
+        // Every format, each beside the sheet; of two formats of one
+        // extension, the later one's name goes in too.
+        std::vector<SheetJob::Atlas> atlases;
+        std::vector<std::string_view> extensions;
         for (const AtlasWriter& writer : AtlasWriters()) {
-            const std::string path = std::string(folder) + "/" + stem + std::string(writer.extension);
-            // Two formats of one extension: the later one's name goes in.
-            const std::string unique =
-                std::ifstream(path).good()
-                    ? std::string(folder) + "/" + stem + "." + std::string(writer.name) + std::string(writer.extension)
-                    : path;
-            if (!WriteAtlas(run, writer, unique, model))
-                return Refusal(PrintableName(loaded->name) + ": the " + std::string(writer.name) +
-                               " atlas could not be written");
-            files.push_back({{"path", unique}, {"format", writer.name}});
+            const bool seen = std::find(extensions.begin(), extensions.end(), writer.extension) != extensions.end();
+            extensions.push_back(writer.extension);
+            const std::string name = seen ? stem + "." + std::string(writer.name) : stem;
+            atlases.push_back({std::string(folder) + "/" + name + std::string(writer.extension),
+                               std::string(writer.name), loaded->name});
         }
+        const std::vector<size_t> failed = WriteSheetAtlases(run, model, atlases, packing ? &packed : nullptr);
+        if (!failed.empty())
+            return Refusal(shown + ": the " + atlases[failed.front()].format + " atlas could not be written");
+        for (const SheetJob::Atlas& atlas : atlases) files.push_back({{"path", atlas.file}, {"format", atlas.format}});
+        for (const std::string& page : packed.pagePaths) pages.push_back(page);
     } catch (const std::exception&) {
         return Refusal(PrintableName(loaded->name) + ": " + kMemoryLostText);
     }
-    return Answer({{"atlases", files}, {"frames", std::string(folder) + "/Frames"}});
+    return Answer({{"atlases", files}, {"frames", std::string(folder) + "/Frames"}, {"pages", pages}});
 }
 
 EMSCRIPTEN_KEEPALIVE const char* zr_formats() {

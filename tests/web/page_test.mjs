@@ -1,7 +1,8 @@
 // The page in Debian's Chromium, headless, driven by playwright-core: the
 // sample sheet and a transparent PNG cut as the command line cuts them,
 // boxes merged and deleted, the zip's frames and atlases against the command
-// line's run of the zip's own cut file, byte for byte; the readers' refusals
+// line's run of the zip's own cut file, byte for byte, the packed sheet's
+// pages too; the readers' refusals
 // and a cut file of another version or sheet; no request to anywhere but
 // the page's own server. Takes the screenshot for the README.
 //
@@ -152,13 +153,22 @@ async function zipMatchesTheCommandLine(sheetFile, name) {
     const r = run(["--cut", path.join(dir, cutFile), "-o", "Frames", "--clean", "--atlas", atlasName, "--atlas-format", format.name, path.basename(sheetFile)], cli);
     assert.equal(r.status, 0, r.err);
     assert.ok(pageFiles[atlasName], "the zip holds the " + format.name + " atlas");
-    assert.ok(pageFiles[atlasName].equals(fs.readFileSync(path.join(cli, atlasName))), "the " + format.name + " atlas is the command line's");
   }
   const cliFrames = Object.keys(filesUnder(path.join(cli, "Frames"))).map((f) => "Frames/" + f);
   assert.deepEqual(frames, cliFrames);
   for (const frame of frames)
     assert.ok(pageFiles[frame].equals(fs.readFileSync(path.join(cli, frame))), frame + " is the command line's byte for byte");
-  return { pageFiles, frames };
+  // Beside the frames: every atlas (a JSON form writes one a packed page)
+  // and the packed sheet's pages when the cut packs, none but the
+  // command line's, each byte for byte.
+  const sheetName = path.basename(sheetFile);
+  const outside = Object.keys(pageFiles).filter((f) => !f.startsWith("Frames/") && f !== cutFile && f !== "command line.txt");
+  const cliOutside = fs.readdirSync(cli).filter((f) => f !== sheetName && f !== "Frames").sort();
+  assert.deepEqual(outside.sort(), cliOutside);
+  for (const file of outside)
+    assert.ok(pageFiles[file].equals(fs.readFileSync(path.join(cli, file))), file + " is the command line's byte for byte");
+  const pages = outside.filter((f) => f.endsWith(".png"));
+  return { pageFiles, frames, pages, cutPath: path.join(dir, cutFile) };
 }
 
 // --- The tests ------------------------------------------------------------------
@@ -257,6 +267,42 @@ test("a transparent PNG cut at an alpha threshold, its frames transparent, as th
   assert.ok(!state.boxes.some((box) => box.join() === whole.join()));
   assert.ok(state.boxes.length > cliBoxes(["--alpha-threshold", "32"], glow).length - 1);
   await zipMatchesTheCommandLine(glow, "glow");
+});
+
+test("packed: the zip's pages and atlases are the command line's run of its cut file, and the cut file keeps the packing", async () => {
+  await page.reload();
+  await chooseSheet(sample);
+  await setControl("distance", 3);
+  // Pages of 32 pixels at most take the sample's frames on two pages or
+  // more, each named in its own atlas of the JSON forms.
+  for (const [id, value] of [["pack", true], ["padding", 1], ["extrude", 1], ["powerOfTwo", true], ["maxSize", 32], ["trim", true]])
+    await setControl(id, value);
+  assert.equal((await pageState()).error, "");
+  const { pageFiles, pages, cutPath } = await zipMatchesTheCommandLine(sample, "sheet");
+  assert.deepEqual(pages, ["sheet-packed-1.png", "sheet-packed.png"]);
+  const atlas = JSON.parse(String(pageFiles["sheet.json"]));
+  assert.equal(atlas.meta.image, "sheet-packed.png");
+  assert.match(String(pageFiles["command line.txt"]), /--cut sheet\.zrcut -o Frames --pack='\{name\}-packed\.png' --padding=1 --extrude=1 --power-of-two --max-size=32 --atlas/);
+  // Opened again, the cut file sets the packing controls as they were.
+  await setControl("pack", false);
+  await setControl("maxSize", 4096);
+  const cuts = (await pageState()).cuts;
+  await page.setInputFiles("#cutFile", cutPath);
+  await page.waitForFunction((n) => window.zuvavoPage.cuts > n, cuts);
+  await idle();
+  const controls = await page.evaluate(() => ["pack", "powerOfTwo", "trim", "maxSize", "padding"].map((id) => {
+    const control = document.getElementById(id);
+    return control.type === "checkbox" ? control.checked : control.value;
+  }));
+  assert.deepEqual(controls, [true, true, true, "32", "1"]);
+  // Frames too large for the pages are refused as the command line refuses them.
+  await setControl("trim", false);
+  await setControl("maxSize", 8);
+  const r = run(["-d", "3", "--pack", "p.png", "--padding", "1", "--extrude", "1", "--power-of-two", "--max-size", "8", "--no-frames", sample], work);
+  assert.equal(r.status, 2);
+  await page.click("#download");
+  await page.waitForFunction(() => window.zuvavoPage.error !== "");
+  assert.equal((await pageState()).error, r.err.split("\n")[0].replace(/^ZazoveVur: /, "").replace(sample, "sheet.bmp"));
 });
 
 test("refused sheets show the command line's reason, a 2 GiB sheet before any memory is taken", async () => {
