@@ -18,27 +18,9 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 # the Linux build links, fetched once with apt-get through a source list of
 # its own (the machine's apt set-up is left as it is); Emscripten's own ports
 # would be downloaded.
-zlibVersion="$(dpkg-query -W -f='${Version}' zlib1g-dev)"
-spngVersion="$(dpkg-query -W -f='${Version}' libspng-dev)"
-deflateVersion="$(dpkg-query -W -f='${Version}' libdeflate-dev)"
-zlib="$build/zlib-${zlibVersion#*:}"
-spng="$build/libspng-$spngVersion"
-deflate="$build/libdeflate-$deflateVersion"
-if [ ! -f "$zlib/zlib.h" ] || [ ! -f "$spng/spng/spng.c" ] || [ ! -f "$deflate/libdeflate.h" ]; then
-  apt="$build/apt"
-  mkdir -p "$apt/lists/partial" "$apt/get"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt/sources.list"
-  aptOptions=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o Dir::State::Lists="$apt/lists" -o APT::Sandbox::User=root -qq)
-  apt-get "${aptOptions[@]}" update
-  (cd "$apt/get" && apt-get "${aptOptions[@]}" source --download-only "zlib=$zlibVersion" \
-    "libspng=$spngVersion" "libdeflate=$deflateVersion" >/dev/null)
-  rm -rf "$zlib" "$spng" "$deflate" && mkdir -p "$zlib" "$spng" "$deflate"
-  tar -xf "$apt/get/"zlib_*.orig.tar.* -C "$zlib" --strip-components=1
-  tar -xzf "$apt/get/"libspng_*.orig.tar.gz -C "$spng" --strip-components=1
-  tar -xzf "$apt/get/"libdeflate_*.orig.tar.gz -C "$deflate" --strip-components=1
-  rm -rf "$apt"
-fi
+sources="$(bash "$top/tools/debian_sources.sh" "$build" \
+  zlib:zlib1g-dev:zlib.h libspng:libspng-dev:spng/spng.c libdeflate:libdeflate-dev:libdeflate.h)"
+{ read -r zlib; read -r spng; read -r deflate; } <<<"$sources"
 
 # Emscripten's compiler without the compiler cache that CI hands the native
 # builds: its outputs are its own.

@@ -13,27 +13,10 @@ jobs="${ZUVAVO_JOBS:-$(nproc)}"
 ZUVAVO_SETUP_WINDOWS=1 bash "$top/tools/setup.sh"
 
 # libspng and libdeflate have no MinGW package: their sources are those of
-# the Debian packages that the Linux build links, fetched once with apt-get
-# through a source list of its own (the machine's apt set-up is left as it
-# is).
-spngVersion="$(dpkg-query -W -f='${Version}' libspng-dev)"
-spng="$build/libspng-$spngVersion"
-deflateVersion="$(dpkg-query -W -f='${Version}' libdeflate-dev)"
-deflate="$build/libdeflate-$deflateVersion"
-if [ ! -f "$spng/spng/spng.c" ] || [ ! -f "$deflate/libdeflate.h" ]; then
-  apt="$build/apt"
-  mkdir -p "$apt/lists/partial" "$apt/get"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt/sources.list"
-  aptOptions=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o Dir::State::Lists="$apt/lists" -o APT::Sandbox::User=root -qq)
-  apt-get "${aptOptions[@]}" update
-  (cd "$apt/get" && apt-get "${aptOptions[@]}" source --download-only "libspng=$spngVersion" \
-    "libdeflate=$deflateVersion" >/dev/null)
-  rm -rf "$spng" "$deflate" && mkdir -p "$spng" "$deflate"
-  tar -xzf "$apt/get/"libspng_*.orig.tar.gz -C "$spng" --strip-components=1
-  tar -xzf "$apt/get/"libdeflate_*.orig.tar.gz -C "$deflate" --strip-components=1
-  rm -rf "$apt"
-fi
+# the Debian packages that the Linux build links.
+sources="$(bash "$top/tools/debian_sources.sh" "$build" \
+  libspng:libspng-dev:spng/spng.c libdeflate:libdeflate-dev:libdeflate.h)"
+{ read -r spng; read -r deflate; } <<<"$sources"
 
 testsOption=OFF
 targets=(ZazoveVur)
