@@ -15,12 +15,17 @@
 #   ZUVAVO_VALGRIND_BUILD_DIR build folder (default build-valgrind)
 #   ZUVAVO_VALGRIND_SECONDS   time limit of each shard (default 600)
 #   ZUVAVO_VALGRIND_SHARDS    shards the tests are split into (default: 4 a core)
+#   ZUVAVO_VALGRIND_CHILDREN  yes (default) to trace the program runs that the
+#                             tests start, no to check the test program alone
+#                             (those runs are still checked under ASan)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZUVAVO_VALGRIND_BUILD_DIR:-$top/build-valgrind}"
 seconds="${ZUVAVO_VALGRIND_SECONDS:-600}"
 cores="$(nproc)"
 shards="${ZUVAVO_VALGRIND_SHARDS:-$((4 * cores))}"
+children="${ZUVAVO_VALGRIND_CHILDREN:-yes}"
+[[ "$children" =~ ^(yes|no)$ ]] || { echo "valgrind.sh: ZUVAVO_VALGRIND_CHILDREN is yes or no, not \"$children\"" >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed (tools/setup.sh with ZUVAVO_SETUP_FUZZ=1)" >&2; exit 1; }
 
 cmake -S "$top" -B "$build" -G Ninja -DZUVAVO_WERROR=ON -DZUVAVO_BENCH=OFF >/dev/null
@@ -38,7 +43,7 @@ shard() {  # index
   GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$1" timeout "$seconds" valgrind --tool=memcheck \
     --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
-    --trace-children=yes --trace-children-skip='/bin/sh,/usr/bin/sh,/bin/dash' --vgdb=no --quiet \
+    --trace-children="$children" --trace-children-skip='/bin/sh,/usr/bin/sh,/bin/dash' --vgdb=no --quiet \
     "$build/tests/zuvavo_tests" --gtest_filter="-$skip" --gtest_brief=1 \
     --gtest_output="xml:$build/valgrind-report-$1.xml" >"$build/valgrind-$1.log" 2>&1 || status=$?
   echo "$status" >"$build/valgrind-$1.status"
