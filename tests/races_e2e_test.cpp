@@ -207,7 +207,7 @@ TEST(Races, ARunStartingDuringAnothersCleanUpKeepsItsClaim) {
         fs::remove_all(dir + "/Frames");
         fs::create_directory(dir + "/Frames");
         for (int k = 0; k < kPlanted; ++k) {
-            char name[40];
+            char name[48];
             std::snprintf(name, sizeof name, "/Frames/.%05d.bmp.tmp-%06d", k, k);
             WriteFileBytes(dir + name, "");
         }
