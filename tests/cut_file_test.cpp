@@ -193,14 +193,14 @@ TEST_F(CutEdits, EachKindAndTheEditsWhoseBoxesAreGone) {
         for (const FrameBox b : BoxList(run_)) before.push_back(b);
         EXPECT_EQ(ApplyCutEdits(run_, c.edits, quiet_), c.left);
         EXPECT_EQ(Boxes(run_), c.boxes);
-        SetBoxes(run_, before);
+        ReplaceBoxes(run_, before);
     }
 }
 
 // A split cuts by the sheet's background, not the box's own top-left pixel
 // (a sprite pixel here), and a box of background alone stays as it was.
 TEST_F(CutEdits, SplitTellsTheBackgroundAsTheSheetDoes) {
-    SetBoxes(run_, {B(3, 3, 9, 5), B(10, 0, 18, 8)});
+    ReplaceBoxes(run_, {B(3, 3, 9, 5), B(10, 0, 18, 8)});
     const std::vector<CutEdit> edits = {{CutEdit::Kind::Split, {B(3, 3, 9, 5)}, 1},
                                         {CutEdit::Kind::Split, {B(10, 0, 18, 8)}, 1}};
     EXPECT_EQ(ApplyCutEdits(run_, edits, quiet_), std::vector<size_t>{});

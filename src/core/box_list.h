@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/list_layout.h"
 #include "core/run_state.h"
@@ -74,3 +75,18 @@ private:
     const char* records_;
     size_t count_;
 };
+
+// Replaces run.Coordinate with boxes, in their order, its cursor at the
+// list's start.
+inline void ReplaceBoxes(RunState& run, const std::vector<FrameBox>& boxes) {
+    ResizeList(&run.Coordinate, run.CoordinateSize, boxes.size() * kBoxRecordBytes);
+    char* record = run.Coordinate;
+    for (const FrameBox& box : boxes) {
+        PutWord(record + kXStartAt, box.xStart);
+        PutWord(record + kXEndAt, box.xEnd);
+        PutWord(record + kYStartAt, box.yStart);
+        PutWord(record + kYEndAt, box.yEnd);
+        record += kBoxRecordBytes;
+    }
+    run.CoordinateLoc = 0;
+}

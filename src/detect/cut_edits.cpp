@@ -56,19 +56,6 @@ std::vector<FrameBox> CutInside(const RunState& run, const FrameBox& box, int32_
 
 }  // namespace
 
-void SetBoxes(RunState& run, const std::vector<FrameBox>& boxes) {
-    ResizeList(&run.Coordinate, run.CoordinateSize, boxes.size() * kBoxRecordBytes);
-    char* record = run.Coordinate;
-    for (const FrameBox& box : boxes) {
-        PutWord(record + kXStartAt, box.xStart);
-        PutWord(record + kXEndAt, box.xEnd);
-        PutWord(record + kYStartAt, box.yStart);
-        PutWord(record + kYEndAt, box.yEnd);
-        record += kBoxRecordBytes;
-    }
-    run.CoordinateLoc = 0;
-}
-
 std::vector<size_t> ApplyCutEdits(RunState& run, std::span<const CutEdit> edits, FILE* quiet) {
     std::vector<FrameBox> boxes;
     for (const FrameBox box : BoxList(run)) boxes.push_back(box);
@@ -124,6 +111,6 @@ std::vector<size_t> ApplyCutEdits(RunState& run, std::span<const CutEdit> edits,
             case CutEdit::Kind::Add: break;
         }
     }
-    SetBoxes(run, boxes);
+    ReplaceBoxes(run, boxes);
     return left;
 }

@@ -24,6 +24,3 @@
 // split print their lines to quiet. Returns the indices of the edits left
 // out, in order.
 std::vector<size_t> ApplyCutEdits(RunState& run, std::span<const CutEdit> edits, FILE* quiet);
-
-// Replaces run.Coordinate with boxes, in their order.
-void SetBoxes(RunState& run, const std::vector<FrameBox>& boxes);

@@ -103,15 +103,7 @@ GridCount CutGrid(RunState& run, const GridLayout& grid, std::vector<FrameBox>* 
         if (frames.size() > bandStart) run.BandStarts.push_back(static_cast<int32_t>(bandStart));
     }
 
-    ResizeList(&run.Coordinate, run.CoordinateSize, frames.size() * kBoxRecordBytes);
-    char* record = run.Coordinate;
-    for (const FrameBox& box : frames) {
-        PutWord(record + kXStartAt, box.xStart);
-        PutWord(record + kXEndAt, box.xEnd);
-        PutWord(record + kYStartAt, box.yStart);
-        PutWord(record + kYEndAt, box.yEnd);
-        record += kBoxRecordBytes;
-    }
+    ReplaceBoxes(run, frames);
     run.CoordinateLoc = run.CoordinateSize;
     return count;
 }
