@@ -700,6 +700,11 @@ TEST_F(TerminalRun, StopAndContinueAtEitherPrompt) {
         if (inDialog) {
             pane.Keys("Enter");
             ASSERT_TRUE(pane.WaitFor("   0x1")) << Joined(pane.Screen());
+        } else {
+            // A stop key makes the terminal drop the input not yet read, so
+            // the letters must have reached the field first, as a user sees
+            // them there before pressing Ctrl-Z.
+            ASSERT_TRUE(pane.WaitFor("File name: she\n")) << Joined(pane.Screen());
         }
         pane.Keys("C-z");
         ASSERT_TRUE(pane.WaitFor("Stopped")) << Joined(pane.Screen());
