@@ -100,17 +100,5 @@ $table
 <!-- /wine -->"
 printf '%s\n' "$section"
 if [ -n "$results" ]; then
-  python3 - "$results" "$section" <<'EOF'
-import sys
-path, section = sys.argv[1], sys.argv[2]
-text = open(path).read()
-if "<!-- wine -->" in text and "<!-- /wine -->" in text:
-    head, rest = text.split("<!-- wine -->", 1)
-    text = head + section + rest.split("<!-- /wine -->", 1)[1]
-else:
-    if "<!-- notes -->" not in text:
-        text += "\n<!-- notes -->\n"
-    text = text.rstrip("\n") + "\n\n" + section + "\n"
-open(path, "w").write(text)
-EOF
+  python3 "$top/bench/put_section.py" "$results" wine "$section"
 fi
