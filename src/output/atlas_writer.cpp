@@ -1,6 +1,7 @@
 #include "output/atlas_writer.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/printable_name.h"
 #include "core/tell.h"
@@ -142,15 +143,17 @@ std::string LastName(const std::string& path) {
 
 bool WriteAtlas(RunState& run, const AtlasWriter& writer, const std::string& path, const AtlasModel& atlas) {
     if (writer.onePage && atlas.pages.size() > 1) {
+        std::vector<AtlasModel> parts;
+        for (size_t page = 0; page < atlas.pages.size(); ++page)
+            parts.push_back(PageOfModel(atlas, static_cast<int32_t>(page)));
+        AtlasModel first = parts.front();
+        for (size_t other = 1; other < atlas.pages.size(); ++other)
+            first.related.push_back(LastName(NumberedPath(path, static_cast<int32_t>(other))));
+        first.pageParts = parts;
+        parts.front() = std::move(first);
         bool written = true;
-        for (size_t page = 0; page < atlas.pages.size(); ++page) {
-            AtlasModel part = PageOfModel(atlas, static_cast<int32_t>(page));
-            if (page == 0) {
-                for (size_t other = 1; other < atlas.pages.size(); ++other)
-                    part.related.push_back(LastName(NumberedPath(path, static_cast<int32_t>(other))));
-            }
-            written &= WriteAtlas(run, writer, NumberedPath(path, static_cast<int32_t>(page)), part);
-        }
+        for (size_t page = 0; page < parts.size(); ++page)
+            written &= WriteAtlas(run, writer, NumberedPath(path, static_cast<int32_t>(page)), parts[page]);
         return written;
     }
     // JSON holds text: a byte that is not UTF-8 becomes U+FFFD there.

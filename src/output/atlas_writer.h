@@ -69,6 +69,10 @@ struct AtlasModel {
     // names one image is written for several pages: their paths from this
     // atlas's folder. Set on the first page's atlas only.
     std::vector<std::string> related;
+    // Then also every page's own part, the first among them, for a format
+    // that lists all the pages in the first atlas as well (the JSON array's
+    // "textures", Phaser's multi-atlas). Set on the first page's atlas only.
+    std::vector<AtlasModel> pageParts;
 };
 
 struct AtlasWriter {

@@ -5,6 +5,8 @@
 //   node engines.mjs pixi ATLAS.json...      PixiJS Spritesheet, each atlas
 //                                            put in PixiJS's Cache together
 //   node engines.mjs phaser ATLAS.json       Phaser's atlas and Aseprite parsing
+//   node engines.mjs phaser-multi ATLAS.json Phaser's multi-atlas: the pages
+//                                            of "textures" as one texture
 //   node engines.mjs spine ATLAS.atlas       Spine's TextureAtlas (libGDX form)
 //   node engines.mjs css STYLE.css KEY...    the style sheet's rule of each
 //                                            class KEY (jsdom's CSS parser)
@@ -14,10 +16,12 @@
 //               warnings N   (PixiJS's warnings, the Cache's among them)
 // phaser lines: frame NAME x y w h realW realH spriteX spriteY pivotX pivotY
 //               anim NAME FRAME,FRAME,... frameRate(3 decimals) duration
+// phaser-multi lines: IMAGE NAME x y w h   (IMAGE the page's path)
 // spine lines:  page NAME w h
 //               region NAME index x y w h offsetX offsetY origW origH pivot
 // css lines:    KEY backgroundImage backgroundPosition width height
 import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 
 const [mode, ...files] = process.argv.slice(2);
 
@@ -130,6 +134,30 @@ async function phaser() {
   game.destroy(true, true);
 }
 
+// What Phaser's multi-atlas loader (load.multiatlas, with the atlas's folder
+// as its path) does once the files have come: each entry of "textures" is
+// fetched by its "image", and the images and the entries go to
+// addAtlasJSONArray as one texture of several sources.
+async function phaserMulti() {
+  const game = await phaserGame();
+  const file = files[0];
+  const data = JSON.parse(readFileSync(file, 'utf8'));
+  if (!Array.isArray(data.textures)) throw new Error(`${file} has no "textures"`);
+  const paths = data.textures.map((t) => join(dirname(file), t.image));
+  const images = paths.map((path) => {
+    const png = readFileSync(path);  // fails for a page that is not there
+    const w = png.readUInt32BE(16), h = png.readUInt32BE(20);
+    return { width: w, height: h, naturalWidth: w, naturalHeight: h };
+  });
+  const texture = game.textures.addAtlasJSONArray('packed', images, data.textures);
+  for (const name of texture.getFrameNames()) {
+    const f = texture.get(name);
+    console.log([paths[f.sourceIndex], name, f.cutX, f.cutY, f.cutWidth, f.cutHeight].join(' '));
+  }
+  if (warnings !== 0) console.error(`warnings ${warnings}`);
+  game.destroy(true, true);
+}
+
 async function spine() {
   const { TextureAtlas } = await import('@esotericsoftware/spine-core');
   const atlas = new TextureAtlas(readFileSync(files[0], 'utf8'));
@@ -172,5 +200,5 @@ async function css() {
   }
 }
 
-await { pixi, phaser, spine, css }[mode]();
+await { pixi, phaser, 'phaser-multi': phaserMulti, spine, css }[mode]();
 process.exit(0);

@@ -167,6 +167,39 @@ def check(name, cwd, args, frames_dir, extrude, trimmed, least_pages=1, pot=Fals
     return len(pages)
 
 
+def check_array(name, cwd):
+    """The JSON array written beside out/a.json: one atlas a page with the
+    hash's frames in order; with several pages the first also lists every
+    page under "textures" (Phaser's multi-atlas), each with its image, size
+    and frames as that page's own atlas has them, and the others do not."""
+    hashes = atlases(cwd / "out" / "a.json")
+    arrays = []
+    for number in range(len(hashes)):
+        path = cwd / "out" / ("arr.json" if number == 0 else f"arr-{number}.json")
+        arrays.append(json.loads(path.read_text()))
+    def entries(frames):
+        return [(f["filename"], f["frame"], f["spriteSourceSize"], f["sourceSize"]) for f in frames]
+    for number, ((_, atlas), array) in enumerate(zip(hashes, arrays)):
+        hashed = [(k, e["frame"], e["spriteSourceSize"], e["sourceSize"]) for k, e in atlas["frames"].items()]
+        if entries(array["frames"]) != hashed or array["meta"]["image"] != atlas["meta"]["image"]:
+            fail(f"{name}: the array of page {number} is not the hash's frames on its image")
+        if number > 0 and "textures" in array:
+            fail(f"{name}: the array of page {number} lists textures too")
+    textures = arrays[0].get("textures")
+    if len(hashes) == 1:
+        if textures is not None:
+            fail(f"{name}: a single page's array lists textures")
+        return
+    if textures is None or len(textures) != len(hashes):
+        fail(f"{name}: the first array's textures are {textures!r:.200}, not {len(hashes)} pages")
+        return
+    for number, ((_, atlas), texture) in enumerate(zip(hashes, textures)):
+        if (texture["image"], texture["size"]) != (atlas["meta"]["image"], atlas["meta"]["size"]):
+            fail(f"{name}: textures[{number}] is {texture['image']} {texture['size']}, not its page")
+        if entries(texture["frames"]) != entries(arrays[number]["frames"]):
+            fail(f"{name}: textures[{number}] does not hold the frames of its page's array")
+
+
 def check_further_files(top):
     """The further pages and atlases, named once the pages are counted: a
     clash with another file of the run is refused before anything of the
@@ -233,7 +266,9 @@ def main():
             cwd = top / name.replace(" ", "-")
             cwd.mkdir()
             check(name, cwd, ["-o", "frames", "--pack", "out/pages/p.png", "--atlas", "out/a.json"] + extra +
-                  [str(top / "sprites.png")], "frames", extrude, trimmed, least, pot, max_size)
+                  ["--atlas-format", "json-array", "--atlas", "out/arr.json", str(top / "sprites.png")], "frames",
+                  extrude, trimmed, least, pot, max_size)
+            check_array(name, cwd)
         cwd = top / "grid"
         cwd.mkdir()
         check("grid trimmed", cwd, ["--grid", "16x16", "--trim", "--margin", "1", "-o", "frames", "--pack",
