@@ -32,6 +32,7 @@
 #include "cli/sheet_atlases.h"
 #include "core/background.h"
 #include "core/cut_file.h"
+#include "core/memory_gate.h"
 #include "core/printable_name.h"
 #include "core/run_owners.h"
 #include "core/run_state.h"
@@ -366,11 +367,12 @@ std::string GridFitError(const CommandLine& options, const RunState& run, const 
 // sheet or a failed output (Failed), or a grid larger than the sheet
 // (Usage, found before anything of the sheet is written).
 SheetEnd CutSheetJob(const CommandLine& options, const SheetJob& job, FILE* console, FILE* errors, int32_t threads,
-                     bool progressShown, const CutFile* cutFile, FurtherOutputs* further) {
+                     bool progressShown, const CutFile* cutFile, FurtherOutputs* further, MemoryGate* memory) {
     RunState run;
     run.Console = console;
     run.Errors = errors;
     run.jobs = threads;
+    run.Memory = memory;
     run.FileName = job.sheet;
     run.SpriteDistance = options.distance;
     run.Background = options.background;
@@ -472,6 +474,10 @@ std::string ReadCutFile(const std::string& path, CutFile& cut) {
 // the transcript: their transcripts wait in memory until printed.
 constexpr int32_t kSheetsAheadPerThread = 2;
 
+// The bytes of Bitmap that the sheets of a batch cut side by side may hold
+// together: as much as one sheet of the default pixel budget.
+constexpr int64_t kSheetsSideBySideBytes = 4 * kDefaultPixelBudget;
+
 // The folder that holds the output at path.
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of(kPathSeparators);
@@ -569,8 +575,8 @@ int RunCommandLine(int argc, char* argv[]) {
     if (sheetsAtOnce <= 1) {
         for (const SheetJob& job : jobs) {
             std::fputs("\n", console);
-            tally(
-                CutSheetJob(options, job, console, stderr, jobCount, true, withCutFile ? &cutFile : nullptr, &further));
+            tally(CutSheetJob(options, job, console, stderr, jobCount, true, withCutFile ? &cutFile : nullptr, &further,
+                              nullptr));
             std::fflush(console);
         }
     } else {
@@ -584,6 +590,9 @@ int RunCommandLine(int argc, char* argv[]) {
             SheetEnd end = SheetEnd::Cut;
         };
         std::vector<HeldSheet> held(static_cast<size_t>(ahead));
+        // The sheets' pixels at once: no more than the default budget's
+        // worth, the one sheet that a run may take by default.
+        MemoryGate memory(kSheetsSideBySideBytes, jobCount, sheetsAtOnce);
         RunInOrder(
             static_cast<int64_t>(jobs.size()), sheetsAtOnce, ahead,
             [&](int64_t k, int32_t) {
@@ -593,7 +602,7 @@ int RunCommandLine(int argc, char* argv[]) {
                 FILE* errors = sheet.errors.Open() ? sheet.errors.Stream() : stderr;
                 std::fputs("\n", out);
                 sheet.end = CutSheetJob(options, jobs[static_cast<size_t>(k)], out, errors, frameThreads, false,
-                                        withCutFile ? &cutFile : nullptr, nullptr);
+                                        withCutFile ? &cutFile : nullptr, nullptr, &memory);
             },
             [&](int64_t k) {
                 HeldSheet& sheet = held[static_cast<size_t>(k % ahead)];

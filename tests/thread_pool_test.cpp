@@ -8,10 +8,13 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "core/memory_gate.h"
 #include "system/threads.h"
 
 TEST(ThreadPool, ResultsComeInOrderAndNoPieceRunsPastTheBound) {
@@ -87,3 +90,49 @@ TEST(ThreadPool, ThePoolsThreadsTakeNoSigintOrSigterm) {
     EXPECT_EQ(sigismember(&mine, SIGINT), 0) << "the calling thread's mask is given back";
 }
 #endif
+
+// The gate of sheets cut side by side: takes that fit go on together, one
+// that would pass the budget waits for bytes to come back, and one that
+// finds the gate empty goes on whatever its size.
+TEST(MemoryGate, ATakeWaitsOnlyWhileOthersHoldTooMuch) {
+    MemoryGate gate(100, 8, 4);
+    gate.Take(250);  // alone: larger than the budget, and still on at once
+    gate.Give(250);
+    gate.Take(40);
+    gate.Take(60);  // 100 in all: fits
+    std::atomic<bool> through{false};
+    std::thread waiting([&] {
+        gate.Take(30);
+        through = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(through) << "took 30 past a budget of 100 with 100 held";
+    gate.Give(40);  // 60 held: 30 more fits
+    waiting.join();
+    EXPECT_TRUE(through);
+    EXPECT_EQ(gate.Held(), 90);
+    std::thread large([&] { gate.Take(500); });  // waits until the gate is empty
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(gate.Held(), 90);
+    gate.Give(60);
+    gate.Give(30);
+    large.join();
+    EXPECT_EQ(gate.Held(), 500);
+}
+
+// Each sheet's share of the threads follows from its size: the threads
+// divided among as many sheets of that size as fit, at most the sheets at
+// once, and never less than one.
+TEST(MemoryGate, ASheetTakesTheThreadsOfThoseThatCannotRunBesideIt) {
+    struct Case {
+        int64_t bytes;
+        int32_t threads;
+    };
+    const Case cases[] = {{25, 2}, {10, 2}, {34, 4}, {50, 4}, {51, 8}, {400, 8}};
+    for (const Case& c : cases) {
+        MemoryGate gate(100, 8, 4);
+        EXPECT_EQ(gate.Take(c.bytes), c.threads) << c.bytes << " bytes";
+    }
+    MemoryGate few(100, 3, 8);
+    EXPECT_EQ(few.Take(10), 1);
+}

@@ -18,4 +18,4 @@ cmake --build "$build" -j "$jobs" --target ZazoveVur zuvavo_pool_tests
 # halt_on_error ends it there; the test program's own reports fail it.
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
 "$build/tests/zuvavo_pool_tests" \
-  --gtest_filter='ThreadPool.*:SafeWrite.*:Jobs.*:OutputFaults.Frames*:OutputFaults.Sync*:Races.Killed*:Races.AFolderSwapped*'
+  --gtest_filter='ThreadPool.*:MemoryGate.*:SafeWrite.*:Jobs.*:OutputFaults.Frames*:OutputFaults.Sync*:Races.Killed*:Races.AFolderSwapped*'

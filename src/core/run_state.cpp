@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/memory_gate.h"
+
 void ReleaseBuffer(char*& buffer, int32_t& size, int32_t& loc) {
     std::free(buffer);
     buffer = nullptr;
@@ -23,4 +25,5 @@ RunState::~RunState() {
     std::free(SpritePos);
     std::free(Order);
     std::free(Coordinate);
+    if (Memory != nullptr && MemoryTaken != 0) Memory->Give(MemoryTaken);
 }

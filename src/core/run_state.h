@@ -18,6 +18,7 @@
 
 struct RunOwners;
 class ProgressMeter;
+class MemoryGate;
 
 struct RunState {
     RunState() = default;
@@ -70,6 +71,12 @@ struct RunState {
     // The most pixels a sheet may have (core/list_layout.h): a larger one is
     // refused at its header, before its pixels take any memory.
     int64_t PixelBudget = kDefaultPixelBudget;
+
+    // With sheets cut side by side, where the Bitmap's bytes are taken
+    // before they are allocated (core/memory_gate.h), and how many this run
+    // holds; the run gives them back as it ends. Null for a sheet alone.
+    MemoryGate* Memory = nullptr;
+    int64_t MemoryTaken = 0;
 
     int32_t jobs = 1;  // threads the run may use (--jobs, or the cores)
 

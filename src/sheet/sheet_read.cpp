@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/list_layout.h"
+#include "core/memory_gate.h"
 #include "core/work_buffer.h"
 
 int64_t ReadSheetPrefix(const ReadOnlyFile& file, void* into, size_t n, int64_t offset, std::string& reason) {
@@ -53,6 +54,12 @@ std::string TooManyRows(int64_t rows) {
 void PrepareBitmap(RunState& run, int32_t width, int32_t rows) {
     run.BitmapLine = 4 * width;
     run.BitmapSize = run.BitmapLine * rows;
+    // Beside other sheets: room for the pixels first, and the run's share
+    // of the threads, which the load in bands already uses.
+    if (run.Memory != nullptr && run.MemoryTaken == 0) {
+        run.MemoryTaken = run.BitmapSize;
+        run.jobs = run.Memory->Take(run.MemoryTaken);
+    }
     AdjustRam(&run.Bitmap, run.BitmapSize);
     AdviseLargePages(run.Bitmap, static_cast<size_t>(run.BitmapSize));
     run.BitmapLoc = 0;
