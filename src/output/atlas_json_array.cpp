@@ -25,13 +25,7 @@ void AppendTextures(std::string& out, const std::vector<AtlasModel>& parts) {
         out += R"(,"h":)";
         AppendNumber(out, page.height);
         out += R"(},"scale":1,"frames":[)";
-        for (size_t f = 0; f < part.frames.size(); ++f) {
-            out += f == 0 ? "\n      {\"filename\":" : ",\n      {\"filename\":";
-            AppendJsonString(out, part.frames[f].key);
-            out += ',';
-            AppendJsonFrame(out, part.frames[f]);
-            out += '}';
-        }
+        AppendJsonFrameEntries(out, part.frames, "\n      ");
         out += part.frames.empty() ? "]}" : "\n    ]}";
     }
     out += "\n  ],\n";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/version.h"
 #include "output/atlas_text.h"
@@ -50,29 +52,39 @@ inline AtlasJson JsonMeta(const AtlasModel& atlas) {
     return meta;
 }
 
-// Appends "{\n  \"frames\": [...],\n": one object a line with "filename"
-// first. With a duration (milliseconds, above 0), the form Aseprite exports
-// with the file name "{frame}", which Phaser's Aseprite animations ask for:
-// each frame's number as its name, and its duration.
-inline void AppendJsonFrameArray(std::string& out, const AtlasModel& atlas, int64_t duration = 0) {
-    out += "{\n  \"frames\": [";
-    out.reserve(out.size() + size_t{280} * atlas.frames.size() + 256);
-    for (size_t k = 0; k < atlas.frames.size(); ++k) {
-        out += k == 0 ? "\n    {\"filename\":" : ",\n    {\"filename\":";
+// Appends the frames as entries of a JSON array, each on a line of its own
+// that begins with `lineStart` ("\n    "), with "filename" first. With a
+// duration (milliseconds, above 0), the form Aseprite exports with the file
+// name "{frame}", which Phaser's Aseprite animations ask for: each frame's
+// number as its name, and its duration.
+inline void AppendJsonFrameEntries(std::string& out, const std::vector<AtlasFrame>& frames, std::string_view lineStart,
+                                   int64_t duration = 0) {
+    out.reserve(out.size() + size_t{280} * frames.size() + 256);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        if (k > 0) out += ',';
+        out += lineStart;
+        out += "{\"filename\":";
         if (duration > 0) {
             out += '"';
             AppendNumber(out, static_cast<int64_t>(k));
             out += '"';
         } else {
-            AppendJsonString(out, atlas.frames[k].key);
+            AppendJsonString(out, frames[k].key);
         }
         out += ',';
-        AppendJsonFrame(out, atlas.frames[k]);
+        AppendJsonFrame(out, frames[k]);
         if (duration > 0) {
             out += R"(,"duration":)";
             AppendNumber(out, duration);
         }
         out += '}';
     }
+}
+
+// Appends "{\n  \"frames\": [...],\n": the frames' entries (see
+// AppendJsonFrameEntries).
+inline void AppendJsonFrameArray(std::string& out, const AtlasModel& atlas, int64_t duration = 0) {
+    out += "{\n  \"frames\": [";
+    AppendJsonFrameEntries(out, atlas.frames, "\n    ", duration);
     out += atlas.frames.empty() ? "],\n" : "\n  ],\n";
 }
