@@ -20,6 +20,10 @@
 #                               the floor would write them all to tmpfs
 #   RUNS=5                      timed runs of the cut and of the floor
 #   ZUVAVO_BENCH_BUILD=...      build folder (default build-bench)
+#   ZUVAVO_BENCH_CONFIGURE=1    0 takes the build folder as it is configured
+#                               (one with the benchmarks, of any build type)
+#                               instead of making it a Release build: for a
+#                               check that the script runs, not for figures
 #   ZUVAVO_BENCH_TMP=/dev/shm   where sheets and frames live while running
 #   RESULTS=bench/RESULTS.md    where the table goes ("" for nowhere)
 #   WIDE=100000000              pixels of the one-row sheet whose loading
@@ -42,10 +46,16 @@ results="${RESULTS-$top/bench/RESULTS.md}"
 wide="${WIDE:-100000000}"
 
 # Quiet unless the build fails; then its output is shown.
-if ! log="$(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF \
-  -DZUVAVO_BENCH=ON 2>&1 && cmake --build "$build" 2>&1)"; then
+if [ "${ZUVAVO_BENCH_CONFIGURE:-1}" = 0 ]; then
+  [ -f "$build/build.ninja" ] || { echo "bench/run.sh: $build is not configured" >&2; exit 1; }
+  configure=(true)
+else
+  configure=(cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVAVO_WERROR=ON -DZUVAVO_TESTS=OFF
+    -DZUVAVO_BENCH=ON)
+fi
+if ! log="$("${configure[@]}" 2>&1 && cmake --build "$build" 2>&1)"; then
   printf '%s\n' "$log" >&2
-  echo "bench/run.sh: the Release build failed" >&2
+  echo "bench/run.sh: the build failed" >&2
   exit 1
 fi
 bin="$build/bench"
